@@ -1,0 +1,1 @@
+// Keeps a target buildable while its component has no sources yet.
