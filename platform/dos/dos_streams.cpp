@@ -3,6 +3,7 @@
 // positions are byte offsets of the file, also in text mode, where CR LF becomes LF on
 // reading (a lone CR stays, the first Ctrl-Z ends the data) and LF becomes CR LF on writing.
 // Reads and writes of a buffer's size or more bypass the buffer in binary mode.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -273,12 +274,18 @@ bool parse_mode(const char* mode, ParsedMode& out) {
 
 // Appending to a text file that ends in Ctrl-Z first removes it, so the new lines are not
 // hidden behind the end-of-file mark.
+// The stream may be write-only, so the last byte is read through a second descriptor.
 void drop_trailing_ctrl_z(int fd) {
   struct stat st;
+  if (::fstat(fd, &st) != 0 || st.st_size == 0) return;
+  char proc_path[64];
+  std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", fd);
+  int reader = ::open(proc_path, O_RDONLY | O_CLOEXEC);
+  if (reader < 0) return;
   char last = 0;
-  if (::fstat(fd, &st) == 0 && st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 && last == kCtrlZ) {
-    if (::ftruncate(fd, st.st_size - 1) != 0) return;
-  }
+  bool ends_in_ctrl_z = ::pread(reader, &last, 1, st.st_size - 1) == 1 && last == kCtrlZ;
+  ::close(reader);
+  if (ends_in_ctrl_z && ::ftruncate(fd, st.st_size - 1) != 0) return;
 }
 
 }  // namespace
