@@ -26,6 +26,8 @@ const ModuleExport kExports[] = {
     {"EMLGLOBALSTOP", 35, Export(EMLGlobalStop)},
     // Connection
     // Envelopes
+    {"@FREEFILEITEMARRAY$QN15EMFILEITEMARRAY", 6, Export(FREEFILEITEMARRAY)},
+    {"EMLFREEENVELOPE", 25, Export(EMLFREEENVELOPE)},
     // Addresses
     // Dialog procedures
     // Debug log
