@@ -39,7 +39,7 @@
 #define DS_NOIDLEMSG 0x100
 
 /* Class name of dialog windows */
-#define WC_DIALOG "#32770"
+#define WC_DIALOG "DIALOG"
 
 PLATFORM_BEGIN_DECLS
 

@@ -140,7 +140,7 @@ LRESULT char_typed(HWND hwnd, EditState* s, unsigned char c) {
 }
 
 // Caret for a click at a point of the client area.
-size_t position_at(HWND hwnd, EditState* s, int x, int y) {
+size_t position_at(EditState* s, int x, int y) {
   const FontMetrics m = metrics_of(s->font);
   const EditText& t = *s->text;
   size_t column = static_cast<size_t>(std::max(0, (x - kMargin + m.char_width / 2) / m.char_width));
@@ -234,7 +234,7 @@ LRESULT edit_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONDBLCLK: {
       if (GetFocus() != hwnd) SetFocus(hwnd);
       if (!IsWindow(hwnd)) return 0;
-      size_t pos = position_at(hwnd, s, static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp)));
+      size_t pos = position_at(s, static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp)));
       t.set_selection(pos, pos);
       InvalidateRect(hwnd, nullptr, FALSE);
       return 0;

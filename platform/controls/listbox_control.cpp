@@ -95,7 +95,7 @@ void user_selected(HWND hwnd, ListState* s, int index) {
   if (notifies(hwnd)) notify_parent(hwnd, LBN_SELCHANGE);
 }
 
-LRESULT added(HWND hwnd, ListState* s, int index) {
+LRESULT added(HWND hwnd, int index) {
   if (index == LB_ERRSPACE) notify_parent(hwnd, LBN_ERRSPACE);
   else if (index >= 0) InvalidateRect(hwnd, nullptr, FALSE);
   return index;
@@ -171,13 +171,13 @@ LRESULT listbox_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       std::string_view text;
       intptr_t data;
       take_item(s, lp, text, data);
-      return added(hwnd, s, s->has_strings ? s->items.add(text, data) : s->items.insert(-1, text, data));
+      return added(hwnd, s->has_strings ? s->items.add(text, data) : s->items.insert(-1, text, data));
     }
     case LB_INSERTSTRING: {
       std::string_view text;
       intptr_t data;
       take_item(s, lp, text, data);
-      return added(hwnd, s, s->items.insert(index, text, data));
+      return added(hwnd, s->items.insert(index, text, data));
     }
     case LB_DELETESTRING: {
       int r = s->items.remove(index);

@@ -13,15 +13,16 @@
 namespace platform::dialogs {
 namespace {
 
-bool can_take_focus(HWND w) { return IsWindowVisible(w) && IsWindowEnabled(w); }
+DWORD style(HWND w) { return static_cast<DWORD>(GetWindowLong(w, GWL_STYLE)); }
+
+// By the control's own state: the dialog itself may not be shown yet (WM_INITDIALOG).
+bool can_take_focus(HWND w) { return (style(w) & WS_VISIBLE) && !(style(w) & WS_DISABLED); }
 
 std::vector<HWND> children(HWND dialog) {
   std::vector<HWND> out;
   for (HWND w = GetWindow(dialog, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) out.push_back(w);
   return out;
 }
-
-DWORD style(HWND w) { return static_cast<DWORD>(GetWindowLong(w, GWL_STYLE)); }
 
 void send_command(HWND dialog, int id, HWND control) {
   if (control && !IsWindowEnabled(control)) {

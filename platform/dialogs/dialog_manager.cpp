@@ -14,6 +14,7 @@
 
 #include "dialogs/dialog_manager.h"
 #include "platform/controls.h"
+#include "platform/msgbox.h"
 
 namespace platform {
 namespace dialogs {
@@ -238,6 +239,6 @@ HWND create_dialog(HINSTANCE instance, const DialogSpec& spec, HWND owner, DLGPR
 
 }  // namespace platform
 
-extern "C" LRESULT DefDlgProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+extern "C" platform::LRESULT DefDlgProc(platform::HWND hwnd, platform::UINT msg, platform::WPARAM wp, platform::LPARAM lp) {
   return platform::dialogs::def_dlg_proc(hwnd, msg, wp, lp);
 }

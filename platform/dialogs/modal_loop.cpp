@@ -56,6 +56,10 @@ bool headless() { return std::strcmp(window_backend_name(), "headless") == 0; }
 int run_modal(HINSTANCE instance, const DialogSpec& spec, HWND owner, DLGPROC proc, LPARAM param, int failure,
               const std::string& message_text, UINT message_style, bool message_box) {
   HWND top_owner = top_level_of(owner);
+  // The focus goes back where it was when the owner is active again.
+  HWND focus_before = GetFocus();
+  if (DialogState* os = state_of(top_owner))
+    if (focus_before && IsChild(top_owner, focus_before)) os->saved_focus = focus_before;
   const bool reenable = top_owner && IsWindowEnabled(top_owner);
   if (reenable) EnableWindow(top_owner, FALSE);
   HWND dlg = create_dialog_window(instance, spec, owner, proc, param, true);
@@ -111,6 +115,7 @@ int run_modal(HINSTANCE instance, const DialogSpec& spec, HWND owner, DLGPROC pr
   automation::hook::finish(record, result, !unanswered);
   restore_owner();
   DestroyWindow(dlg);
+  if (focus_before && IsWindow(focus_before) && GetFocus() != focus_before) SetFocus(focus_before);
   return result;
 }
 
