@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -109,7 +110,13 @@ TEST_F(ModuleTest, LibraryNameLoadsTheBuiltLibrary) {
   ASSERT_GT(n, 0);
   EXPECT_TRUE(std::string(file, n).ends_with("libulmex.so")) << file;
   EXPECT_EQ(GetModuleHandle("ULMEX.DLL"), h);
+  EXPECT_EQ(LoadLibrary("ULMEX"), h);
   while (GetModuleUsage(h) > 0) FreeLibrary(h);  // the notifier's way of letting go
+  // Unmapped, so the next load starts with fresh data (this program does not link it). An
+  // object with GNU unique symbols would stay: modules are built with -fno-gnu-unique.
+  std::string host;
+  ASSERT_EQ(dos_to_host(file, host), 0);
+  EXPECT_EQ(dlopen(host.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
 }
 
 TEST_F(ModuleTest, LoadFailuresGiveThePlatformsErrorNumbers) {
