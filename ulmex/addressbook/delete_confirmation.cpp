@@ -1,6 +1,6 @@
 #include "ulmex/addressbook/delete_confirmation.h"
 
-#include "ulmex/addressbook/text_helpers_pending.h"
+#include "common/cyrillic.h"
 
 namespace ulmex {
 
@@ -42,7 +42,8 @@ int ConfirmDelete(const TBaseAdr& record) {
     DeleteQuestion question;
     question.owner = confirmOwner;
     question.questionText = QuestionFor(record.adrKind);
-    question.description = pending::DosToWin(record.description());
+    char description[kDescriptionWidth + 1];
+    question.description = DosToWin(record.description(), description);
     int answer = Asker()(question);
     // The dialog has four answers; anything else is taken as "Отказ".
     bool known = answer == kAnswerYes || answer == kAnswerNo || answer == kAnswerAll || answer == kAnswerCancel;
