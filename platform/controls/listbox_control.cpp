@@ -50,6 +50,8 @@ RECT item_rect(HWND hwnd, const ListState* s, int index) {
 // Sends WM_DRAWITEM for one line (owner-drawn lists), outside WM_PAINT.
 void draw_item(HWND hwnd, ListState* s, int index, UINT action) {
   if (!s->owner_draw || !IsWindowVisible(hwnd)) return;
+  // The focus is drawn on the caret line: the selection, or the first line.
+  if (action == ODA_FOCUS && index < 0 && s->items.count() > 0) index = 0;
   const bool valid = s->items.valid(index);
   if (!valid && !(action == ODA_FOCUS && s->items.count() == 0)) return;
   DRAWITEMSTRUCT dis{};
@@ -58,7 +60,7 @@ void draw_item(HWND hwnd, ListState* s, int index, UINT action) {
   dis.itemID = valid ? static_cast<UINT>(index) : static_cast<UINT>(-1);
   dis.itemAction = action;
   dis.itemState = (valid && s->items.selection() == index ? ODS_SELECTED : 0) |
-                  (s->focused && (s->items.selection() == index || !valid) ? ODS_FOCUS : 0) |
+                  (s->focused && (action == ODA_FOCUS || s->items.selection() == index || !valid) ? ODS_FOCUS : 0) |
                   (IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED);
   dis.hwndItem = hwnd;
   dis.rcItem = item_rect(hwnd, s, valid ? index : 0);
