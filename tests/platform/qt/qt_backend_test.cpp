@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -205,7 +206,8 @@ std::string run_child(const std::string& ui, const std::string& out) {
 }
 
 TEST(CrossBackend, SameResults) {
-  const std::string dir = ::testing::TempDir();
+  const std::string dir = ::testing::TempDir() + "/script_" + std::to_string(::getpid());
+  std::filesystem::create_directories(dir);
   const std::string headless = run_child("headless", dir + "/script_headless.txt");
   const std::string qt = run_child("qt", dir + "/script_qt.txt");
   ASSERT_EQ(headless.rfind("headless\n", 0), 0u) << headless;

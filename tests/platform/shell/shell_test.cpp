@@ -1,6 +1,7 @@
 // Shell services headless: the open-file dialog answered by a handler or cancelled, the
 // platform's buffer rules; sound and help recorded with what they stand for.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -16,7 +17,8 @@ using namespace platform;
 namespace fs = std::filesystem;
 
 struct ShellTest : ::testing::Test {
-  fs::path dir = fs::path(::testing::TempDir()) / "shell_test";
+  // One directory per test process: ctest runs the cases side by side.
+  fs::path dir = fs::path(::testing::TempDir()) / ("shell_test_" + std::to_string(::getpid()));
   void SetUp() override {
     fs::remove_all(dir);
     fs::create_directories(dir);
