@@ -1,17 +1,22 @@
 #include "ulmex/addressbook/delete_confirmation.h"
 
 #include "common/cyrillic.h"
+#include "ulmex/diag/confirm_dialog.h"
 
 namespace ulmex {
+
+static_assert(kAnswerYes == kConfirmYes && kAnswerNo == kConfirmNo && kAnswerAll == kConfirmAll &&
+              kAnswerCancel == kConfirmCancel);
 
 namespace {
 
 int confirmState = kAnswerNo;  // ask
 platform::HWND confirmOwner = 0;
 
-// Until the library's confirmation dialog is reachable, a question nobody can answer keeps
-// the record: nothing is deleted unasked.
-int AskThroughDialog(const DeleteQuestion&) { return kAnswerCancel; }
+int AskThroughDialog(const DeleteQuestion& question) {
+  return AskConfirm(question.owner, static_cast<uint16_t>(question.captionText),
+                    static_cast<uint16_t>(question.questionText), question.description.c_str());
+}
 
 DeleteAsker& Asker() {
   static DeleteAsker asker = AskThroughDialog;
