@@ -1,0 +1,235 @@
+// The machine root, drives.ini and the drive queries of the platform.
+// Contract: a drive letter maps to one host directory (drives.ini, else the defaults C =
+// <root>/c and Z = "/"); the map is cached and read again as soon as ULMEX_ROOT or
+// drives.ini changes, and then the process's current drive and directories start afresh.
+// C, C:\WINDOWS and C:\WINDOWS\SYSTEM are created when missing.
+#include <dirent.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "drive_state.h"
+#include "platform/dos_errors.h"
+#include "platform/dos_paths.h"
+
+namespace platform::dos {
+
+bool ascii_iequal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+std::string host_join(const std::string& dir, std::string_view name) {
+  std::string out = dir;
+  if (out.empty() || out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+std::optional<std::string> find_entry_nocase(const std::string& dir, std::string_view name) {
+  struct stat st;
+  if (::stat(host_join(dir, name).c_str(), &st) == 0) return std::string(name);
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return std::nullopt;
+  std::optional<std::string> best;
+  while (dirent* e = ::readdir(d)) {
+    std::string_view entry(e->d_name);
+    if (entry == "." || entry == "..") continue;
+    if (ascii_iequal(entry, name) && (!best || entry < *best)) best = std::string(entry);
+  }
+  ::closedir(d);
+  return best;
+}
+
+namespace {
+
+std::string strip_trailing_slashes(std::string p) {
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return p;
+}
+
+std::string compute_machine_root() {
+  if (const char* r = std::getenv("ULMEX_ROOT"); r && *r) return strip_trailing_slashes(r);
+  if (const char* x = std::getenv("XDG_DATA_HOME"); x && x[0] == '/') return strip_trailing_slashes(std::string(x) + "/ulmex");
+  std::string home;
+  if (const char* h = std::getenv("HOME"); h && *h) {
+    home = h;
+  } else if (passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) {
+    home = pw->pw_dir;
+  }
+  return strip_trailing_slashes(home + "/.local/share/ulmex");
+}
+
+std::string trim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+// Reads [Drives] of drives.ini: "X = dir" or "X: = dir"; other sections, comments (";")
+// and malformed lines are skipped.
+void read_drives_ini(const std::string& root, std::array<std::string, 26>& roots) {
+  std::ifstream in(root + "/drives.ini");
+  if (!in) return;
+  std::string line;
+  bool in_drives = false;
+  while (std::getline(in, line)) {
+    std::string t = trim(line);
+    if (t.empty() || t[0] == ';') continue;
+    if (t[0] == '[') {
+      size_t close = t.find(']');
+      in_drives = close != std::string::npos && ascii_iequal(trim(std::string_view(t).substr(1, close - 1)), "Drives");
+      continue;
+    }
+    if (!in_drives) continue;
+    size_t eq = t.find('=');
+    if (eq == std::string::npos) continue;
+    std::string key = trim(std::string_view(t).substr(0, eq));
+    std::string value = trim(std::string_view(t).substr(eq + 1));
+    if (key.size() == 2 && key[1] == ':') key.pop_back();
+    if (key.size() != 1 || !std::isalpha(static_cast<unsigned char>(key[0]))) continue;
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (value.empty()) continue;
+    std::filesystem::path p(value);
+    if (p.is_relative()) p = std::filesystem::path(root) / p;
+    roots[std::toupper(static_cast<unsigned char>(key[0])) - 'A'] =
+        strip_trailing_slashes(p.lexically_normal().string());
+  }
+}
+
+// Makes dir/name exist (found without regard to case); returns its host path or "".
+std::string ensure_subdir(const std::string& dir, const char* name) {
+  if (dir.empty()) return "";
+  if (auto found = find_entry_nocase(dir, name)) return host_join(dir, *found);
+  std::string p = host_join(dir, name);
+  if (::mkdir(p.c_str(), 0777) != 0 && errno != EEXIST) return "";
+  return p;
+}
+
+struct Cache {
+  std::mutex mutex;
+  bool loaded = false;
+  std::string root;
+  bool ini_present = false;
+  struct stat ini_stat {};
+  DriveState state;
+};
+
+Cache& cache() {
+  static Cache* c = new Cache;  // never destroyed: used by code running at exit
+  return *c;
+}
+
+bool same_stat(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+DriveState& locked_drive_state(std::unique_lock<std::mutex>& lock) {
+  Cache& c = cache();
+  lock = std::unique_lock<std::mutex>(c.mutex);
+  std::string root = compute_machine_root();
+  struct stat st {};
+  bool present = ::stat((root + "/drives.ini").c_str(), &st) == 0;
+  if (c.loaded && root == c.root && present == c.ini_present && (!present || same_stat(st, c.ini_stat)))
+    return c.state;
+
+  DriveState fresh;
+  read_drives_ini(root, fresh.roots);
+  if (fresh.roots[2].empty()) {
+    fresh.roots[2] = root + "/c";
+    std::error_code ec;
+    std::filesystem::create_directories(fresh.roots[2], ec);
+  }
+  if (fresh.roots[25].empty()) fresh.roots[25] = "/";
+  ensure_subdir(ensure_subdir(fresh.roots[2], "WINDOWS"), "SYSTEM");
+
+  c.state = std::move(fresh);
+  c.root = root;
+  c.ini_present = present;
+  c.ini_stat = st;
+  c.loaded = true;
+  return c.state;
+}
+
+}  // namespace platform::dos
+
+namespace platform {
+
+std::string machine_root() { return dos::compute_machine_root(); }
+
+std::optional<std::string> drive_root(int drive) {
+  if (drive < 0 || drive >= 26) return std::nullopt;
+  std::unique_lock<std::mutex> lock;
+  const dos::DriveState& s = dos::locked_drive_state(lock);
+  if (s.roots[drive].empty()) return std::nullopt;
+  return s.roots[drive];
+}
+
+void reset_drive_map() {
+  dos::Cache& c = dos::cache();
+  std::lock_guard<std::mutex> guard(c.mutex);
+  c.loaded = false;
+}
+
+namespace {
+UINT copy_out(const char* text, LPSTR buffer, UINT size) {
+  UINT len = static_cast<UINT>(std::strlen(text));
+  if (!buffer || size <= len) return len + 1;
+  std::memcpy(buffer, text, len + 1);
+  return len;
+}
+}  // namespace
+
+extern "C" {
+
+UINT GetWindowsDirectory(LPSTR buffer, UINT size) {
+  drive_root(2);  // loads the map, which makes the directory exist
+  return copy_out("C:\\WINDOWS", buffer, size);
+}
+
+UINT GetSystemDirectory(LPSTR buffer, UINT size) {
+  drive_root(2);
+  return copy_out("C:\\WINDOWS\\SYSTEM", buffer, size);
+}
+
+UINT GetDriveType(int drive) {
+  std::optional<std::string> root = drive_root(drive);
+  if (!root) return 1;
+  struct stat st;
+  if (::stat(root->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 1;
+  struct statfs fs;
+  if (::statfs(root->c_str(), &fs) == 0) {
+    switch (static_cast<unsigned long>(fs.f_type)) {
+      case 0x6969UL:      // NFS
+      case 0x517BUL:      // SMB
+      case 0xFF534D42UL:  // CIFS
+      case 0xFE534D42UL:  // SMB2
+      case 0x564C:        // NCP
+        return DRIVE_REMOTE;
+      default: break;
+    }
+  }
+  return DRIVE_FIXED;
+}
+
+}  // extern "C"
+
+}  // namespace platform

@@ -1,0 +1,37 @@
+// Private to platform/dos: the drive map and the process's current drive and directories,
+// and the case-blind lookup of a name in a host directory that path resolution builds on.
+#ifndef PLATFORM_DOS_DRIVE_STATE_H
+#define PLATFORM_DOS_DRIVE_STATE_H
+
+#include <array>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::dos {
+
+struct DriveState {
+  std::array<std::string, 26> roots;              // host directory per letter; "" = unmapped
+  int current_drive = 2;                          // C
+  std::array<std::vector<std::string>, 26> cwd;   // names below the root, as found on the host
+};
+
+// The state, loaded (again) when the machine root or its drives.ini changed; the caller
+// holds `lock` while it uses the reference.
+DriveState& locked_drive_state(std::unique_lock<std::mutex>& lock);
+
+// The entry of host directory `dir` named `name`: the exact name when it exists, else the
+// one whose name equals it without regard to ASCII case (the smallest such name, so the
+// choice is stable). Nothing when there is none.
+std::optional<std::string> find_entry_nocase(const std::string& dir, std::string_view name);
+
+// "dir" + "/" + name without doubling the "/" of the host root.
+std::string host_join(const std::string& dir, std::string_view name);
+
+bool ascii_iequal(std::string_view a, std::string_view b);
+
+}  // namespace platform::dos
+
+#endif
