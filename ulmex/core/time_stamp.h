@@ -3,6 +3,7 @@
 #ifndef ULMEX_CORE_TIME_STAMP_H
 #define ULMEX_CORE_TIME_STAMP_H
 
+#include <array>
 #include <cstdint>
 
 namespace ulmex {
@@ -16,6 +17,12 @@ struct TimeStamp {
   uint8_t second;  // 0..59
 };
 static_assert(sizeof(TimeStamp) == 6, "TimeStamp is stored byte for byte");
+
+// The stamp as the 6 bytes of a record, and back.
+inline std::array<uint8_t, 6> StampBytes(const TimeStamp& s) {
+  return {s.day, s.month, s.year, s.hour, s.minute, s.second};
+}
+inline TimeStamp StampFromBytes(const std::array<uint8_t, 6>& b) { return {b[0], b[1], b[2], b[3], b[4], b[5]}; }
 
 // Current date and time of the platform clock (hundredths dropped).
 void StampNow(TimeStamp& stamp);
