@@ -1,0 +1,106 @@
+/* Ulmex, the mail library: the C interface for client programs.
+ *
+ * A client starts a mail session for one of its windows with EMLGlobalStart and names the
+ * session by the handle it gets in every later call; the library reports the results of its
+ * longer operations to that window with synchronous window messages (EMLM_*). Every EML
+ * function returns a 16-bit result: 0 success, 1 failure, unless said otherwise.
+ *
+ * The header compiles as C and as C++. The library can be linked directly, or loaded by
+ * name ("ulmex.dll") through the platform's LoadLibrary and bound with GetProcAddress, by
+ * export name (case ignored) or by ordinal. */
+#ifndef ULMEX_ULMEX_H
+#define ULMEX_ULMEX_H
+
+#include <stdint.h>
+
+#include "platform/types.h"
+
+#ifdef __cplusplus
+#define ULMEX_BEGIN_DECLS extern "C" {
+#define ULMEX_END_DECLS }
+/* Platform types are in namespace platform from C++, at global scope from C. */
+#define ULMEX_PT(type) platform::type
+#else
+#define ULMEX_BEGIN_DECLS
+#define ULMEX_END_DECLS
+#define ULMEX_PT(type) type
+#endif
+
+#define ULMEX_API __attribute__((visibility("default")))
+
+/* ---- Window messages the library sends to the session's window ------------------------- */
+
+#define EMLM_CONNECT 1135  /* logged on; wParam PO_TYPE_LAN, lParam 0 */
+#define EMLM_ENVELOPE 1137 /* one listed envelope (lParam: EMENVELOPE*, the client's), or 0: end mark */
+#define EMLM_SENT 1138     /* an envelope was delivered; lParam: the sent notice */
+#define EMLM_RECEIVED 1140 /* a received envelope or receipt; answer 1 when the files were taken */
+#define EMLM_STATE 1141    /* an envelope was deleted; lParam: the library's copy */
+
+/* ---- Constants ---------------------------------------------------------------------------- */
+
+/* Connection types (EMLGetConnectionType, EMLGETTASKCONNECTIONTYPE). */
+#define PO_TYPE_OFFLINE 0
+#define PO_TYPE_LAN 1
+
+/* Session handles are 1..15; 0 is no session. */
+#define EML_MAX_SESSIONS 15
+
+/* ---- Records exchanged with clients ----------------------------------------------------------
+ * EMENVELOPE, EMFILEITEM, EMADDRESSITEM and their arrays, box kinds and status values are
+ * declared here, next to the functions that take them. */
+
+ULMEX_BEGIN_DECLS
+
+/* ---- Sessions -------------------------------------------------------------------------------- */
+
+/* Starts a session for window. ini_path names the library's ini file (null: found through
+ * WIN.INI [QZWMail] MailINI); user_type is kept for the session (1 plain mail client);
+ * receive_dir (or null) is where received envelopes put their files. The first start of a
+ * library load reads the configuration. Returns the session handle 1..15, or 0. */
+ULMEX_API uint16_t EMLGlobalStart(ULMEX_PT(HWND) window, const char* ini_path, uint16_t user_type,
+                                  const char* receive_dir);
+/* Ends a session: 0, or 1 when the handle is unknown. Call EMLDisconnect first. */
+ULMEX_API uint16_t EMLGlobalStop(uint16_t session);
+/* PO_TYPE_LAN while the library is logged on to the post office, else PO_TYPE_OFFLINE. */
+ULMEX_API uint16_t EMLGetConnectionType(void);
+/* The session's connection type; 0 for an unknown handle. */
+ULMEX_API uint16_t EMLGETTASKCONNECTIONTYPE(uint16_t session);
+
+/* ---- Connection ---------------------------------------------------------------------------- */
+
+/* ---- Envelopes ----------------------------------------------------------------------------- */
+
+/* ---- Addresses ----------------------------------------------------------------------------- */
+
+/* ---- Debug log ------------------------------------------------------------------------------
+ * Lines go to the library's debug window (and its log file while the protocol is on) when the
+ * ini file's [Debug] DebugWindow is 1; otherwise these calls return at once. Texts are in code
+ * page 1251, or 866 for the OEM forms; a line holds at most 255 bytes and is cut beyond. */
+
+ULMEX_API void ADDDEBSTR(const char* line);
+ULMEX_API void ADDOEMDEBSTR(const char* line);
+ULMEX_API void ADDDEBFSTR(const char* format, ...) __attribute__((format(printf, 1, 2)));
+ULMEX_API void ADDOEMDEBFSTR(const char* format, ...) __attribute__((format(printf, 1, 2)));
+/* One attempt to open a post-office file: share_mode is a SH_* value (or -1 for a plain
+ * open), error the DOS error number of the failed open, or 40 when it succeeded. */
+ULMEX_API void LANOPENERROR(const char* file_name, const char* open_mode, int16_t share_mode,
+                            int16_t attempt, int16_t error);
+/* The debug window's procedure. */
+ULMEX_API ULMEX_PT(LRESULT) DEBUGWNDPROC(ULMEX_PT(HWND) window, ULMEX_PT(UINT) message,
+                                         ULMEX_PT(WPARAM) wparam, ULMEX_PT(LPARAM) lparam);
+
+/* ---- Dialog procedures of the library's own dialogs -----------------------------------------
+ * Exported so that the platform's dialog manager, and clients that open the library's dialog
+ * templates themselves, can reach them. */
+
+#define ULMEX_DLGPROC(name)                                                                   \
+  ULMEX_API ULMEX_PT(BOOL) name(ULMEX_PT(HWND) dialog, ULMEX_PT(UINT) message, ULMEX_PT(WPARAM) wparam, \
+                                ULMEX_PT(LPARAM) lparam)
+
+ULMEX_DLGPROC(DLGGETCONFIRMPROC);     /* confirmation dialog 7205 */
+ULMEX_DLGPROC(DLGMESSAGEBOXPROC);     /* message box 7500 */
+ULMEX_DLGPROC(DLGINPUTSTRINGWNDPROC); /* input box, template "LIST_SEARCH" of the owner's module */
+
+ULMEX_END_DECLS
+
+#endif

@@ -1,0 +1,3 @@
+#include "ulmex/addressbook/dictionary_startup.h"
+
+void StartDictionary() {}

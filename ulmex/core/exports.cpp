@@ -1,0 +1,46 @@
+// The library as a module: its export table (names as clients bind them, with their
+// ordinals), its resources and its entry and exit procedures. Every export of the library
+// has one row here.
+#include "platform/module.h"
+#include "ulmex/core/library_entry.h"
+#include "ulmex/ulmex.h"
+
+using platform::FARPROC;
+using platform::ModuleDefinition;
+using platform::ModuleExport;
+
+namespace {
+
+// Through void (*)(void), the generic function pointer: callers cast back to the real type.
+template <typename F>
+FARPROC Export(F* function) {
+  return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(function));
+}
+
+const ModuleExport kExports[] = {
+    {"WEP", 1, Export(WEP)},
+    // Sessions
+    {"EMLGETCONNECTIONTYPE", 20, Export(EMLGetConnectionType)},
+    {"EMLGETTASKCONNECTIONTYPE", 21, Export(EMLGETTASKCONNECTIONTYPE)},
+    {"EMLGLOBALSTART", 34, Export(EMLGlobalStart)},
+    {"EMLGLOBALSTOP", 35, Export(EMLGlobalStop)},
+    // Connection
+    // Envelopes
+    // Addresses
+    // Dialog procedures
+    // Debug log
+    {"@ADDDEBSTR$QNC", 28, Export(ADDDEBSTR)},
+    {"@DEBUGWNDPROC$QUIUIUIL", 29, Export(DEBUGWNDPROC)},
+    {"@ADDOEMDEBSTR$QNC", 30, Export(ADDOEMDEBSTR)},
+    {"@ADDDEBFSTR$QNCE", 31, Export(ADDDEBFSTR)},
+    {"@ADDOEMDEBFSTR$QNCE", 32, Export(ADDOEMDEBFSTR)},
+    {"@LANOPENERROR$QNXCT1III", 33, Export(LANOPENERROR)},
+};
+
+const ModuleDefinition kModule = {
+    "ULMEX", kExports, sizeof kExports / sizeof kExports[0], nullptr, LibraryEntry, WEP,
+};
+
+}  // namespace
+
+PLATFORM_MODULE(kModule)

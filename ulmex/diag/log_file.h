@@ -1,0 +1,29 @@
+// The debug log's file: a DOS text file written through the platform's buffered streams in
+// text mode, so each LF reaches the file as CR LF. The log opens and closes it for every
+// write; it is never held open between lines.
+#ifndef ULMEX_DIAG_LOG_FILE_H
+#define ULMEX_DIAG_LOG_FILE_H
+
+#include <memory>
+#include <string_view>
+
+class LogFile {
+ public:
+  // Opens for appending ("at") or truncates ("wt"); null when the file cannot be opened.
+  static std::unique_ptr<LogFile> Append(const char* dos_path);
+  static std::unique_ptr<LogFile> Rewrite(const char* dos_path);
+  ~LogFile();
+
+  void Write(std::string_view text);
+
+  LogFile(const LogFile&) = delete;
+  LogFile& operator=(const LogFile&) = delete;
+
+ private:
+  struct Stream;
+  explicit LogFile(Stream* stream) : stream_(stream) {}
+  static std::unique_ptr<LogFile> Open(const char* dos_path, const char* mode);
+  Stream* stream_;
+};
+
+#endif
