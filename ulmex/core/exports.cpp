@@ -25,6 +25,9 @@ const ModuleExport kExports[] = {
     {"EMLGLOBALSTART", 34, Export(EMLGlobalStart)},
     {"EMLGLOBALSTOP", 35, Export(EMLGlobalStop)},
     // Connection
+    {"EMLCONNECT", 19, Export(EMLConnect)},
+    {"EMLDISCONNECT", 22, Export(EMLDisconnect)},
+    {"EMLWHOAMI", 23, Export(EMLWhoAmI)},
     // Envelopes
     // Addresses
     // Dialog procedures

@@ -1,6 +1,7 @@
 #include "ulmex/core/library_entry.h"
 
 #include "platform/module.h"
+#include "ulmex/core/core_state.h"
 #include "ulmex/core/library_state.h"
 #include "ulmex/diag/debug_log.h"
 
@@ -9,6 +10,7 @@ platform::BOOL LibraryEntry(platform::HINSTANCE instance, platform::LPCSTR /*com
   // when the module layer restarts a library that stayed mapped: only constant-initialised
   // data may be relied on, and everything is set back to the state of a fresh load.
   ResetLibraryState();
+  ResetCoreState();
   ResetDebugLog();
   SetLibraryInstance(instance);
   return 1;

@@ -9,7 +9,10 @@
 namespace ulmex {
 namespace {
 
-Is99Config g_config;
+Is99Config& Config() {
+  static Is99Config config;  // function-local: see ResetCoreState
+  return config;
+}
 int16_t g_status = kMailConfigNotOpened;
 
 // The drive put before a MAILDIR of "\POST": that of is99.cnf when its path names one,
@@ -29,15 +32,15 @@ MailConfig::MailConfig(const char* is99_path) {
   char block[4096];
   size_t n;
   while ((n = platform::fread(block, 1, sizeof block, file.get())) > 0) text.append(block, n);
-  g_config = ParseIs99Cnf(text, DriveOf(is99_path));
-  g_status = g_config.has_node_id && g_config.has_mail_dir ? kMailConfigValid : kMailConfigIncomplete;
+  Config() = ParseIs99Cnf(text, DriveOf(is99_path));
+  g_status = Config().has_node_id && Config().has_mail_dir ? kMailConfigValid : kMailConfigIncomplete;
 }
 
-const Is99Config& ThePostOfficeConfig() { return g_config; }
+const Is99Config& ThePostOfficeConfig() { return Config(); }
 int16_t MailConfigStatus() { return g_status; }
 
 void ResetMailConfig() {
-  g_config = Is99Config{};
+  Config() = Is99Config{};
   g_status = kMailConfigNotOpened;
 }
 

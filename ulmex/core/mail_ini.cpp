@@ -12,7 +12,11 @@
 
 namespace {
 
-std::string g_ini_path;
+// Function-local: the library entry may reset it before dynamic initialisation has run.
+std::string& IniPath() {
+  static std::string path;
+  return path;
+}
 
 bool FileExists(const char* path) { return platform::access(path, 0) == 0; }
 
@@ -29,7 +33,7 @@ int CheckDirectory(const char* path) {
 
 int16_t LocateMailIni(const char* client_ini_path) {
   if (client_ini_path && *client_ini_path && FileExists(client_ini_path)) {
-    g_ini_path = client_ini_path;
+    IniPath() = client_ini_path;
     return 1;
   }
   char mail_ini[256];
@@ -41,10 +45,10 @@ int16_t LocateMailIni(const char* client_ini_path) {
   }
   std::string path = ulmex::JoinPath(mail_ini, "qzwmail.ini");
   if (!FileExists(path.c_str())) path = "qzwmail.ini";
-  g_ini_path = path;
+  IniPath() = path;
   return 1;
 }
 
-const char* MailIniPath() { return g_ini_path.c_str(); }
+const char* MailIniPath() { return IniPath().c_str(); }
 
-void ResetMailIniPath() { g_ini_path.clear(); }
+void ResetMailIniPath() { IniPath().clear(); }

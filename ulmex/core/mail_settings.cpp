@@ -21,7 +21,11 @@
 namespace ulmex {
 namespace {
 
-MailSettings g_settings;
+// Function-local: the library entry may reset it before dynamic initialisation has run.
+MailSettings& Settings() {
+  static MailSettings settings;
+  return settings;
+}
 
 constexpr const char* kSection = "QZWMail";
 constexpr uint16_t kStopOk = 0x2010;  // task-modal, stop icon, "Ok"
@@ -47,10 +51,10 @@ std::string Identity(std::string value, size_t width) {
 
 }  // namespace
 
-const MailSettings& TheMailSettings() { return g_settings; }
-MailSettings& MutableMailSettings() { return g_settings; }
+const MailSettings& TheMailSettings() { return Settings(); }
+MailSettings& MutableMailSettings() { return Settings(); }
 void ResetMailSettings() {
-  g_settings = MailSettings{};
+  Settings() = MailSettings{};
   ResetMailIniPath();
 }
 
@@ -61,9 +65,10 @@ void ShowConfigurationMessage(int text_id) { ShowStringMessage(ulmex::kStopOk, k
 int16_t ReadMailSettings() {
   using namespace ulmex;
   // Values of an earlier, failed attempt are replaced (the archiver settings stay).
-  const ArcSettings arc = g_settings.arc;
-  g_settings = MailSettings{};
-  g_settings.arc = arc;
+  MailSettings& settings = Settings();
+  const ArcSettings arc = settings.arc;
+  Settings() = MailSettings{};
+  settings.arc = arc;
   bool failed = false;
 
   const std::string local = ReadKey("LocalMailDir");
@@ -72,10 +77,10 @@ int16_t ReadMailSettings() {
     WriteKey("LocalMailDir", " ");
     failed = true;
   } else {
-    g_settings.local_mail_dir = local;
-    g_settings.local_file_dir = JoinPath(local, "MAILFIL");
+    settings.local_mail_dir = local;
+    settings.local_file_dir = JoinPath(local, "MAILFIL");
     MakePath(local.c_str());
-    MakePath(g_settings.local_file_dir->c_str());
+    MakePath(settings.local_file_dir->c_str());
     MakePath(JoinPath(local, "WORK").c_str());
     MakePath(JoinPath(local, "TMP").c_str());
   }
@@ -87,9 +92,9 @@ int16_t ReadMailSettings() {
     size_t width;
     std::string* target;
   } identities[] = {
-      {"Name", kMsgNameMissing, " ", kUserNameMax, &g_settings.user_name},
-      {"Host", kMsgHostMissing, "", kHostMax, &g_settings.host},
-      {"PName", kMsgPasswordMissing, " ", kPasswordMax, &g_settings.password},
+      {"Name", kMsgNameMissing, " ", kUserNameMax, &settings.user_name},
+      {"Host", kMsgHostMissing, "", kHostMax, &settings.host},
+      {"PName", kMsgPasswordMissing, " ", kPasswordMax, &settings.password},
   };
   for (const auto& id : identities) {
     const std::string value = ReadKey(id.key);
@@ -106,14 +111,14 @@ int16_t ReadMailSettings() {
     // Not an error here: the log-on refuses to work without it.
     WriteKey("IsCnfDir", " ");
   } else {
-    g_settings.cnf_dir = cnf;
+    settings.cnf_dir = cnf;
     MailConfig read(JoinPath(cnf, "is99.cnf").c_str());
     switch (MailConfigStatus()) {
       case kMailConfigValid: {
         const Is99Config& po = ThePostOfficeConfig();
-        g_settings.post_office_dir = po.mail_dir;
-        g_settings.post_office_file_dir = JoinPath(po.mail_dir, "MAILFIL");
-        g_settings.host = po.node_id;
+        settings.post_office_dir = po.mail_dir;
+        settings.post_office_file_dir = JoinPath(po.mail_dir, "MAILFIL");
+        settings.host = po.node_id;
         WriteKey("Host", po.node_id.c_str());
         break;
       }
@@ -128,11 +133,11 @@ int16_t ReadMailSettings() {
     }
   }
 
-  if (g_settings.cnf_dir) {
+  if (settings.cnf_dir) {
     platform::HCURSOR previous = platform::SetCursor(platform::LoadCursor(0, IDC_WAIT));
     DbfRecord record;
-    const bool known = FindUser(JoinPath(*g_settings.cnf_dir, "freg.dbf").c_str(), g_settings.user_name.c_str(),
-                                g_settings.password.c_str(), record);
+    const bool known = FindUser(JoinPath(*settings.cnf_dir, "freg.dbf").c_str(), settings.user_name.c_str(),
+                                settings.password.c_str(), record);
     platform::SetCursor(previous);
     if (!known) {
       ShowConfigurationMessage(kMsgUnknownUser);

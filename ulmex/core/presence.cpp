@@ -12,7 +12,10 @@ namespace {
 
 platform::DosFile* g_presence_file = nullptr;
 // The last path Mail_Enter built; what Mail_Exit deletes.
-std::string g_presence_path;
+std::string& PresencePath() {
+  static std::string path;  // function-local: see ResetCoreState
+  return path;
+}
 
 bool Exists(const std::string& path) { return platform::access(path.c_str(), 0) == 0; }
 
@@ -50,14 +53,14 @@ int Mail_Enter(const char* directory, const char* name, uint8_t kind, int32_t co
   const std::string lock_path = dir + "MAIL.LOC";
   const std::string loc_path = dir + user + ".LOC";
   if (loc_path.size() > kMaxPresencePath || lock_path.size() > kMaxPresencePath) {
-    g_presence_path.clear();
+    PresencePath().clear();
     return kPresenceNotCreated;
   }
 
-  g_presence_path = lock_path;
+  PresencePath() = lock_path;
   if (!Remove(lock_path)) return kPostOfficeLocked;
 
-  g_presence_path = loc_path;
+  PresencePath() = loc_path;
   if (!Remove(loc_path)) return kNameInUse;
 
   {
@@ -77,15 +80,17 @@ int Mail_Enter(const char* directory, const char* name, uint8_t kind, int32_t co
 int Mail_Exit() {
   if (g_presence_file) platform::fclose(g_presence_file);
   g_presence_file = nullptr;
-  if (!g_presence_path.empty()) platform::unlink(g_presence_path.c_str());
+  if (!PresencePath().empty()) platform::unlink(PresencePath().c_str());
   return 0;
 }
 
 bool PresenceHeld() { return g_presence_file != nullptr; }
 
 void ResetPresence() {
+  // The handle is of no use to a fresh load; the file itself stays where it is.
+  if (g_presence_file) platform::fclose(g_presence_file);
   g_presence_file = nullptr;
-  g_presence_path.clear();
+  PresencePath().clear();
 }
 
 }  // namespace ulmex

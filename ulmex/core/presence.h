@@ -26,7 +26,7 @@ int Mail_Enter(const char* directory, const char* name, uint8_t kind, int32_t co
 int Mail_Exit();
 // True while the presence file is open.
 bool PresenceHeld();
-// A fresh load (tests): forgets the presence file without touching it.
+// A fresh load: closes the presence file without deleting it.
 void ResetPresence();
 
 }  // namespace ulmex
