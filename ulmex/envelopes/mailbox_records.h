@@ -13,7 +13,7 @@
 namespace envelopes {
 
 // Day, month, year - 1900, hour, minute, second: the stamp bytes as the files hold them.
-using StampBytes = std::array<uint8_t, 6>;
+using RecordStamp = std::array<uint8_t, 6>;
 
 // Record kinds of a box entry.
 enum : uint8_t {
@@ -55,7 +55,7 @@ constexpr size_t kReferenceMax = 18;
 struct UserBox {
   uint8_t kind = 0;
   uint8_t marker = 0;
-  StampBytes stamp{};
+  RecordStamp stamp{};
   int32_t position = 0;  // of the central record
   uint8_t status = 0;
 };
@@ -75,7 +75,7 @@ struct AdressItem {
   uint8_t format = 1;
   char name[kSenderNameLength + 1];  // blank-padded
   char host[kHostLength + 1];        // blank-padded
-  StampBytes stamp{};
+  RecordStamp stamp{};
   uint8_t state = 0;
 };
 
@@ -92,7 +92,7 @@ class MailBox {
   void Release();
 
   uint8_t kind = 0;
-  StampBytes stamp{};
+  RecordStamp stamp{};
   char senderName[kSenderNameLength + 1];
   char senderHost[kHostLength + 1];
   uint32_t size = 0;
