@@ -120,7 +120,8 @@ typedef struct EMENVELOPE {
 #define EML_DELIVERY_FINAL 9
 
 /* ---- Window messages to a session's window ---------------------------------------------- */
-/* All are sent synchronously while the library call runs. */
+/* All are sent synchronously while the library call runs. (ulmex.h lists the same numbers.) */
+#ifndef EMLM_CONNECT
 
 #define EMLM_CONNECT 1135   /* logged on; wParam 1 (PO_TYPE_LAN), lParam 0 */
 #define EMLM_ENVELOPE 1137  /* lParam: a new EMENVELOPE* that now belongs to the client, or 0 for
@@ -128,6 +129,7 @@ typedef struct EMENVELOPE {
 #define EMLM_SENT 1138      /* lParam: EMSENTNOTICE* (the library's, valid during the message) */
 #define EMLM_RECEIVED 1140  /* lParam: the library's EMENVELOPE*; answer exactly 1: files taken */
 #define EMLM_STATE 1141     /* lParam: the library's EMENVELOPE* of a deleted envelope, status 6 */
+#endif
 
 /* Passed with EMLM_SENT. */
 typedef struct EMSENTNOTICE {

@@ -49,6 +49,8 @@
  * EMENVELOPE, EMFILEITEM, EMADDRESSITEM and their arrays, box kinds and status values are
  * declared here, next to the functions that take them. */
 
+#include "ulmex/envelope.h" /* envelope records, box kinds, status values, EMLM_* parameters */
+
 ULMEX_BEGIN_DECLS
 
 /* ---- Sessions -------------------------------------------------------------------------------- */

@@ -29,6 +29,8 @@ const ModuleExport kExports[] = {
     {"EMLDISCONNECT", 22, Export(EMLDisconnect)},
     {"EMLWHOAMI", 23, Export(EMLWhoAmI)},
     // Envelopes
+    {"@FREEFILEITEMARRAY$QN15EMFILEITEMARRAY", 6, Export(FREEFILEITEMARRAY)},
+    {"EMLFREEENVELOPE", 25, Export(EMLFREEENVELOPE)},
     // Addresses
     // Dialog procedures
     // Debug log

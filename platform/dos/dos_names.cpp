@@ -1,0 +1,115 @@
+// Files and directories by name: access, unlink, rename, mkdir, rmdir, dos_file_info.
+// Contract: a delete or rename of a file that any process holds open fails with DOS error 5
+// (checked and done under the file's share guard); a rename never replaces an existing
+// file and never crosses drives (error 17); rmdir refuses a drive's current directory (16).
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "share_locks.h"
+#include "platform/dos_errors.h"
+#include "platform/dos_files.h"
+
+namespace platform {
+namespace {
+
+int fail(int error) {
+  set_dos_errno(error);
+  return -1;
+}
+
+int host_result(int r) { return r == 0 ? 0 : dos_error_from_errno(errno); }
+
+}  // namespace
+
+int access(const char* path, int amode) {
+  if (!path) return fail(DOS_ENOPATH);
+  ResolvedPath r = resolve_dos_path(path);
+  if (r.error) return fail(r.error);
+  if (!r.exists) return fail(DOS_ENOFILE);
+  int mode = ((amode & 2) ? W_OK : 0) | ((amode & 4) ? R_OK : 0);
+  if (mode && ::access(r.host.c_str(), mode) != 0) return fail(DOS_EACCES);
+  return 0;
+}
+
+int unlink(const char* path) {
+  if (!path) return fail(DOS_ENOPATH);
+  ResolvedPath r = resolve_dos_path(path);
+  if (r.error) return fail(r.error);
+  if (!r.exists) return fail(DOS_ENOFILE);
+  if (r.is_directory) return fail(DOS_EACCES);
+  int err = dos::unless_open(r.host, [&]() -> int { return host_result(::unlink(r.host.c_str())); });
+  return err ? fail(err) : 0;
+}
+
+int rename(const char* old_path, const char* new_path) {
+  if (!old_path || !new_path) return fail(DOS_ENOPATH);
+  ResolvedPath from = resolve_dos_path(old_path);
+  if (from.error) return fail(from.error);
+  if (!from.exists) return fail(DOS_ENOFILE);
+  ResolvedPath to = resolve_dos_path(new_path);
+  if (to.error) return fail(to.error);
+  if (to.drive != from.drive) return fail(DOS_ENOTSAM);
+  bool same_file = false;
+  if (to.exists) {
+    struct stat a, b;
+    same_file = ::stat(from.host.c_str(), &a) == 0 && ::stat(to.host.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+                a.st_ino == b.st_ino;
+    if (!same_file) return fail(DOS_EACCES);
+    // Only the letter case changes: the new name is the one given, not the one found.
+    size_t cut = to.host.find_last_of('/');
+    std::string_view given(new_path);
+    size_t gcut = given.find_last_of("\\/:");
+    to.host = to.host.substr(0, cut + 1) + std::string(gcut == std::string_view::npos ? given : given.substr(gcut + 1));
+  }
+  int err = dos::unless_open(from.host, [&]() -> int {
+    if (same_file) return host_result(::rename(from.host.c_str(), to.host.c_str()));
+    if (::renameat2(AT_FDCWD, from.host.c_str(), AT_FDCWD, to.host.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno == EEXIST ? DOS_EACCES : dos_error_from_errno(errno);
+    // A file system without RENAME_NOREPLACE: the name was free a moment ago.
+    struct stat st;
+    if (::lstat(to.host.c_str(), &st) == 0) return DOS_EACCES;
+    return host_result(::rename(from.host.c_str(), to.host.c_str()));
+  });
+  return err ? fail(err) : 0;
+}
+
+int mkdir(const char* path) {
+  if (!path) return fail(DOS_ENOPATH);
+  ResolvedPath r = resolve_dos_path(path);
+  if (r.error) return fail(r.error);
+  if (r.exists) return fail(DOS_EACCES);
+  if (::mkdir(r.host.c_str(), 0777) != 0) return fail(errno == EEXIST ? DOS_EACCES : dos_error_from_errno(errno));
+  return 0;
+}
+
+int rmdir(const char* path) {
+  if (!path) return fail(DOS_ENOPATH);
+  ResolvedPath r = resolve_dos_path(path);
+  if (r.error) return fail(r.error);
+  if (!r.exists || !r.is_directory) return fail(DOS_ENOPATH);
+  if (r.dos.size() <= 3) return fail(DOS_EACCES);  // a drive's root
+  char cur[MAXDIR];
+  if (getcurdir(r.drive + 1, cur) == 0 && r.dos.substr(3) == cur) return fail(DOS_ECURDIR);
+  if (::rmdir(r.host.c_str()) != 0) return fail(dos_error_from_errno(errno));
+  return 0;
+}
+
+int dos_file_info(const char* path, DosFileInfo* info) {
+  if (!path || !info) return fail(DOS_EINVAL);
+  ResolvedPath r = resolve_dos_path(path);
+  if (r.error) return fail(r.error);
+  if (!r.exists) return fail(DOS_ENOFILE);
+  struct stat st;
+  if (::stat(r.host.c_str(), &st) != 0) return fail(dos_error_from_errno(errno));
+  info->size = S_ISDIR(st.st_mode) ? 0 : static_cast<long>(st.st_size);
+  info->mtime = st.st_mtime;
+  info->attrib = (S_ISDIR(st.st_mode) ? FA_DIREC : FA_ARCH) | ((st.st_mode & 0222) ? 0 : FA_RDONLY);
+  return 0;
+}
+
+}  // namespace platform
