@@ -49,6 +49,11 @@ std::string Identity(std::string value, size_t width) {
   return value;
 }
 
+platform::HCURSOR ShowHourglass() {
+  using namespace platform;  // the cursor names are written for the platform's own scope
+  return SetCursor(LoadCursor(0, IDC_WAIT));
+}
+
 }  // namespace
 
 const MailSettings& TheMailSettings() { return Settings(); }
@@ -134,7 +139,7 @@ int16_t ReadMailSettings() {
   }
 
   if (settings.cnf_dir) {
-    platform::HCURSOR previous = platform::SetCursor(platform::LoadCursor(0, IDC_WAIT));
+    platform::HCURSOR previous = ShowHourglass();
     DbfRecord record;
     const bool known = FindUser(JoinPath(*settings.cnf_dir, "freg.dbf").c_str(), settings.user_name.c_str(),
                                 settings.password.c_str(), record);

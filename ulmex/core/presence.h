@@ -5,6 +5,7 @@
 #ifndef ULMEX_CORE_PRESENCE_H
 #define ULMEX_CORE_PRESENCE_H
 
+#include <cstddef>
 #include <cstdint>
 
 namespace ulmex {

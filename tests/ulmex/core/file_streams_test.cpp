@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/post_office.h"
+#include "platform/clock.h"
 
 namespace ulmex {
 namespace {

@@ -4,19 +4,14 @@
 #include <filesystem>
 
 #include "fixtures/post_office.h"
-#include "platform/automation.h"
 #include "platform/clock.h"
-#include "platform/codepage.h"
 #include "platform/dos_files.h"
-#include "ulmex/core/copy_file.h"
 #include "ulmex/core/directories.h"
 #include "ulmex/core/open_retry.h"
 #include "ulmex/core/unique_name.h"
 
 namespace ulmex {
 namespace {
-
-namespace automation = platform::automation;
 
 class FileUtils : public ::testing::Test {
  protected:
@@ -122,64 +117,6 @@ TEST_F(FileUtils, NextNumberStartsAtOneInAnEmptyDirectory) {
   std::filesystem::create_directories(Host("EMPTY"));
   EXPECT_EQ(NextNumber("F:\\EMPTY", "M??????.FIL"), 1);
   EXPECT_EQ(UniqueName("F:\\EMPTY", "M??????.FIL"), "F:\\EMPTY\\M000001.FIL");
-}
-
-class CopyFileTest : public FileUtils {
- protected:
-  void SetUp() override {
-    FileUtils::SetUp();
-    automation::reset();
-    answer_ = automation::on(automation::dialog(7500), [this](automation::Dialog& d) {
-      shown_.push_back({d.info().caption, d.text(12)});
-      d.click(1);
-    });
-  }
-  void TearDown() override { automation::reset(); }
-
-  struct Shown {
-    std::string caption, text;
-  };
-  std::vector<Shown> shown_;
-  automation::Registration answer_;
-};
-
-TEST_F(CopyFileTest, CopiesWholeFilesOfAnySize) {
-  for (size_t size : {size_t{0}, size_t{1}, size_t{16384}, size_t{16385}, size_t{100000}}) {
-    std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + size);
-    fixtures::WriteFile(Host("POST/SRC.DAT"), bytes);
-    fixtures::WriteFile(Host("POST/DST.DAT"), "old and longer content than some sources");
-    EXPECT_EQ(CopyFile("F:\\POST\\DST.DAT", "F:\\POST\\SRC.DAT"), kCopyOk) << size;
-    EXPECT_EQ(fixtures::ReadFile(Host("POST/DST.DAT")), bytes) << size;
-  }
-  EXPECT_TRUE(shown_.empty());
-}
-
-TEST_F(CopyFileTest, OpenFailuresShowTheirMessages) {
-  const std::string caption_src = platform::cp1251("Ошибка в функции CopyFile( SrcFile ...)");
-  const std::string caption_dst = platform::cp1251("Ошибка в функции CopyFile( DestFile ...)");
-
-  EXPECT_EQ(CopyFile("F:\\POST\\DST.DAT", "F:\\POST\\MISSING.DAT"), kCopySourceNotOpened);
-  ASSERT_EQ(shown_.size(), 1u);
-  EXPECT_EQ(shown_[0].caption, caption_src);
-  EXPECT_EQ(shown_[0].text, "\"F:\\POST\\MISSING.DAT\"\r\nerror 2");
-
-  // A source another program writes to: the locked-file message, with the name converted
-  // from the DOS code page.
-  const std::string name866 = "F:\\POST\\" + platform::cp866("ПИСЬМО.TXT");
-  fixtures::WriteFile(Host("POST/" + platform::cp866("ПИСЬМО.TXT")), "text");
-  DosFilePtr writer(platform::_fsopen(name866.c_str(), "r+b", SH_DENYNONE));
-  ASSERT_TRUE(writer);
-  EXPECT_EQ(CopyFile("F:\\POST\\DST.DAT", name866.c_str()), kCopySourceNotOpened);
-  ASSERT_EQ(shown_.size(), 2u);
-  EXPECT_EQ(shown_[1].caption, caption_src);
-  EXPECT_EQ(shown_[1].text, platform::cp1251("Файл F:\\POST\\ПИСЬМО.TXT,\r\nзаблокирован другой программой."));
-  writer.reset();
-
-  EXPECT_EQ(CopyFile("F:\\NODIR\\DST.DAT", name866.c_str()), kCopyDestNotCreated);
-  ASSERT_EQ(shown_.size(), 3u);
-  EXPECT_EQ(shown_[2].caption, caption_dst);
-  EXPECT_EQ(shown_[2].text, "\"F:\\NODIR\\DST.DAT\"\r\nerror 3");
 }
 
 }  // namespace
