@@ -3,6 +3,7 @@
 // has one row here.
 #include "platform/module.h"
 #include "ulmex/core/library_entry.h"
+#include "ulmex/resources/ulmex_resources.h"
 #include "ulmex/ulmex.h"
 
 using platform::FARPROC;
@@ -43,7 +44,7 @@ const ModuleExport kExports[] = {
 };
 
 const ModuleDefinition kModule = {
-    "ULMEX", kExports, sizeof kExports / sizeof kExports[0], nullptr, LibraryEntry, WEP,
+    "ULMEX", kExports, sizeof kExports / sizeof kExports[0], &kUlmexResources, LibraryEntry, WEP,
 };
 
 }  // namespace
