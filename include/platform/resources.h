@@ -1,8 +1,9 @@
 /* Resources compiled into each module as C++ tables: dialog templates, string tables, menus,
  * accelerator tables, icons and bitmaps.
  *
- * A module writes its table in its sources with texts in UTF-8 and registers it under its
- * instance handle; the layer turns every text into code page 1251 the first time the table
+ * A module writes its table in its sources with texts in UTF-8; the table reaches the layer
+ * through the module's definition (module.h, GetModuleResources) or through
+ * register_module_resources below, which takes precedence. The layer turns every text into code page 1251 the first time the table
  * is used, so programs get 1251 bytes from LoadString, dialog captions, control texts and
  * menu items. Names are numbers (MAKEINTRESOURCE(n), or the string "#n") or strings compared
  * without regard to case. */
@@ -75,42 +76,42 @@ struct ResourceId {
  * control the text names the icon ("#118" or a name). */
 struct DialogControl {
   int id = 0;
-  std::string class_name;  // "BUTTON", "STATIC", "EDIT", "LISTBOX", "COMBOBOX" or a registered class
+  std::string class_name{};  // "BUTTON", "STATIC", "EDIT", "LISTBOX", "COMBOBOX" or a registered class
   DWORD style = 0;         // WS_CHILD | WS_VISIBLE are not implied: write them
-  std::string text;
+  std::string text{};
   int x = 0, y = 0, cx = 0, cy = 0;
   DWORD ex_style = 0;
 };
 
 struct DialogTemplate {
-  ResourceId id;
+  ResourceId id{};
   DWORD style = 0;  // with DS_SETFONT when font_name is set
-  std::string caption;
-  std::string font_name;  // e.g. "MS Sans Serif"; empty: the system font
+  std::string caption{};
+  std::string font_name{};  // e.g. "MS Sans Serif"; empty: the system font
   int font_size = 0;      // points
   int x = 0, y = 0, cx = 0, cy = 0;
-  std::vector<DialogControl> controls;
-  std::string class_name;  // empty: the dialog manager's class
-  ResourceId menu;
+  std::vector<DialogControl> controls{};
+  std::string class_name{};  // empty: the dialog manager's class
+  ResourceId menu{};
   DWORD ex_style = 0;
 };
 
 struct StringResource {
   UINT id = 0;
-  std::string text;
+  std::string text{};
 };
 
 /* flags: MF_STRING, MF_SEPARATOR, MF_POPUP (with `popup`), MF_CHECKED, MF_GRAYED, ... */
 struct MenuItemResource {
   UINT flags = 0;
   UINT id = 0;
-  std::string text;
-  std::vector<MenuItemResource> popup;
+  std::string text{};
+  std::vector<MenuItemResource> popup{};
 };
 
 struct MenuResource {
-  ResourceId id;
-  std::vector<MenuItemResource> items;
+  ResourceId id{};
+  std::vector<MenuItemResource> items{};
 };
 
 /* key is a virtual key with FVIRTKEY, else a character. */
@@ -121,8 +122,8 @@ struct AcceleratorEntry {
 };
 
 struct AcceleratorResource {
-  ResourceId id;
-  std::vector<AcceleratorEntry> entries;
+  ResourceId id{};
+  std::vector<AcceleratorEntry> entries{};
 };
 
 /* A colour of an image's palette that leaves the pixel transparent (icons). */
@@ -133,22 +134,22 @@ constexpr COLORREF kTransparentPixel = 0xFFFFFFFFu;
  *   {118, {{'.', kTransparentPixel}, {'#', RGB(0, 0, 0)}}, {"..##..", ".####.", ...}}
  * Every row has the width of the first one. */
 struct ImageResource {
-  ResourceId id;
-  std::vector<std::pair<char, COLORREF>> palette;
-  std::vector<std::string> rows;
+  ResourceId id{};
+  std::vector<std::pair<char, COLORREF>> palette{};
+  std::vector<std::string> rows{};
 };
 
 struct ResourceTable {
-  std::vector<DialogTemplate> dialogs;
-  std::vector<StringResource> strings;
-  std::vector<MenuResource> menus;
-  std::vector<AcceleratorResource> accelerators;
-  std::vector<ImageResource> icons;
-  std::vector<ImageResource> bitmaps;
+  std::vector<DialogTemplate> dialogs{};
+  std::vector<StringResource> strings{};
+  std::vector<MenuResource> menus{};
+  std::vector<AcceleratorResource> accelerators{};
+  std::vector<ImageResource> icons{};
+  std::vector<ImageResource> bitmaps{};
 };
 
-/* Makes a module's table (texts in UTF-8) known under its instance handle; the table must
- * outlive its registration. nullptr withdraws it. */
+/* Makes a table (texts in UTF-8) known under an instance handle, ahead of the module
+ * definition's table; the table must outlive its registration. nullptr withdraws it. */
 PLATFORM_EXPORT void register_module_resources(HINSTANCE hInstance, const ResourceTable* table);
 
 /* The module's table with its texts in code page 1251, converted on first use; nullptr when

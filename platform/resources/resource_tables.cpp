@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "platform/codepage.h"
+#include "platform/module.h"
 #include "platform/resources.h"
 #include "resources/resource_lookup.h"
 
@@ -51,13 +52,18 @@ std::unique_ptr<Converted> convert(const ResourceTable& source) {
   return c;
 }
 
+// A table registered here directly comes first; otherwise the module's definition gives it.
+// Converted copies are kept by table address: a table is static data of its module, so the
+// same address means the same table even after the module was unloaded and loaded again.
 Converted* converted_for(HINSTANCE hInstance) {
   Registry& r = registry();
   std::lock_guard l(r.mutex);
-  auto it = r.sources.find(hInstance);
-  if (it == r.sources.end()) return nullptr;
-  auto& slot = r.converted[it->second];
-  if (!slot) slot = convert(*it->second);
+  const ResourceTable* source = nullptr;
+  if (auto it = r.sources.find(hInstance); it != r.sources.end()) source = it->second;
+  if (!source && hInstance) source = GetModuleResources(hInstance);
+  if (!source) return nullptr;
+  auto& slot = r.converted[source];
+  if (!slot) slot = convert(*source);
   return slot.get();
 }
 
@@ -82,14 +88,7 @@ void register_module_resources(HINSTANCE hInstance, const ResourceTable* table) 
   Registry& r = registry();
   std::lock_guard l(r.mutex);
   auto it = r.sources.find(hInstance);
-  if (it != r.sources.end()) {
-    // The converted copy goes with its last registration.
-    const ResourceTable* old = it->second;
-    r.sources.erase(it);
-    bool still_used = false;
-    for (auto& [h, t] : r.sources) still_used |= t == old;
-    if (!still_used) r.converted.erase(old);
-  }
+  if (it != r.sources.end()) r.sources.erase(it);
   if (table) r.sources[hInstance] = table;
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gdi/gdi_state.h"
 #include "window/backend.h"
 #include "window/window_state.h"
 
@@ -408,6 +409,7 @@ BOOL DestroyWindow(HWND hwnd) {
     send(h, WM_NCDESTROY);
     registry_remove(h);
     destroy_window_menus(h);
+    gdi_forget_window(h);
     auto l = lock();
     Window* w = find(h);
     if (!w) continue;

@@ -3,6 +3,7 @@
 // has one row here.
 #include "platform/module.h"
 #include "ulmex/core/library_entry.h"
+#include "ulmex/resources/ulmex_resources.h"
 #include "ulmex/ulmex.h"
 
 using platform::FARPROC;
@@ -31,6 +32,8 @@ const ModuleExport kExports[] = {
     {"EMLGETENVELOPEHEADER", 24, Export(EMLGetEnvelopeHeader)},
     // Addresses
     // Dialog procedures
+    {"@DLGGETCONFIRMPROC$QUIUSUSL", 17, Export(DLGGETCONFIRMPROC)},
+    {"@DLGMESSAGEBOXPROC$QUIUSUSL", 36, Export(DLGMESSAGEBOXPROC)},
     // Debug log
     {"@ADDDEBSTR$QNC", 28, Export(ADDDEBSTR)},
     {"@DEBUGWNDPROC$QUIUIUIL", 29, Export(DEBUGWNDPROC)},
@@ -41,7 +44,7 @@ const ModuleExport kExports[] = {
 };
 
 const ModuleDefinition kModule = {
-    "ULMEX", kExports, sizeof kExports / sizeof kExports[0], nullptr, LibraryEntry, WEP,
+    "ULMEX", kExports, sizeof kExports / sizeof kExports[0], &kUlmexResources, LibraryEntry, WEP,
 };
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "ulmex/core/library_entry.h"
 
 #include "platform/module.h"
+#include "platform/resources.h"
 #include "ulmex/core/library_state.h"
 #include "ulmex/diag/debug_log.h"
+#include "ulmex/resources/ulmex_resources.h"
 
 platform::BOOL LibraryEntry(platform::HINSTANCE instance, platform::LPCSTR /*command_line*/) {
   // Runs inside the object's initialisation when a program links the library, and again
@@ -11,13 +13,18 @@ platform::BOOL LibraryEntry(platform::HINSTANCE instance, platform::LPCSTR /*com
   ResetLibraryState();
   ResetDebugLog();
   SetLibraryInstance(instance);
+  // Only the table's address is taken here; its texts are read on first use.
+  platform::register_module_resources(instance, &kUlmexResources);
   return 1;
 }
 
 extern "C" int WEP(int exit_type) {
-  // Sessions, the presence file and heap copies are left to the unload. The debug window is
-  // taken down with its class, as their procedure is code of this object: nothing may call
-  // it once the object is unmapped or restarted.
-  if (exit_type == WEP_FREE_DLL) CloseDebugWindow();
+  // Sessions, the presence file and heap copies are left to the unload. The debug window and
+  // its class are taken down and the resources withdrawn: they point into this object, which
+  // is unmapped (or restarted) next.
+  if (exit_type == WEP_FREE_DLL) {
+    CloseDebugWindow();
+    platform::register_module_resources(LibraryInstance(), nullptr);
+  }
   return 1;
 }

@@ -7,6 +7,10 @@
 #include <memory>
 #include <string_view>
 
+namespace platform {
+struct DosFile;
+}
+
 class LogFile {
  public:
   // Opens for appending ("at") or truncates ("wt"); null when the file cannot be opened.
@@ -20,10 +24,9 @@ class LogFile {
   LogFile& operator=(const LogFile&) = delete;
 
  private:
-  struct Stream;
-  explicit LogFile(Stream* stream) : stream_(stream) {}
+  explicit LogFile(platform::DosFile* file) : file_(file) {}
   static std::unique_ptr<LogFile> Open(const char* dos_path, const char* mode);
-  Stream* stream_;
+  platform::DosFile* file_;
 };
 
 #endif

@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,7 +25,7 @@ LPCSTR ordinal(uintptr_t n) { return reinterpret_cast<LPCSTR>(n); }
 
 intptr_t call(HINSTANCE module, LPCSTR name) {
   FARPROC f = GetProcAddress(module, name);
-  return f ? f() : -1;
+  return f ? proc_cast<intptr_t (*)()>(f)() : -1;
 }
 
 // A machine root, and a file that the probe modules append their entry and WEP calls to.
@@ -102,6 +103,8 @@ TEST_F(ModuleTest, ArchiverIsFoundOnTheLibraryPathWhenNotBesideTheProgram) {
 }
 
 TEST_F(ModuleTest, LibraryNameLoadsTheBuiltLibrary) {
+  // Whether the linker kept this program's link to the library (it drops it when unused).
+  bool linked = GetModuleHandle("ULMEX") != 0;
   HINSTANCE h = LoadLibrary("ulmex.dll");
   ASSERT_GE(h, 32u);
   char file[512];
@@ -109,7 +112,15 @@ TEST_F(ModuleTest, LibraryNameLoadsTheBuiltLibrary) {
   ASSERT_GT(n, 0);
   EXPECT_TRUE(std::string(file, n).ends_with("libulmex.so")) << file;
   EXPECT_EQ(GetModuleHandle("ULMEX.DLL"), h);
+  EXPECT_EQ(LoadLibrary("ULMEX"), h);
   while (GetModuleUsage(h) > 0) FreeLibrary(h);  // the notifier's way of letting go
+  // Unmapped, so the next load starts with fresh data. (An object with GNU unique symbols
+  // would stay mapped: modules are built with -fno-gnu-unique.)
+  std::string host;
+  ASSERT_EQ(dos_to_host(file, host), 0);
+  void* still = dlopen(host.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  EXPECT_EQ(still != nullptr, linked);
+  if (still) dlclose(still);
 }
 
 TEST_F(ModuleTest, LoadFailuresGiveThePlatformsErrorNumbers) {
@@ -177,6 +188,28 @@ TEST_F(ModuleTest, UsageCountsAndUnloadAtZeroWithWep) {
   EXPECT_EQ(call(again, "COUNTCALLS"), 1);
   EXPECT_EQ(events().back(), "probe entry " + std::to_string(again));
   FreeLibrary(again);
+}
+
+TEST_F(ModuleTest, ModuleTheLoaderKeepsMappedIsRestartedThroughItsEntry) {
+  HINSTANCE h = LoadLibrary(probe_dos_path().c_str());
+  ASSERT_GE(h, 32u);
+  std::string host;
+  ASSERT_EQ(dos_to_host(probe_dos_path(), host), 0);
+  void* extra = dlopen(host.c_str(), RTLD_NOW);  // another holder keeps the object mapped
+  ASSERT_NE(extra, nullptr);
+  FreeLibrary(h);
+  EXPECT_EQ(GetModuleUsage(h), 0);
+  EXPECT_EQ(GetProcAddress(h, "COUNTCALLS"), nullptr);
+
+  HINSTANCE again = LoadLibrary(probe_dos_path().c_str());
+  ASSERT_GE(again, 32u);
+  EXPECT_NE(again, h);
+  EXPECT_EQ(call(again, "COUNTCALLS"), 1);
+  EXPECT_EQ(events(), (std::vector<std::string>{"probe entry " + std::to_string(h), "probe wep 0",
+                                                "probe entry " + std::to_string(again)}));
+  FreeLibrary(again);
+  dlclose(extra);
+  EXPECT_EQ(events().size(), 4u);  // one WEP per start, none at the final unmapping
 }
 
 TEST_F(ModuleTest, EntryProcedureThatRefusesFailsTheLoadWithoutWep) {

@@ -1,0 +1,18 @@
+// The library's resources: its dialog templates, menu 14 and its string table (texts in
+// UTF-8; the platform hands them out in code page 1251).
+#ifndef ULMEX_RESOURCES_ULMEX_RESOURCES_H
+#define ULMEX_RESOURCES_ULMEX_RESOURCES_H
+
+#include <vector>
+
+#include "platform/resources.h"
+
+extern const platform::ResourceTable kUlmexResources;
+
+// The parts, one file each.
+std::vector<platform::DialogTemplate> DiagDialogTemplates();  // 7205, 7500
+std::vector<platform::MenuResource> LibraryMenus();           // 14, the debug window's
+std::vector<platform::StringResource> LibraryStrings();       // 5000..5023, 5100..5115
+std::vector<platform::ImageResource> LibraryIcons();
+
+#endif
