@@ -53,7 +53,8 @@ void ADDDEBSTR(const char* line) {
 }
 
 void ADDOEMDEBSTR(const char* line) {
-  if (line == nullptr) return;
+  // Without a window ADDDEBSTR drops the line anyway: skip the conversion.
+  if (!LogOpen() || line == nullptr) return;
   // The conversion works in a line buffer: a longer text is cut, never overflows it.
   char converted[kDebugLineMax];
   const size_t length = strnlen(line, sizeof converted - 1);

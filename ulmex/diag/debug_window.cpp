@@ -3,8 +3,8 @@
 // not minimised.
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <memory>
+#include <string>
 
 #include "platform/controls.h"
 #include "platform/gdi.h"
@@ -184,13 +184,9 @@ void OpenDebugWindow(HWND owner) {
   wc.lpszMenuName = MAKEINTRESOURCE(kDebugMenuId);
   wc.lpszClassName = kClassName;
   RegisterClass(&wc);  // fails harmlessly when an earlier start registered it
-  // The class names menu 14; it is given here as well, so the window has it whether or not
-  // the window layer attaches class menus itself.
-  const HMENU menu = LoadMenu(LibraryInstance(), MAKEINTRESOURCE(kDebugMenuId));
-  if (CreateWindow(kClassName, kClassName, WS_POPUP | WS_VISIBLE | WS_OVERLAPPEDWINDOW, 50, 19, 256, 123, owner,
-                   menu, LibraryInstance(), nullptr) == 0 && menu != 0) {
-    DestroyMenu(menu);
-  }
+  // No menu given: the window gets the class's menu 14, loaded from the library.
+  CreateWindow(kClassName, kClassName, WS_POPUP | WS_VISIBLE | WS_OVERLAPPEDWINDOW, 50, 19, 256, 123, owner, 0,
+               LibraryInstance(), nullptr);
 }
 
 void CloseDebugWindow() {

@@ -22,7 +22,8 @@ class DebugLogTest : public DiagLibrary {
     StartLibrary();
     ASSERT_NE(TheDebugLog().window, 0u);
   }
-  static void Command(int id) { platform::SendMessage(TheDebugLog().window, WM_COMMAND, id, 0); }
+  // Chooses the item in the window's menu as a user would; false when it is greyed.
+  static bool Command(int id) { return platform::choose_menu_item(TheDebugLog().window, id); }
   static UINT MenuState(int id) {
     return platform::GetMenuState(platform::GetMenu(TheDebugLog().window), id, MF_BYCOMMAND);
   }
@@ -39,7 +40,6 @@ TEST_F(DebugLogTest, NoWindowUnlessDebugWindowIsExactlyOne) {
     WriteIni(ini);
     StartLibrary();
     EXPECT_EQ(TheDebugLog().window, 0u) << ini;
-    EXPECT_EQ(platform::FindWindow("EMLDebugWindow", nullptr), 0u);
     ADDDEBSTR("line");
     ADDDEBFSTR("%s", "line");
     LANOPENERROR("F:\\MAIL.BOX", "rb", 0x40, 0, 40);
@@ -52,7 +52,7 @@ TEST_F(DebugLogTest, OpensAtTheDefaultPlaceAndWritesItBack) {
   StartLibrary();
   const HWND window = TheDebugLog().window;
   ASSERT_NE(window, 0u);
-  EXPECT_EQ(platform::FindWindow("EMLDebugWindow", nullptr), window);
+  EXPECT_EQ(platform::window_class_name(window), "EMLDebugWindow");
   EXPECT_EQ(platform::window_text(window), "EMLDebugWindow");
   RECT r;
   platform::GetWindowRect(window, &r);
@@ -61,11 +61,15 @@ TEST_F(DebugLogTest, OpensAtTheDefaultPlaceAndWritesItBack) {
   EXPECT_EQ(r.right - r.left, 320);
   EXPECT_EQ(r.bottom - r.top, 180);
   EXPECT_EQ(SavedPosition(), "450 300 320 180");
-  // No log file: "Сохранить" and "Протокол" are greyed, "Протокол" unchecked.
-  EXPECT_TRUE(MenuState(101) & MF_GRAYED);
-  EXPECT_TRUE(MenuState(104) & MF_GRAYED);
+  // No log file: "Сохранить" and "Протокол" are greyed and cannot be chosen.
   EXPECT_FALSE(MenuState(104) & MF_CHECKED);
-  EXPECT_FALSE(MenuState(102) & MF_GRAYED);
+  EXPECT_FALSE(Command(101));
+  EXPECT_FALSE(Command(104));
+  EXPECT_FALSE(MenuState(104) & MF_CHECKED);
+  EXPECT_TRUE(Command(102));
+  // The class takes Close off the system menu.
+  EXPECT_FALSE(platform::choose_menu_item(window, SC_CLOSE, true));
+  EXPECT_TRUE(platform::IsWindow(window));
 }
 
 TEST_F(DebugLogTest, PositionsAreSixteenBitUnsignedAndMinimisingKeepsThem) {
@@ -79,9 +83,20 @@ TEST_F(DebugLogTest, PositionsAreSixteenBitUnsignedAndMinimisingKeepsThem) {
   EXPECT_EQ(r.right - r.left, 300);
   EXPECT_EQ(r.bottom - r.top, 180);  // the missing number is the default's
   EXPECT_EQ(SavedPosition(), "65532 10 300 180");
-  platform::MoveWindow(window, 20, -2, 400, 250, TRUE);
+  platform::MoveWindow(window, 20, -2, 300, 180, TRUE);  // a move alone
+  EXPECT_EQ(SavedPosition(), "20 65534 300 180");
+  platform::MoveWindow(window, 20, -2, 400, 250, TRUE);  // a resize alone
   EXPECT_EQ(SavedPosition(), "20 65534 400 250");
-  Command(103);  // "Скрыть"
+  // The list's side borders fall just outside the client area.
+  RECT client, list;
+  platform::GetClientRect(window, &client);
+  platform::GetWindowRect(TheDebugLog().list, &list);
+  platform::MapWindowPoints(0, window, reinterpret_cast<POINT*>(&list), 2);
+  EXPECT_EQ(list.left, -1);
+  EXPECT_EQ(list.top, 0);
+  EXPECT_EQ(list.right - list.left, client.right + 2);
+  EXPECT_EQ(list.bottom - list.top, client.bottom + 2);
+  EXPECT_TRUE(Command(103));  // "Скрыть"
   EXPECT_TRUE(platform::IsIconic(window));
   EXPECT_EQ(SavedPosition(), "20 65534 400 250");
 }
@@ -111,26 +126,27 @@ TEST_F(DebugLogTest, LinesReachTheListConvertedAndCut) {
 
 TEST_F(DebugLogTest, ProtocolWritesMarkersAndLinesWithCrLf) {
   OpenWithLogFile();
+  std::ofstream(HostPath("DEBUG.LOG"), std::ios::binary) << "kept\r\n";  // the protocol appends
   ADDDEBSTR("before");  // protocol off: list only
-  Command(104);
+  ASSERT_TRUE(Command(104));
   EXPECT_TRUE(MenuState(104) & MF_CHECKED);
   ADDDEBSTR("A");
   ADDDEBSTR(cp1251("Б").c_str());
-  Command(104);
+  ASSERT_TRUE(Command(104));
   EXPECT_FALSE(MenuState(104) & MF_CHECKED);
   ADDDEBSTR("after");
 
-  EXPECT_EQ(ReadFile("DEBUG.LOG"), "\r\n\r\nLog Start\r\n\r\nA\r\n" + cp1251("Б") + "\r\n\r\nLog Stop\r\n\r\n");
+  EXPECT_EQ(ReadFile("DEBUG.LOG"), "kept\r\n\r\n\r\nLog Start\r\n\r\nA\r\n" + cp1251("Б") + "\r\n\r\nLog Stop\r\n\r\n");
   EXPECT_EQ(ListLines(), (Lines{"before", "<==Log Start==>", "A", cp1251("Б"), "<==Log Stop==>", "after"}));
 }
 
 TEST_F(DebugLogTest, ProtocolWithAnUnwritableFileStillListsLines) {
   WriteIni("[Debug]\r\nDebugWindow=1\r\nDebLogFile=C:\\NO\\SUCH\\DIR\\DEBUG.LOG\r\n");
   StartLibrary();
-  Command(104);
+  ASSERT_TRUE(Command(104));
   EXPECT_TRUE(MenuState(104) & MF_CHECKED);
   ADDDEBSTR("A");
-  Command(104);
+  ASSERT_TRUE(Command(104));
   EXPECT_EQ(ListLines(), (Lines{"A"}));
 }
 
@@ -140,12 +156,12 @@ TEST_F(DebugLogTest, SaveOverwritesAndClearKeepsTheCounter) {
   ADDDEBSTR("one");
   const std::string long_line(600, 'z');  // saved whole, however long
   ADDDEBSTR(long_line.c_str());
-  Command(101);
+  ASSERT_TRUE(Command(101));
   EXPECT_EQ(ReadFile("DEBUG.LOG"), "one\r\n" + long_line + "\r\n");
 
-  Command(102);  // "Очистить"
+  ASSERT_TRUE(Command(102));  // "Очистить"
   EXPECT_TRUE(ListLines().empty());
-  Command(101);
+  ASSERT_TRUE(Command(101));
   EXPECT_EQ(ReadFile("DEBUG.LOG"), "");
 
   LANOPENERROR("F:\\MAIL.BOX", "rb", 0x40, 0, 40);

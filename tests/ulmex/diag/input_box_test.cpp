@@ -82,8 +82,10 @@ TEST_F(InputBoxTest, ShortTextIsCopiedWhole) {
     d.set_text(101, cp1251("Иванов"));
     d.enter();
   });
+  SetFocus(owner_);
   EXPECT_EQ(ListSearch(owner_, "Prompt", buffer, sizeof buffer), 1);
   EXPECT_EQ(std::string(buffer), cp1251("Иванов"));
+  EXPECT_EQ(GetFocus(), owner_);  // the focus goes back where it was
 }
 
 TEST_F(InputBoxTest, CancelLeavesTheBufferAsItWas) {
@@ -104,7 +106,7 @@ TEST_F(InputBoxTest, SizeFollowsThePromptAndThePromptIsPainted) {
   // The dialog font's metrics, as the box measures them.
   int cw = 0, th = 0, long_width = 0;
   const std::string long_prompt = "A prompt much wider than thirteen average characters";
-  struct Seen { RECT rect; std::vector<DrawCall> drawing; };
+  struct Seen { RECT rect; RECT edit; std::vector<DrawCall> drawing; };
   std::vector<Seen> seen;
   automation::Registration answer = automation::on(automation::dialog_named("LIST_SEARCH"), [&](automation::Dialog& d) {
     HDC dc = GetDC(d.hwnd());
@@ -120,6 +122,8 @@ TEST_F(InputBoxTest, SizeFollowsThePromptAndThePromptIsPainted) {
     ReleaseDC(d.hwnd(), dc);
     Seen s{};
     GetWindowRect(d.hwnd(), &s.rect);
+    GetWindowRect(d.item(101), &s.edit);
+    MapWindowPoints(0, d.hwnd(), reinterpret_cast<POINT*>(&s.edit), 2);
     clear_drawing_record(d.hwnd());
     InvalidateRect(d.hwnd(), nullptr, TRUE);
     UpdateWindow(d.hwnd());
@@ -137,12 +141,18 @@ TEST_F(InputBoxTest, SizeFollowsThePromptAndThePromptIsPainted) {
   EXPECT_EQ(seen[1].rect.right - seen[1].rect.left, 4 * cw + long_width + 12 + 1);
   const InputBoxLayout layout = ComputeInputBoxLayout(cw, th, long_width, th);
   EXPECT_EQ(seen[1].rect.bottom - seen[1].rect.top, layout.height + 1);
+  // The edit control sits inside the sunken frame of the edit area.
+  EXPECT_EQ(seen[1].edit.left, layout.edit_area.left + 2);
+  EXPECT_EQ(seen[1].edit.top, layout.edit_area.top + 3);
+  EXPECT_EQ(seen[1].edit.right, layout.edit_area.right - 2);
+  EXPECT_EQ(seen[1].edit.bottom, layout.edit_area.bottom - 2);
 
   const auto prompt = std::find_if(seen[1].drawing.begin(), seen[1].drawing.end(), [&](const DrawCall& c) {
     return c.op == DrawCall::Op::Text && c.text == long_prompt;
   });
   ASSERT_NE(prompt, seen[1].drawing.end());
   EXPECT_EQ(prompt->color, GetSysColor(COLOR_CAPTIONTEXT));
+  EXPECT_EQ(prompt->back, GetSysColor(COLOR_ACTIVECAPTION));
 }
 
 TEST(InputBoxLayoutTest, Formulas) {
