@@ -33,6 +33,10 @@ const ModuleExport kExports[] = {
     {"@FREEFILEITEMARRAY$QN15EMFILEITEMARRAY", 6, Export(FREEFILEITEMARRAY)},
     {"EMLFREEENVELOPE", 25, Export(EMLFREEENVELOPE)},
     {"EMLGETENVELOPEHEADER", 24, Export(EMLGetEnvelopeHeader)},
+    {"EMLSENDENVELOPE", 2, Export(EMLSendEnvelope)},
+    {"EMLGETNEWENVID", 3, Export(EMLGetNewEnvId)},
+    {"@CHECKSENDENVELOPE$QI", 4, Export(CHECKSENDENVELOPE)},
+    {"@TESTFILLUSERINFO$QV", 5, Export(TESTFILLUSERINFO)},
     // Addresses
     // Dialog procedures
     {"@DLGGETCONFIRMPROC$QUIUSUSL", 17, Export(DLGGETCONFIRMPROC)},
