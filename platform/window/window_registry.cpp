@@ -134,6 +134,13 @@ bool ready(Registry& r) {
     }
   }
   r.dir = base;
+  // A process that ends normally takes its files with it; one that is killed leaves them to
+  // the next reader, who finds its lock free.
+  std::atexit([] {
+    Registry& reg = registry();
+    std::lock_guard g(reg.mutex);
+    if (!reg.dir.empty()) remove_process_files(reg.dir, ::getpid(), false);
+  });
   return true;
 }
 
@@ -176,6 +183,12 @@ void for_each_remote_entry(Registry& r, Visit visit) {
   while (dirent* e = ::readdir(d)) {
     unsigned long pid = 0, hwnd = 0;
     char tail[8] = {};
+    // A lock left free by a process without windows: its files go too.
+    if (std::sscanf(e->d_name, "%lu.%4s", &pid, tail) == 2 && std::strcmp(tail, "lock") == 0) {
+      if (static_cast<pid_t>(pid) != self && !lock_held(r.dir, static_cast<pid_t>(pid)))
+        dead.push_back(static_cast<pid_t>(pid));
+      continue;
+    }
     if (std::sscanf(e->d_name, "%lu-%lu.%3s", &pid, &hwnd, tail) != 3 || std::strcmp(tail, "win") != 0) continue;
     if (static_cast<pid_t>(pid) == self || hwnd == 0 || hwnd > kMaxLocalHandle) continue;
     if (!lock_held(r.dir, static_cast<pid_t>(pid))) {
