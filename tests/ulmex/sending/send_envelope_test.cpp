@@ -6,6 +6,8 @@
 
 #include <set>
 
+#include "platform/module.h"
+
 #include "sending_fixture.h"
 #include "ulmex/envelopes/envelope_sending.h"
 #include "ulmex/envelopes/shared_box_updates.h"
@@ -190,6 +192,34 @@ TEST_F(SendingTest, RefusesNullEnvelopeUnknownSessionAndWrongStatus) {
   ASSERT_EQ(EMLGetNewEnvId(a), 0);
   ASSERT_EQ(EMLGetNewEnvId(b), 0);
   EXPECT_NE(std::memcmp(a, b, 6), 0) << "stamps from one date.rec differ";
+}
+
+TEST_F(SendingTest, ExportsAreBoundByNameAndOrdinalAndTheSelfTestSendsToTheUser) {
+  const platform::HINSTANCE library = platform::LoadLibrary("ulmex.dll");
+  ASSERT_GE(library, 32u);
+  struct Row {
+    const char* name;
+    uintptr_t ordinal;
+    platform::FARPROC address;
+  };
+  auto address = [](auto* f) { return reinterpret_cast<platform::FARPROC>(reinterpret_cast<void (*)()>(f)); };
+  const Row rows[] = {
+      {"EMLSendEnvelope", 2, address(EMLSendEnvelope)},
+      {"EMLGETNEWENVID", 3, address(EMLGetNewEnvId)},
+      {"@CHECKSENDENVELOPE$QI", 4, address(CHECKSENDENVELOPE)},
+      {"@TESTFILLUSERINFO$QV", 5, address(TESTFILLUSERINFO)},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(platform::GetProcAddress(library, row.name), row.address) << row.name;
+    EXPECT_EQ(platform::GetProcAddress(library, reinterpret_cast<platform::LPCSTR>(row.ordinal)), row.address);
+  }
+  platform::FreeLibrary(library);
+
+  ASSERT_EQ(CHECKSENDENVELOPE(Session(1)), 0);
+  const std::vector<UserBox> own = ReadEntries(post_ / "IVANOV.BOX");
+  ASSERT_EQ(own.size(), 2u);
+  EXPECT_EQ(own[0].kind, envelopes::kEntryIncoming);
+  EXPECT_EQ(own[1].kind, envelopes::kEntrySentItem);
 }
 
 }  // namespace
