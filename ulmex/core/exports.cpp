@@ -32,6 +32,7 @@ const ModuleExport kExports[] = {
     // Envelopes
     {"@FREEFILEITEMARRAY$QN15EMFILEITEMARRAY", 6, Export(FREEFILEITEMARRAY)},
     {"EMLFREEENVELOPE", 25, Export(EMLFREEENVELOPE)},
+    {"EMLGETENVELOPEHEADER", 24, Export(EMLGetEnvelopeHeader)},
     // Addresses
     // Dialog procedures
     {"@DLGGETCONFIRMPROC$QUIUSUSL", 17, Export(DLGGETCONFIRMPROC)},
