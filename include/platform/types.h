@@ -44,7 +44,8 @@ typedef struct tagPOINT { LONG x; LONG y; } POINT;
 typedef struct tagSIZE { LONG cx; LONG cy; } SIZE;
 typedef struct tagRECT { LONG left; LONG top; LONG right; LONG bottom; } RECT;
 
-typedef intptr_t (*FARPROC)(void);
+/* A function address of a module; cast it to the function's own type before calling. */
+typedef void (*FARPROC)(void);
 
 #ifndef TRUE
 #define TRUE 1

@@ -31,6 +31,8 @@ const ModuleExport kExports[] = {
     {"EMLFREEENVELOPE", 25, Export(EMLFREEENVELOPE)},
     // Addresses
     // Dialog procedures
+    {"@DLGGETCONFIRMPROC$QUIUSUSL", 17, Export(DLGGETCONFIRMPROC)},
+    {"@DLGMESSAGEBOXPROC$QUIUSUSL", 36, Export(DLGMESSAGEBOXPROC)},
     // Debug log
     {"@ADDDEBSTR$QNC", 28, Export(ADDDEBSTR)},
     {"@DEBUGWNDPROC$QUIUIUIL", 29, Export(DEBUGWNDPROC)},

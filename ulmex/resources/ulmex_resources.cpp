@@ -9,7 +9,7 @@ void Append(std::vector<T>& to, std::vector<T> part) {
 
 platform::ResourceTable BuildTable() {
   platform::ResourceTable table;
-  // dialogs pending
+  Append(table.dialogs, DiagDialogTemplates());
   Append(table.menus, LibraryMenus());
   Append(table.strings, LibraryStrings());
   Append(table.icons, LibraryIcons());

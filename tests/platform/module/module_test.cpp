@@ -25,7 +25,7 @@ LPCSTR ordinal(uintptr_t n) { return reinterpret_cast<LPCSTR>(n); }
 
 intptr_t call(HINSTANCE module, LPCSTR name) {
   FARPROC f = GetProcAddress(module, name);
-  return f ? f() : -1;
+  return f ? proc_cast<intptr_t (*)()>(f)() : -1;
 }
 
 // A machine root, and a file that the probe modules append their entry and WEP calls to.

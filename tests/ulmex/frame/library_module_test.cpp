@@ -39,6 +39,8 @@ TEST_F(LibraryModule, ExportsByNameWithoutCaseAndByOrdinal) {
       {"@ADDDEBFSTR$QNCE", 31, Address(ADDDEBFSTR)},
       {"@ADDOEMDEBFSTR$QNCE", 32, Address(ADDOEMDEBFSTR)},
       {"@LANOPENERROR$QNXCT1III", 33, Address(LANOPENERROR)},
+      {"@DLGGETCONFIRMPROC$QUIUSUSL", 17, Address(DLGGETCONFIRMPROC)},
+      {"@DLGMESSAGEBOXPROC$QUIUSUSL", 36, Address(DLGMESSAGEBOXPROC)},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(platform::GetProcAddress(library, row.name), row.address) << row.name;

@@ -1,0 +1,71 @@
+// A fresh load of the library on the headless backend, with a machine root of its own: the
+// library's ini file is C:\QZWMAIL.INI and the debug log's file C:\DEBUG.LOG.
+#ifndef TESTS_ULMEX_DIAG_DIAG_FIXTURE_H
+#define TESTS_ULMEX_DIAG_DIAG_FIXTURE_H
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/automation.h"
+#include "platform/codepage.h"
+#include "platform/controls.h"
+#include "platform/dos_paths.h"
+#include "platform/module.h"
+#include "platform/window.h"
+#include "ulmex/core/library_entry.h"
+#include "ulmex/core/library_state.h"
+#include "ulmex/diag/debug_log.h"
+#include "ulmex/ulmex.h"
+
+class DiagLibrary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("ULMEX_UI", "headless", 1);
+    char pattern[] = "/tmp/ulmex-diag-XXXXXX";
+    root_ = mkdtemp(pattern);
+    std::filesystem::create_directories(root_ + "/c/WINDOWS");
+    setenv("ULMEX_ROOT", root_.c_str(), 1);
+    platform::reset_drive_map();
+    platform::automation::reset();
+    LibraryEntry(LibraryInstance(), "");
+  }
+  void TearDown() override {
+    WEP(WEP_FREE_DLL);
+    LibraryEntry(LibraryInstance(), "");
+    platform::automation::reset();
+    std::filesystem::remove_all(root_);
+  }
+
+  std::string HostPath(const std::string& name_on_c) const { return root_ + "/c/" + name_on_c; }
+  void WriteIni(const std::string& text) const { std::ofstream(HostPath("QZWMAIL.INI"), std::ios::binary) << text; }
+  std::string ReadFile(const std::string& name_on_c) const {
+    std::ifstream in(HostPath(name_on_c), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  bool FileExists(const std::string& name_on_c) const { return std::filesystem::exists(HostPath(name_on_c)); }
+
+  // Starts the first session, which opens the debug window when the ini file asks for it.
+  void StartLibrary() { ASSERT_EQ(EMLGlobalStart(0, "C:\\QZWMAIL.INI", 1, nullptr), 1); }
+
+  static std::vector<std::string> ListLines() {
+    std::vector<std::string> lines;
+    const platform::HWND list = TheDebugLog().list;
+    const auto count = platform::SendMessage(list, LB_GETCOUNT, 0, 0);
+    for (platform::LRESULT i = 0; i < count; ++i) {
+      std::string text(static_cast<size_t>(platform::SendMessage(list, LB_GETTEXTLEN, i, 0)) + 1, '\0');
+      platform::SendMessage(list, LB_GETTEXT, i, reinterpret_cast<platform::LPARAM>(text.data()));
+      text.pop_back();
+      lines.push_back(text);
+    }
+    return lines;
+  }
+
+  std::string root_;
+};
+
+#endif

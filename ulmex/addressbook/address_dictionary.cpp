@@ -1,0 +1,184 @@
+#include "ulmex/addressbook/address_dictionary.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "ulmex/addressbook/tree_lookup.h"
+
+namespace ulmex {
+
+namespace {
+
+// Links the element in at the tail; an element the list cannot take (it is full) is deleted.
+bool Append(TEList& list, TElement* element) {
+  if (list.Insert(-1, element)) return true;
+  delete element;
+  return false;
+}
+
+// True when the element is the node or lies below it.
+bool IsWithin(const TXReference* element, const TEList* node) {
+  for (const TXReference* at = element; at; at = at->holder())
+    if (at == node) return true;
+  return false;
+}
+
+}  // namespace
+
+TAdrDictionary::TAdrDictionary()
+    : individuals(1, nullptr, nullptr, TAdrList::kByName),
+      externals(1, nullptr, nullptr, TAdrList::kByAddress),
+      groups(1, nullptr, nullptr, TAdrList::kByDescription),
+      gateways(1, nullptr, nullptr, TAdrList::kByName | TAdrList::kByDescription),
+      tree(1, nullptr, &rootRecord),
+      ownNodeKey_(FieldKey("", kHostWidth)) {
+  kind = kKindDictionary;
+  rootRecord.adrKind = akGroup;
+  rootRecord.SetDescription("*");
+}
+
+TAdrDictionary::~TAdrDictionary() {
+  // The tree goes first: it refers to the records the lists own.
+  tree.Clear();
+}
+
+void TAdrDictionary::RecountRecords() {
+  individualCount = individuals.count;
+  externalCount = externals.count;
+  groupCount = groups.count;
+  gatewayCount = gateways.count;
+}
+
+void TAdrDictionary::SetOwnNode(std::string_view host) { ownNodeKey_ = FieldKey(host, kHostWidth); }
+
+TAddresse* TAdrDictionary::FindAddressee(const char* name, const char* host) const {
+  if (!name || !host) return nullptr;
+  std::string hostKey = FieldKey(host, kHostWidth);
+  bool ownNode = hostKey == ownNodeKey_;
+  auto matches = [&](const TBaseAdr& record) {
+    const char* recordHost = static_cast<const TAddresse&>(record).host();
+    return FieldKey(recordHost, kHostWidth) == hostKey || (recordHost[0] == ' ' && ownNode);
+  };
+  return static_cast<TAddresse*>(individuals.FirstWithName(FieldKey(name, kNameWidth), matches));
+}
+
+TAddresse* TAdrDictionary::FindGateway(const char* name, const char* host) const {
+  if (!name || !host) return nullptr;
+  std::string hostKey = FieldKey(host, kHostWidth);
+  bool ownNode = hostKey == ownNodeKey_;
+  auto matches = [&](const TBaseAdr& record) {
+    const char* recordHost = static_cast<const TAddresse&>(record).host();
+    return FieldKey(recordHost, kHostWidth) == hostKey || (recordHost[0] == ' ' && ownNode);
+  };
+  return static_cast<TAddresse*>(gateways.FirstWithName(FieldKey(name, kNameWidth), matches));
+}
+
+TExtAddresse* TAdrDictionary::FindExternal(const char* address) const {
+  if (!address) return nullptr;
+  return static_cast<TExtAddresse*>(externals.FirstWithAddress(AddressKey(address)));
+}
+
+TBaseAdr* TAdrDictionary::FindGroupRecord(const char* text) const {
+  if (!text) return nullptr;
+  if (TBaseAdr* group = groups.FirstWithDescription(text)) return group;
+  return gateways.FirstWithDescription(text);
+}
+
+TEList* TAdrDictionary::FindGroup(const char* text) {
+  TBaseAdr* record = FindGroupRecord(text);
+  return record ? FindKnot(record->id()) : nullptr;
+}
+
+bool TAdrDictionary::InTree(const TXReference* reference) const { return IsWithin(reference, &tree); }
+
+TEList* TAdrDictionary::FindKnot(int32_t id) {
+  if (rootRecord.id() == id) return &tree;
+  // The places in the tree of the records with this id.
+  TXReference* place = nullptr;
+  int places = 0;
+  auto count = [&](TBaseAdr* record) {
+    for (TXReference* reference : record->referrers()) {
+      if (!InTree(reference)) continue;
+      place = reference;
+      ++places;
+    }
+  };
+  for (const TAdrList* list : {&individuals, &externals, &groups, &gateways}) list->ForEachWithId(id, count);
+  if (places == 0) return nullptr;
+  // Shown in several places: which comes first depends on the tree's order, so walk it.
+  if (places > 1) return ulmex::FindKnot(&tree, id);
+  return place->kind == kKindList ? static_cast<TEList*>(place) : place->holder();
+}
+
+int32_t TAdrDictionary::MaxId() const {
+  int32_t result = 0;
+  bool any = false;
+  for (const TAdrList* list : {&individuals, &externals, &groups, &gateways}) {
+    int32_t listMax;
+    if (!list->MaxId(&listMax)) continue;
+    result = any ? std::max(result, listMax) : listMax;
+    any = true;
+  }
+  return result;
+}
+
+bool TAdrDictionary::LinkMember(int32_t groupId, int32_t memberId) {
+  TEList* groupNode = FindKnot(groupId);
+  if (!groupNode) {
+    TBaseAdr* group = groups.FirstWithId(groupId);
+    if (!group) group = gateways.FirstWithId(groupId);
+    if (!group) return false;
+    auto* node = new TKnot(1, &tree, group);
+    if (!Append(tree, node)) return true;
+    groupNode = node;
+  }
+
+  TBaseAdr* member = individuals.FirstWithId(memberId);
+  if (!member) {
+    if (TBaseAdr* subGroup = groups.FirstWithId(memberId)) {
+      TEList* subNode = FindKnot(memberId);
+      if (subNode && subNode->parent == &tree) {
+        // A group can hold neither itself nor a group it lies in.
+        if (IsWithin(groupNode, subNode)) return true;
+        if (tree.DetachElement(subNode)) {
+          if (groupNode->Insert(-1, subNode)) {
+            subNode->parent = groupNode;
+          } else {
+            tree.Insert(-1, subNode);
+          }
+          return true;
+        }
+      }
+      Append(*groupNode, new TKnot(1, groupNode, subGroup));
+      return true;
+    }
+    member = externals.FirstWithId(memberId);
+    if (!member) member = gateways.FirstWithId(memberId);
+    if (!member) return false;
+  }
+  Append(*groupNode, new TXReference(member));
+  return true;
+}
+
+void TAdrDictionary::CompleteTree() {
+  for (TElement* element = groups.head; element; element = element->next) {
+    auto* group = static_cast<TBaseAdr*>(element);
+    if (!FindKnot(group->id())) Append(tree, new TKnot(1, &tree, group));
+  }
+  for (TElement* element = individuals.head; element; element = element->next) Append(tree, new TXReference(element));
+
+  // External addressees by gateway id, each list in the order of `externals`.
+  std::unordered_map<int32_t, std::vector<TElement*>> byGateway;
+  for (TElement* element = externals.head; element; element = element->next)
+    if (auto* external = dynamic_cast<TExtAddresse*>(element)) byGateway[external->gatewayId].push_back(element);
+  for (TElement* element = gateways.head; element; element = element->next) {
+    auto* gateway = static_cast<TBaseAdr*>(element);
+    auto* node = new TKnot(1, &tree, gateway);
+    if (!Append(tree, node)) continue;
+    auto found = byGateway.find(gateway->id());
+    if (found == byGateway.end()) continue;
+    for (TElement* external : found->second) Append(*node, new TXReference(external));
+  }
+}
+
+}  // namespace ulmex

@@ -1,0 +1,24 @@
+#include "ulmex/diag/dialog_helpers.h"
+
+#include "platform/resources.h"
+#include "platform/window.h"
+#include "ulmex/core/library_state.h"
+
+using namespace platform;
+
+void CenterDialog(HWND window) {
+  RECT r;
+  GetWindowRect(window, &r);
+  const int width = r.right - r.left + 1;
+  const int height = r.bottom - r.top + 1;
+  const int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+  const int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+  MoveWindow(window, x, y, width, height, FALSE);
+}
+
+int RunDialog(HWND owner, DLGPROC procedure, int template_id, LPARAM param) {
+  const HWND focus = GetFocus();
+  const int result = DialogBoxParam(LibraryInstance(), MAKEINTRESOURCE(template_id), owner, procedure, param);
+  SetFocus(focus);
+  return result;
+}
