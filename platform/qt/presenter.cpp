@@ -216,6 +216,10 @@ View* Presenter::ensure(HWND hwnd) {
     return nullptr;
   }
   v.widget->setProperty(kHwndProperty, static_cast<uint>(hwnd));
+  if (v.kind == ViewKind::MessageBox) {
+    // The box's buttons go in before it shows: a QMessageBox shown without buttons adds an OK.
+    for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) ensure(c);
+  }
   update_view(v);
   return &v;
 }
