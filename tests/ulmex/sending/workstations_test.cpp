@@ -2,6 +2,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <time.h>
+
+#include <ctime>
 #include <map>
 #include <set>
 
@@ -9,6 +12,30 @@
 
 namespace sending_tests {
 namespace {
+
+// Time for workstations that really run side by side: every wait lasts at most a few real
+// milliseconds but counts in full, so a file another process holds briefly is still
+// retried over real time while the mandated waits cost next to nothing.
+class CompressedClock : public platform::Clock {
+ public:
+  uint64_t monotonic_ms() override { return RealMs() + skipped_ms_; }
+  std::time_t wall_time() override { return std::time(nullptr) + static_cast<std::time_t>(skipped_ms_ / 1000); }
+  int wall_millis() override { return 0; }
+  void sleep_ms(uint64_t ms) override {
+    const uint64_t real = ms < kRealWaitMs ? ms : kRealWaitMs;
+    usleep(static_cast<useconds_t>(real * 1000));
+    skipped_ms_ += ms - real;
+  }
+
+ private:
+  static constexpr uint64_t kRealWaitMs = 10;
+  static uint64_t RealMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
+  }
+  uint64_t skipped_ms_ = 0;
+};
 
 // Runs body in a child process; its exit status (0 when body returned true).
 pid_t Fork(const std::function<bool()>& body) {
@@ -30,6 +57,8 @@ TEST_F(SendingTest, ConcurrentWorkstationsKeepEveryRecordWholeAndEveryNumberUniq
   std::vector<pid_t> children;
   for (int w = 0; w < kWorkstations; ++w) {
     children.push_back(Fork([&, w] {
+      CompressedClock clock;
+      platform::ScopedClock guard(clock);
       local_ = dirs_.MailDir("local" + std::to_string(w));
       Configure(senders[w]);
       const uint16_t session = Session(1);
@@ -76,6 +105,8 @@ TEST_F(SendingTest, ConcurrentWorkstationsKeepEveryRecordWholeAndEveryNumberUniq
 TEST_F(SendingTest, AnotherProcessListsWhatAWorkstationSent) {
   const std::string file = SourceFile("memo.txt", 900);
   const pid_t sender = Fork([&] {
+    CompressedClock clock;
+    platform::ScopedClock guard(clock);
     local_ = dirs_.MailDir("sender-local");
     Configure("SIDOROV");
     EMENVELOPE* letter = Letter({"PETROV.AAA", "FAR.CCC"}, {file});
