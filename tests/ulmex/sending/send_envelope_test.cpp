@@ -178,6 +178,15 @@ TEST_F(SendingTest, CentralFileThatCannotBeOpenedFailsTheSendAndTakesTheCopiesBa
   EXPECT_TRUE(SentNotices().empty());
 }
 
+TEST_F(SendingTest, LocalBoxThatCannotBeWrittenStopsTheSendBeforeThePostOffice) {
+  fs::create_directory(local_ / "LMAIL.BOX");  // exists, but no file opens there
+  OwnedEnvelope letter(Letter({"PETROV.AAA"}, {SourceFile("e.txt", 20)}));
+  EXPECT_EQ(EMLSendEnvelope(Session(1), letter.envelope), 1);
+  EXPECT_TRUE(ReadBytes(post_ / "MAIL.BOX").empty());
+  EXPECT_TRUE(fs::is_empty(post_ / "MAILFIL"));
+  EXPECT_TRUE(ReadBytes(post_ / "PETROV.BOX").empty());
+}
+
 TEST_F(SendingTest, RefusesNullEnvelopeUnknownSessionAndWrongStatus) {
   OwnedEnvelope letter(Letter({"PETROV.AAA"}));
   EXPECT_EQ(EMLSendEnvelope(Session(1), nullptr), 1);
