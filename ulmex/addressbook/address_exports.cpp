@@ -30,7 +30,7 @@ uint16_t WINAPI EMLGETGROUP(const char* group_name, EMADDRESSITEMARRAY** result,
   ulmex::TAdrDictionary* dictionary = ulmex::theDictionary();
   ulmex::TBaseAdr* group = dictionary ? dictionary->FindGroupRecord(group_name) : nullptr;
   if (!group) return Error();
-  ulmex::TEList* node = dictionary->FindKnot(group->id());
+  ulmex::TEList* node = dictionary->FindGroup(group_name);
   EMADDRESSITEMARRAY* members = envelope_records::NewAddressItemArray();
   if (expand) {
     ulmex::ExpandGroup(members, node);

@@ -91,7 +91,9 @@ class AddressExports : public ::testing::Test {
     EMADDRESSITEMARRAY* result = nullptr;
     EXPECT_EQ(getGroup(name, &result, expand), expected);
     std::vector<Item> items = Items(result);
-    if (expected != 0) EXPECT_EQ(result, nullptr);
+    if (expected != 0) {
+      EXPECT_EQ(result, nullptr);
+    }
     freeArray(result);
     return items;
   }

@@ -52,6 +52,7 @@ struct SampleFiles {
 
 class DictionaryFiles : public ::testing::Test {
  protected:
+  void SetUp() override { std::filesystem::create_directories(ws.c_path("LOCALMAIL")); }
   std::filesystem::path Host(const std::string& name) { return ws.c_path("LOCALMAIL\\" + name); }
   void Write(const std::string& name, const std::string& bytes) { WriteFile(Host(name), bytes); }
   bool Exists(const std::string& name) { return std::filesystem::exists(Host(name)); }
@@ -189,7 +190,9 @@ TEST_F(DictionaryFiles, DamagedFilesLoadWhatTheyHoldWhole) {
     ReadDictionaryFiles(d, kMain);
     EXPECT_EQ(d.individuals.count, c.individuals);
     for (TElement* e = d.individuals.head; e; e = e->next) EXPECT_NE(static_cast<TBaseAdr*>(e)->id(), 0);
-    if (TEList* node = d.FindGroup("Group")) EXPECT_EQ(Shown(node), c.members);
+    if (TEList* node = d.FindGroup("Group")) {
+      EXPECT_EQ(Shown(node), c.members);
+    }
   }
 }
 
