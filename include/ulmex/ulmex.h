@@ -70,6 +70,17 @@ ULMEX_API uint16_t EMLGETTASKCONNECTIONTYPE(uint16_t session);
 
 /* ---- Connection ---------------------------------------------------------------------------- */
 
+/* Logs the session on to the post office: the first session to log on marks the user
+ * present there (a second workstation under the same name is refused), later ones join.
+ * flag is not used. Sends EMLM_CONNECT to the session's window. 0 logged on, 1 refused. */
+ULMEX_API uint16_t EMLConnect(uint16_t session, uint16_t flag);
+/* Logs the session off; the last connected session takes the user's presence away.
+ * 0, or 1 when the handle is unknown or the session is not logged on. */
+ULMEX_API uint16_t EMLDisconnect(uint16_t session);
+/* The user's mail name, name + "." + host (such as "IVANOV.AAA"), cut to size - 1
+ * characters; nothing is written for a size of 0. Needs no session. Returns 0. */
+ULMEX_API uint16_t EMLWhoAmI(char* buffer, uint16_t size);
+
 /* ---- Envelopes ----------------------------------------------------------------------------- */
 
 /* ---- Addresses ----------------------------------------------------------------------------- */

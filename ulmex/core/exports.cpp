@@ -26,6 +26,9 @@ const ModuleExport kExports[] = {
     {"EMLGLOBALSTART", 34, Export(EMLGlobalStart)},
     {"EMLGLOBALSTOP", 35, Export(EMLGlobalStop)},
     // Connection
+    {"EMLCONNECT", 19, Export(EMLConnect)},
+    {"EMLDISCONNECT", 22, Export(EMLDisconnect)},
+    {"EMLWHOAMI", 23, Export(EMLWhoAmI)},
     // Envelopes
     {"@FREEFILEITEMARRAY$QN15EMFILEITEMARRAY", 6, Export(FREEFILEITEMARRAY)},
     {"EMLFREEENVELOPE", 25, Export(EMLFREEENVELOPE)},
@@ -36,6 +39,7 @@ const ModuleExport kExports[] = {
     // Dialog procedures
     {"@DLGGETCONFIRMPROC$QUIUSUSL", 17, Export(DLGGETCONFIRMPROC)},
     {"@DLGMESSAGEBOXPROC$QUIUSUSL", 36, Export(DLGMESSAGEBOXPROC)},
+    {"@DLGINPUTSTRINGWNDPROC$QUIUSUSL", 37, Export(DLGINPUTSTRINGWNDPROC)},
     // Debug log
     {"@ADDDEBSTR$QNC", 28, Export(ADDDEBSTR)},
     {"@DEBUGWNDPROC$QUIUIUIL", 29, Export(DEBUGWNDPROC)},

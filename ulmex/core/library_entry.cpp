@@ -2,6 +2,7 @@
 
 #include "platform/module.h"
 #include "platform/resources.h"
+#include "ulmex/core/core_state.h"
 #include "ulmex/core/library_state.h"
 #include "ulmex/diag/debug_log.h"
 #include "ulmex/resources/ulmex_resources.h"
@@ -11,6 +12,7 @@ platform::BOOL LibraryEntry(platform::HINSTANCE instance, platform::LPCSTR /*com
   // when the module layer restarts a library that stayed mapped: only constant-initialised
   // data may be relied on, and everything is set back to the state of a fresh load.
   ResetLibraryState();
+  ResetCoreState();
   ResetDebugLog();
   SetLibraryInstance(instance);
   // Only the table's address is taken here; its texts are read on first use.

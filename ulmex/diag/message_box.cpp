@@ -1,5 +1,4 @@
-// Dialog 7500 and the two operations that fill it. (The icon of the style is not drawn yet:
-// that waits for the platform's GDI.) Each box keeps its parameters and state
+// Dialog 7500 and the two operations that fill it. Each box keeps its parameters and state
 // with its own window, so a box opened while another is open (from a message handled in the
 // first one's loop) cannot overwrite the first one's.
 #include "ulmex/diag/message_box.h"
@@ -9,6 +8,7 @@
 #include "platform/codepage.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
+#include "platform/gdi.h"
 #include "platform/msgbox.h"
 #include "platform/resources.h"
 #include "platform/window.h"
@@ -27,6 +27,7 @@ constexpr int kRightButton = 2;    // also what Escape sends
 constexpr int kLeftMark = 13;      // never shown: far-left place of a three-button row
 constexpr int kRightMark = 15;     // never shown: far-right place of a three-button row
 constexpr int kTextControl = 12;
+constexpr int kIconFrame = 11;     // never shown: where the icon is drawn
 constexpr UINT kTimerId = 1;
 
 struct Button {
@@ -58,12 +59,23 @@ struct MessageBoxParams {
   uint16_t timeout_result;
   // State of the open box.
   const ButtonSet* buttons = nullptr;
+  HICON icon = 0;
   bool timer_running = false;
 };
 
 const ButtonSet& ButtonSetOf(uint16_t style) {
   const unsigned number = style & 0x0F;
   return kButtonSets[number > 5 ? 5 : number];
+}
+
+HICON IconOf(uint16_t style) {
+  switch (style & 0xF0) {
+    case MB_ICONHAND: return LoadIcon(0, IDI_HAND);
+    case MB_ICONQUESTION: return LoadIcon(0, IDI_QUESTION);
+    case MB_ICONEXCLAMATION: return LoadIcon(0, IDI_EXCLAMATION);
+    case MB_ICONASTERISK: return LoadIcon(0, IDI_ASTERISK);
+    default: return 0;
+  }
 }
 
 // A control's rectangle in the dialog's client coordinates.
@@ -95,6 +107,7 @@ BOOL OnInitDialog(HWND dialog, MessageBoxParams* box) {
     SetTimer(dialog, kTimerId, static_cast<UINT>(box->timeout_seconds) * 1000u, nullptr);
     box->timer_running = true;
   }
+  box->icon = IconOf(box->style);
   box->buttons = &ButtonSetOf(box->style);
   if (box->buttons->shown == 1) {
     MoveControlTo(dialog, kLeftButton, kMiddleButton);
@@ -106,6 +119,16 @@ BOOL OnInitDialog(HWND dialog, MessageBoxParams* box) {
   ApplyButton(dialog, kMiddleButton, box->buttons->middle);
   ApplyButton(dialog, kRightButton, box->buttons->right);
   return TRUE;
+}
+
+void OnPaint(HWND dialog, const MessageBoxParams& box) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(dialog, &ps);
+  if (box.icon != 0) {
+    const RECT frame = ControlRect(dialog, kIconFrame);
+    DrawIcon(dc, frame.left, frame.top, box.icon);
+  }
+  EndPaint(dialog, &ps);
 }
 
 void Finish(HWND dialog, MessageBoxParams& box, int result) {
@@ -123,6 +146,10 @@ extern "C" BOOL DLGMESSAGEBOXPROC(HWND dialog, UINT message, WPARAM wparam, LPAR
   MessageBoxParams* box = DialogParams<MessageBoxParams>(dialog);
   if (box == nullptr || box->buttons == nullptr) return FALSE;
   switch (message) {
+    case WM_PAINT:
+      if (box->icon == 0) return FALSE;
+      OnPaint(dialog, *box);
+      return TRUE;
     case WM_COMMAND:
       switch (LOWORD(wparam)) {
         case kLeftButton: Finish(dialog, *box, box->buttons->left.result); return TRUE;

@@ -57,7 +57,7 @@ FileItem FileEntryFor(const EMFILEITEM& item) {
     // mNNNNNN.fil: the six digits after the "m" of the stored file's own name.
     const std::string_view stored = BaseName(item.storedFile);
     const std::string_view digits = stored.size() > 1 ? stored.substr(1, kFileNumberLength) : std::string_view{};
-    std::memcpy(file.number, digits.data(), digits.size());
+    if (!digits.empty()) std::memcpy(file.number, digits.data(), digits.size());
   }
   file.kind = FileKind(file.name, file.extension);
   file.flags = item.flags;

@@ -35,8 +35,8 @@ class BufferReader {
     auto* out = static_cast<uint8_t*>(destination);
     const size_t available = failed_ || offset_ > size_ ? 0 : size_ - offset_;
     const size_t taken = count < available ? count : available;
-    std::memcpy(out, data_ + offset_, taken);
-    std::memset(out + taken, 0, count - taken);
+    if (taken > 0) std::memcpy(out, data_ + offset_, taken);
+    if (count > taken) std::memset(out + taken, 0, count - taken);
     offset_ += taken;
     if (taken < count) failed_ = true;
   }

@@ -48,7 +48,7 @@ std::string TrimmedField(const char* field, size_t width) {
 
 void SetPaddedField(char* field, size_t width, std::string_view text) {
   const size_t n = text.size() < width ? text.size() : width;
-  std::memcpy(field, text.data(), n);
+  if (n > 0) std::memcpy(field, text.data(), n);
   std::memset(field + n, ' ', width - n);
   field[width] = '\0';
 }

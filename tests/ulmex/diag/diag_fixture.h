@@ -1,5 +1,6 @@
-// A fresh load of the library on the headless backend, with a machine root of its own: the
-// library's ini file is C:\QZWMAIL.INI and the debug log's file C:\DEBUG.LOG.
+// A fresh load of the library on the headless backend, with a machine root of its own (a
+// configured fixture workstation, fixtures/post_office.h): the library's ini file is
+// C:\QZWMAIL.INI and the debug log's file C:\DEBUG.LOG.
 #ifndef TESTS_ULMEX_DIAG_DIAG_FIXTURE_H
 #define TESTS_ULMEX_DIAG_DIAG_FIXTURE_H
 
@@ -9,8 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
+#include "fixtures/post_office.h"
 #include "platform/automation.h"
 #include "platform/codepage.h"
 #include "platform/controls.h"
@@ -26,11 +29,12 @@ class DiagLibrary : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("ULMEX_UI", "headless", 1);
-    char pattern[] = "/tmp/ulmex-diag-XXXXXX";
-    root_ = mkdtemp(pattern);
-    std::filesystem::create_directories(root_ + "/c/WINDOWS");
-    setenv("ULMEX_ROOT", root_.c_str(), 1);
-    platform::reset_drive_map();
+    fixtures::WorkstationSpec spec;
+    spec.post_office.users = {{.name = "IVANOV", .password = "SECRET"}};
+    spec.name = "IVANOV";
+    spec.password = "SECRET";
+    workstation_ = std::make_unique<fixtures::Workstation>(spec);
+    root_ = workstation_->machine_root().string();
     platform::automation::reset();
     LibraryEntry(LibraryInstance(), "");
   }
@@ -42,7 +46,12 @@ class DiagLibrary : public ::testing::Test {
   }
 
   std::string HostPath(const std::string& name_on_c) const { return root_ + "/c/" + name_on_c; }
-  void WriteIni(const std::string& text) const { std::ofstream(HostPath("QZWMAIL.INI"), std::ios::binary) << text; }
+  // The test's text, then the settings a start needs.
+  void WriteIni(const std::string& text) const {
+    std::ofstream(HostPath("QZWMAIL.INI"), std::ios::binary)
+        << text << "\r\n[QZWMail]\r\nLocalMailDir=C:\\LOCALMAIL\r\nName=IVANOV\r\nHost=AAA\r\n"
+        << "PName=SECRET\r\nIsCnfDir=F:\\POST\r\n";
+  }
   std::string ReadFile(const std::string& name_on_c) const {
     std::ifstream in(HostPath(name_on_c), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -65,6 +74,7 @@ class DiagLibrary : public ::testing::Test {
     return lines;
   }
 
+  std::unique_ptr<fixtures::Workstation> workstation_;
   std::string root_;
 };
 

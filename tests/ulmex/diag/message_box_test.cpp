@@ -5,7 +5,9 @@
 #include "diag_fixture.h"
 #include "platform/clock.h"
 #include "platform/dialog.h"
+#include "platform/gdi.h"
 #include "platform/msgbox.h"
+#include "platform/resources.h"
 #include "ulmex/diag/message_box.h"
 
 namespace {
@@ -141,6 +143,39 @@ TEST_F(MessageBoxTest, MissingStringsAndOverlongTexts) {
   EXPECT_EQ(text, "");
   ShowMessage(0, nullptr, "%s", std::string(500, 'w').c_str());
   EXPECT_EQ(text, std::string(255, 'w'));
+}
+
+// The style's icon is drawn at the top-left corner of the hidden frame 11; no icon bits, or
+// an unknown icon value, draw nothing there.
+TEST_F(MessageBoxTest, StyleIconIsPaintedAtTheIconFrame) {
+  struct Case { uint16_t style; LPCSTR icon; };
+  const Case cases[] = {{0x2010, IDI_HAND}, {0x0021, IDI_QUESTION}, {0x2030, IDI_EXCLAMATION},
+                        {0x2044, IDI_ASTERISK}, {0x0000, nullptr}, {0x0050, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "style " << std::hex << c.style);
+    std::vector<DrawCall> icons;
+    RECT frame{};
+    automation::Registration answer = automation::on(automation::dialog(7500), [&](automation::Dialog& d) {
+      frame = ClientRectOf(d.hwnd(), 11);
+      EXPECT_FALSE(platform::IsWindowVisible(d.item(11)));
+      clear_drawing_record(d.hwnd());
+      InvalidateRect(d.hwnd(), nullptr, TRUE);
+      UpdateWindow(d.hwnd());
+      for (const DrawCall& call : drawing_record(d.hwnd())) {
+        if (call.op == DrawCall::Op::Icon) icons.push_back(call);
+      }
+      d.enter();
+    });
+    ShowMessage(c.style, "caption", "text");
+    if (c.icon == nullptr) {
+      EXPECT_TRUE(icons.empty());
+      continue;
+    }
+    ASSERT_EQ(icons.size(), 1u);
+    EXPECT_EQ(icons[0].object, LoadIcon(0, c.icon));
+    EXPECT_EQ(icons[0].rect.left, frame.left);
+    EXPECT_EQ(icons[0].rect.top, frame.top);
+  }
 }
 
 // A box opened from inside another box's message loop keeps its own parameters, and the

@@ -52,7 +52,9 @@ TEST(EnvelopeRecords, EleventhItemGrowsTheTableByItsKindsRule) {
   EXPECT_EQ(files->count, 11);
   EXPECT_EQ(addresses->count, 11);
   EXPECT_EQ(er::AppendFileItem(files, nullptr), 0);
-  EXPECT_EQ(er::AppendFileItem(nullptr, File("x", nullptr)) , 0) << "the item stays the caller's";
+  EMFILEITEM* refused = File("x", nullptr);
+  EXPECT_EQ(er::AppendFileItem(nullptr, refused), 0);
+  er::FreeFileItem(refused);  // a refused item stays the caller's
   EXPECT_EQ(FREEFILEITEMARRAY(files), 1);
   EXPECT_EQ(er::FreeAddressItemArray(addresses), 1);
   EXPECT_EQ(FREEFILEITEMARRAY(nullptr), 0);

@@ -1,6 +1,6 @@
 // A fresh load of the library for each test: the module layer restarts a library that stayed
 // mapped through its entry procedure, and so does this fixture. The machine root is a
-// temporary directory, so WIN.INI and the ini files are the test's own.
+// configured workstation of its own (fixtures/post_office.h), so a start finds its settings.
 #ifndef TESTS_ULMEX_FRAME_LIBRARY_FIXTURE_H
 #define TESTS_ULMEX_FRAME_LIBRARY_FIXTURE_H
 
@@ -8,8 +8,10 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "fixtures/post_office.h"
 #include "platform/dos_paths.h"
 #include "ulmex/core/library_entry.h"
 #include "ulmex/core/library_state.h"
@@ -18,19 +20,20 @@
 class FreshLibrary : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/ulmex-frame-XXXXXX";
-    root_ = mkdtemp(pattern);
-    setenv("ULMEX_ROOT", root_.c_str(), 1);
-    platform::reset_drive_map();
+    fixtures::WorkstationSpec spec;
+    spec.post_office.users = {{.name = "IVANOV", .password = "SECRET"}};
+    spec.name = "IVANOV";
+    spec.password = "SECRET";
+    workstation_ = std::make_unique<fixtures::Workstation>(spec);
     LibraryEntry(LibraryInstance(), "");
   }
   void TearDown() override {
     SetOneTimeInitSteps(nullptr);
     LibraryEntry(LibraryInstance(), "");
-    std::filesystem::remove_all(root_);
+    workstation_.reset();
   }
 
-  std::string root_;
+  std::unique_ptr<fixtures::Workstation> workstation_;
 };
 
 #endif

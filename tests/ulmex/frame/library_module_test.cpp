@@ -41,6 +41,7 @@ TEST_F(LibraryModule, ExportsByNameWithoutCaseAndByOrdinal) {
       {"@LANOPENERROR$QNXCT1III", 33, Address(LANOPENERROR)},
       {"@DLGGETCONFIRMPROC$QUIUSUSL", 17, Address(DLGGETCONFIRMPROC)},
       {"@DLGMESSAGEBOXPROC$QUIUSUSL", 36, Address(DLGMESSAGEBOXPROC)},
+      {"@DLGINPUTSTRINGWNDPROC$QUIUSUSL", 37, Address(DLGINPUTSTRINGWNDPROC)},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(platform::GetProcAddress(library, row.name), row.address) << row.name;

@@ -4,12 +4,19 @@
 
 #include "library_fixture.h"
 #include "platform/codepage.h"
+#include "platform/menu.h"
 #include "platform/resources.h"
 
 namespace {
 
 using namespace platform;  // MAKEINTRESOURCE names the platform types unqualified
 using LibraryResources = FreshLibrary;
+
+std::string Menu(platform::HMENU menu, int position) {
+  char text[64] = "";
+  platform::GetMenuString(menu, position, text, sizeof text, MF_BYPOSITION);
+  return text;
+}
 
 TEST_F(LibraryResources, StringTableInCodePage1251) {
   struct Case { unsigned id; const char* text; };
@@ -27,6 +34,23 @@ TEST_F(LibraryResources, StringTableInCodePage1251) {
   }
   char text[8] = "x";
   EXPECT_EQ(platform::LoadString(LibraryInstance(), 5999, text, sizeof text), 0);
+}
+
+TEST_F(LibraryResources, DebugMenu) {
+  platform::HMENU menu = platform::LoadMenu(LibraryInstance(), MAKEINTRESOURCE(14));
+  ASSERT_NE(menu, 0u);
+  ASSERT_EQ(platform::GetMenuItemCount(menu), 2);
+  EXPECT_EQ(Menu(menu, 0), platform::cp1251("Список"));
+  EXPECT_EQ(platform::GetMenuItemID(menu, 1), 103u);
+  EXPECT_EQ(Menu(menu, 1), platform::cp1251("Скрыть"));
+  platform::HMENU list = platform::GetSubMenu(menu, 0);
+  ASSERT_EQ(platform::GetMenuItemCount(list), 3);
+  EXPECT_EQ(platform::GetMenuItemID(list, 0), 101u);
+  EXPECT_EQ(platform::GetMenuItemID(list, 1), 104u);
+  EXPECT_EQ(platform::GetMenuItemID(list, 2), 102u);
+  EXPECT_EQ(Menu(list, 1), platform::cp1251("Протокол"));
+  EXPECT_TRUE(platform::GetMenuState(list, 104, MF_BYCOMMAND) & MF_CHECKED);
+  platform::DestroyMenu(menu);
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+// Painting of windows that draw themselves (program windows, dialogs' own backgrounds,
+// owner-drawn list boxes): the layer records every call made through a window's device
+// context; the backend replays the calls it has not shown yet onto a retained image with
+// QPainter, so text gets real glyphs of the desktop's fonts. Raster operations whose source
+// the record does not carry (BitBlt, icons, inverted areas, pixels) take their pixels from
+// the layer's own canvas of the window.
+#pragma once
+
+#include <QImage>
+#include <cstddef>
+
+#include "platform/window.h"
+
+namespace platform::qt {
+
+class Replay {
+ public:
+  // Brings the image up to date with the window's record; `size` is the widget's size,
+  // (sx, sy) the scale from layer pixels to widget pixels. Answers whether anything changed.
+  bool update(HWND hwnd, QSize size, double sx, double sy);
+  const QImage& image() const { return image_; }
+
+ private:
+  QImage image_;
+  size_t replayed_ = 0;
+};
+
+// An image of the layer's canvas of a window (its pixels as the layer drew them).
+QImage canvas_image(HWND hwnd);
+// An icon or bitmap of the layer as an image (transparent pixels stay transparent).
+QImage object_image(HGDIOBJ object);
+
+}  // namespace platform::qt

@@ -1,0 +1,103 @@
+// The Qt backend's picture of the layer: one widget per layer window, brought up to date
+// from the layer's state.
+//
+// The layer notifies changes with its lock held, possibly from any thread; the presenter
+// only notes them there. The widgets are updated later on the GUI thread (sync), where the
+// presenter reads the layer through its public calls (GetWindowText, LB_GETTEXT, BM_GETCHECK,
+// ...), never while the layer's lock is held. Input reaches the layer through the input
+// filter (input_filter.cpp), never through widget state.
+#pragma once
+
+#include <QEventLoop>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "qt/gdi_replay.h"
+#include "window/backend.h"
+
+namespace platform::qt {
+
+enum class ViewKind {
+  Frame,       // a top-level window or dialog: its own drawing, children on top
+  MessageBox,  // the platform's message box dialog, shown as a QMessageBox
+  Canvas,      // a child window of a program's class: its own drawing
+  PushButton,
+  CheckBox,
+  RadioButton,
+  GroupBox,
+  Label,
+  Icon,
+  StaticRect,
+  LineEdit,
+  TextEdit,
+  ListBox,
+  OwnerList,  // owner-drawn list box: the owner's drawing
+  ComboBox,
+  Inner,  // a window shown by its parent's widget (a combo's edit, a message box's buttons)
+};
+
+struct View {
+  HWND hwnd = 0;
+  ViewKind kind = ViewKind::Canvas;
+  QPointer<QWidget> widget;
+  QPointer<QWidget> focus_widget;  // takes the keyboard focus (a combo's line edit)
+  double sx = 1.0, sy = 1.0;       // layer pixels to widget pixels (dialog-font scale)
+  Replay replay;
+  std::vector<std::string> items;  // list and combo lines as last shown
+  bool layer_draws_items = false;  // an owner-drawn list the layer paints itself
+};
+
+class Presenter : public QObject {
+ public:
+  static Presenter& instance();
+
+  // From the layer (its lock held, any thread).
+  void note(HWND hwnd, win::Change what);
+  void note_cursor(int stock_id);
+
+  // GUI thread.
+  void sync();
+  View* view(HWND hwnd);
+  // The layer window a widget (or one of its inner widgets) presents, or 0.
+  HWND hwnd_of(const QObject* object) const;
+  // Everything of the top-level window holding `hwnd` is read again (after user input).
+  void refresh_tree(HWND hwnd);
+  // Ends the current wait of the message loop (input was delivered, the layer changed).
+  void wake();
+  void push_loop(QEventLoop* loop);
+  void pop_loop();
+  bool is_gui_thread() const;
+
+ private:
+  Presenter();
+  void drop(HWND hwnd);
+  View* ensure(HWND hwnd);
+  void create_widget(View& v);
+  void update_view(View& v);
+  void update_geometry(View& v);
+  void update_content(View& v);
+  void paint_owner_items(View& v);
+  void apply_focus_and_activation();
+  void apply_cursor();
+
+  std::mutex mutex_;  // guards dirty_, cursor_, posted_
+  std::map<HWND, unsigned> dirty_;
+  int cursor_ = 0;
+  int applied_cursor_ = 0;
+  bool posted_ = false;
+
+  std::map<HWND, View> views_;
+  std::vector<QEventLoop*> loops_;
+  bool syncing_ = false;
+};
+
+// Bits of the dirty map.
+constexpr unsigned bit(win::Change c) { return 1u << static_cast<unsigned>(c); }
+
+}  // namespace platform::qt

@@ -1,0 +1,7 @@
+// The shell services on Qt: file dialog, sound and the help window.
+#pragma once
+
+namespace platform::qt {
+// Installs the Qt presenter of the shell services (once, when the backend starts).
+void install_shell_backend();
+}

@@ -1,0 +1,22 @@
+// See widgets.h.
+#include "qt/widgets.h"
+
+#include <QPainter>
+
+#include "qt/presenter.h"
+
+namespace platform::qt {
+
+CanvasWidget::CanvasWidget(HWND hwnd, QWidget* parent) : QWidget(parent), hwnd_(hwnd) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void CanvasWidget::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  View* v = Presenter::instance().view(hwnd_);
+  if (!v) return;
+  v->replay.update(hwnd_, size(), v->sx, v->sy);
+  p.drawImage(0, 0, v->replay.image());
+}
+
+}  // namespace platform::qt

@@ -1,0 +1,46 @@
+// Support of the Qt backend's tests: the process runs the Qt backend offscreen, and the
+// backend's test entry points are reached through dlsym.
+#pragma once
+
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/window.h"
+
+namespace qt_test {
+
+template <class F>
+F entry(const char* name) {
+  platform::window_backend_name();  // loads the backend
+  void* handle = dlopen("libplatform_qt.so", RTLD_NOW | RTLD_NOLOAD);
+  return handle ? reinterpret_cast<F>(dlsym(handle, name)) : nullptr;
+}
+
+inline bool save_screenshot(platform::HWND h, const std::string& path) {
+  return entry<bool (*)(platform::HWND, const char*)>("ulmex_qt_save_screenshot")(h, path.c_str());
+}
+inline std::string widget_class(platform::HWND h) {
+  return entry<const char* (*)(platform::HWND)>("ulmex_qt_widget_class")(h);
+}
+inline bool click(platform::HWND h) { return entry<bool (*)(platform::HWND)>("ulmex_qt_click")(h); }
+inline bool click_item(platform::HWND h, int index, bool twice = false) {
+  return entry<bool (*)(platform::HWND, int, bool)>("ulmex_qt_click_item")(h, index, twice);
+}
+inline bool key(int qt_key, int modifiers = 0, const char* text = "") {
+  return entry<bool (*)(int, int, const char*)>("ulmex_qt_key")(qt_key, modifiers, text);
+}
+inline int widget_state(platform::HWND h) { return entry<int (*)(platform::HWND)>("ulmex_qt_widget_state")(h); }
+inline bool widget_geometry(platform::HWND h, int& x, int& y, int& w, int& hh) {
+  return entry<bool (*)(platform::HWND, int*, int*, int*, int*)>("ulmex_qt_widget_geometry")(h, &x, &y, &w, &hh);
+}
+inline bool choose_system_menu_item(platform::HWND h, platform::UINT id) {
+  return entry<bool (*)(platform::HWND, platform::UINT)>("ulmex_qt_choose_system_menu_item")(h, id);
+}
+bool grab(platform::HWND h, int& width, int& height, std::basic_string<uint32_t>& pixels);
+
+// Directory of screenshots in the build tree.
+std::string screenshot_dir();
+
+}  // namespace qt_test

@@ -1,0 +1,19 @@
+// Whole-file copy used for the stored files of envelopes, with its own messages to the user.
+#ifndef ULMEX_CORE_COPY_FILE_H
+#define ULMEX_CORE_COPY_FILE_H
+
+namespace ulmex {
+
+constexpr int kCopyOk = 1;
+constexpr int kCopySourceNotOpened = -1;   // message shown
+constexpr int kCopyDestNotCreated = -2;    // message shown
+constexpr int kCopyReadError = -3;         // destination deleted, no message
+constexpr int kCopyWriteError = -4;        // destination deleted, no message
+
+// Copies src_file (opened denying writes to others) over dest_file in blocks of 16 KiB.
+// Names are in the DOS code page.
+int CopyFile(const char* dest_file, const char* src_file);
+
+}  // namespace ulmex
+
+#endif

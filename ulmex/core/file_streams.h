@@ -1,0 +1,100 @@
+// Buffered binary streams over the post-office files: single bytes and little-endian 16- and
+// 32-bit numbers, one platform read or write per buffer. They never throw: a stream keeps a
+// state code, and once it has failed every read yields zeros and every write is dropped,
+// so a record reader or writer checks the state once at the end.
+#ifndef ULMEX_CORE_FILE_STREAMS_H
+#define ULMEX_CORE_FILE_STREAMS_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/dos_files.h"
+
+namespace ulmex {
+
+enum StreamState : uint16_t {
+  kStreamGood = 0,
+  kStreamNotOpened = 1,  // the open failed (after OpenRetry's attempts)
+  kStreamEnd = 2,        // input: a refill read nothing; buffer freed, file closed
+  kStreamWriteFailed = 3,  // output: a flush wrote less than pending; buffer freed, file closed
+  kStreamNoMemory = 4,   // no buffer could be allocated; file closed
+  kStreamShortData = 5,  // input: the file ended inside a value; the file stays open
+};
+
+class TFIstream {
+ public:
+  // Opens path "rb" with OpenRetry and the share mode; on success the first buffer is read.
+  TFIstream(const char* path, uint16_t buffer_size, int share_mode);
+  ~TFIstream();
+  TFIstream(const TFIstream&) = delete;
+  TFIstream& operator=(const TFIstream&) = delete;
+
+  // origin 0 start, 1 the file's current position, 2 end; then refills. A failed stream
+  // stays failed.
+  uint16_t Seek(int32_t offset, int origin);
+  // Position of the next unread byte, -1 when the file is closed.
+  int32_t Tell() const;
+  TFIstream& ReadByte(uint8_t& value);
+  TFIstream& ReadWord(uint16_t& value);
+  TFIstream& ReadLong(uint32_t& value);
+  TFIstream& ReadWord(int16_t& value);
+  TFIstream& ReadLong(int32_t& value);
+  // count single bytes, as ReadByte would take them.
+  TFIstream& ReadBytes(void* destination, size_t count);
+  uint16_t state() const { return state_; }
+
+ private:
+  uint16_t Refill();
+  uint32_t ReadValue(int bytes);
+  void Release();
+
+  uint8_t* buffer_ = nullptr;
+  uint8_t* next_ = nullptr;
+  uint8_t* end_ = nullptr;
+  uint16_t size_ = 0;
+  uint16_t count_ = 0;
+  platform::DosFile* file_ = nullptr;
+  uint16_t state_ = kStreamGood;
+};
+
+class TFOstream {
+ public:
+  // Open modes (kCreate wins over kUpdate).
+  static constexpr uint16_t kAppend = 0;     // "ab", at the end of the file
+  static constexpr uint16_t kUpdate = 2;     // "r+b", at the start; the file must exist
+  static constexpr uint16_t kCreate = 4096;  // "wb", a new or emptied file
+
+  TFOstream(const char* path, uint16_t open_mode, uint16_t buffer_size, int share_mode);
+  // Writes what is pending and closes.
+  ~TFOstream();
+  TFOstream(const TFOstream&) = delete;
+  TFOstream& operator=(const TFOstream&) = delete;
+
+  // Writes the pending bytes through to the file.
+  uint16_t Flush();
+  // Flushes, then moves the file position; the state of the flush.
+  uint16_t Seek(int32_t offset, int origin);
+  // Logical write position, -1 when the file is closed.
+  int32_t Tell() const;
+  TFOstream& WriteByte(uint8_t value);
+  TFOstream& WriteWord(uint16_t value);
+  TFOstream& WriteLong(uint32_t value);
+  TFOstream& WriteBytes(const void* source, size_t count);
+  uint16_t state() const { return state_; }
+
+ private:
+  void WriteValue(uint32_t value, int bytes);
+  void Release();
+
+  uint8_t* buffer_ = nullptr;
+  uint8_t* next_ = nullptr;
+  uint8_t* end_ = nullptr;
+  uint16_t size_ = 0;
+  uint16_t pending_ = 0;
+  platform::DosFile* file_ = nullptr;
+  uint16_t state_ = kStreamGood;
+};
+
+}  // namespace ulmex
+
+#endif

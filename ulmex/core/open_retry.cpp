@@ -1,0 +1,36 @@
+#include "ulmex/core/open_retry.h"
+
+#include "platform/clock.h"
+#include "ulmex/ulmex.h"
+
+namespace ulmex {
+namespace {
+
+// Logged as the error of an attempt that succeeded.
+constexpr int16_t kOpenSucceeded = 40;
+
+}  // namespace
+
+platform::DosFile* OpenRetry(const char* path, const char* mode, int share_mode) {
+  for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+    const uint64_t started = platform::clock().monotonic_ms();
+    platform::DosFile* file =
+        share_mode == kPlainOpen ? platform::fopen(path, mode) : platform::_fsopen(path, mode, share_mode);
+    const int error = file ? kOpenSucceeded : platform::dos_errno();
+    LANOPENERROR(path, mode, static_cast<int16_t>(share_mode), static_cast<int16_t>(attempt),
+                 static_cast<int16_t>(error));
+    if (file) return file;
+    // A missing file (or directory) will not appear by waiting for other workstations.
+    if (platform::access(path, 0) != 0) {
+      platform::set_dos_errno(error);
+      return nullptr;
+    }
+    platform::set_dos_errno(error);
+    if (attempt + 1 == kOpenAttempts) break;
+    const uint64_t elapsed = platform::clock().monotonic_ms() - started;
+    if (elapsed < kOpenRetryWaitMs) platform::sleep_ms(kOpenRetryWaitMs - elapsed);
+  }
+  return nullptr;
+}
+
+}  // namespace ulmex

@@ -1,0 +1,31 @@
+// The open that every post-office file goes through. Other workstations hold the files open
+// in conflicting share modes for short moments; an open refused for that is tried again, up
+// to ten attempts about one second apart, and every attempt leaves a line in the debug log.
+#ifndef ULMEX_CORE_OPEN_RETRY_H
+#define ULMEX_CORE_OPEN_RETRY_H
+
+#include <memory>
+
+#include "platform/dos_files.h"
+
+namespace ulmex {
+
+// Share mode of a plain open (no share flag; the debug log calls it "simple").
+constexpr int kPlainOpen = -1;
+constexpr int kOpenAttempts = 10;
+constexpr unsigned kOpenRetryWaitMs = 1000;
+
+// Opens path in mode ("rb", "wb", "r+b", "ab", "rt", ...) with a share mode (SH_DENYRW,
+// SH_DENYWR, SH_DENYNONE, or kPlainOpen). Gives up at once when the file does not exist.
+// Null after the last failed attempt; dos_errno() then holds the error of that attempt.
+platform::DosFile* OpenRetry(const char* path, const char* mode, int share_mode);
+
+// Closes a stream of the platform's file functions when it goes out of scope.
+struct DosFileCloser {
+  void operator()(platform::DosFile* file) const { platform::fclose(file); }
+};
+using DosFilePtr = std::unique_ptr<platform::DosFile, DosFileCloser>;
+
+}  // namespace ulmex
+
+#endif

@@ -1,0 +1,33 @@
+// Names for new files in a directory from a pattern with a run of "?" (M??????.FIL), filled
+// with a counter that is one for the whole library: it starts above the highest number found
+// on the first call and only goes up, whatever directory or pattern later calls name.
+#ifndef ULMEX_CORE_UNIQUE_NAME_H
+#define ULMEX_CORE_UNIQUE_NAME_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace ulmex {
+
+// Longest path UniqueName hands out (its callers keep names in 120-byte buffers).
+constexpr size_t kMaxUniqueName = 119;
+
+// The full path (directory + "\" + filled pattern) of a file that does not exist yet.
+// Nothing when the directory does not exist, when no counter can be found, or when the path
+// would be longer than size - 1 characters (size is at most kMaxUniqueName + 1).
+std::optional<std::string> UniqueName(const char* directory, const char* pattern,
+                                      size_t size = kMaxUniqueName + 1);
+// 1 + the highest number that names of files matching directory\pattern carry at the
+// pattern's "?" positions; 1 when there is none; -1 when the directory cannot be searched
+// for another reason than an empty result.
+int32_t NextNumber(const char* directory, const char* pattern);
+// The pattern with its first run of "?" replaced by the number's low-order digits, padded
+// with zeros (M??????.FIL and 1234567 give M234567.FIL).
+std::string FillPattern(const char* pattern, int32_t number);
+// Forgets the counter (as a fresh load of the library does).
+void ResetUniqueNameCounter();
+
+}  // namespace ulmex
+
+#endif
