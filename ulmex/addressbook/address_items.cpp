@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "common/envelope_records.h"
-#include "ulmex/addressbook/text_helpers_pending.h"
 #include "ulmex/addressbook/tree_lookup.h"
 
 namespace ulmex {
@@ -65,7 +64,7 @@ std::string ItemAddressText(const TBaseAdr& record) {
     default:
       text = record.description();
   }
-  return pending::TrimmedRight(text);
+  return TrimmedRight(text);
 }
 
 EMADDRESSITEM* MakeItem(const TBaseAdr& record) {
