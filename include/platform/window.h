@@ -539,6 +539,9 @@ PLATFORM_EXPORT bool pump_one_message();
 /* Dispatches every message that is due now, timers included, without waiting. Returns the
  * number dispatched; stops at WM_QUIT (left in the queue). */
 PLATFORM_EXPORT int pump_pending_messages();
+/* Milliseconds until the calling thread's next timer falls due (0: one is due now), or -1
+ * when the thread has no timer; a modal loop with nobody to answer it waits no longer. */
+PLATFORM_EXPORT long next_timer_due_ms();
 
 /* Moves or sizes a window as a user dragging it would: the size is kept within the minimum
  * and maximum tracking sizes the window answers to WM_GETMINMAXINFO. */

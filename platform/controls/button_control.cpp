@@ -131,10 +131,7 @@ LRESULT button_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_GETFONT: return static_cast<LRESULT>(s->font);
     case WM_ENABLE: InvalidateRect(hwnd, nullptr, FALSE); return 0;
-    case WM_PAINT: {
-      paint_button(hwnd, s->font, s->check, s->pushed, s->focused);
-      return 0;
-    }
+    case WM_PAINT: paint_button(hwnd, ButtonView{s->font, s->check, s->pushed, s->focused}); return 0;
     default: return DefWindowProc(hwnd, msg, wp, lp);
   }
 }

@@ -29,6 +29,10 @@ struct ComboState {
 
 bool has_edit(HWND hwnd) { return (style_of(hwnd) & 0x3) != CBS_DROPDOWNLIST; }
 
+// The field (edit or chosen line) at the top, with the drop button at its right end as
+// wide as the field is high; the dropped list below it, inside the combo box's window.
+constexpr int kFieldHeight = kSystemFont.height + 2;
+
 void set_shown_text(HWND hwnd, ComboState* s, std::string_view text) {
   if (s->edit) {
     s->quiet = true;
@@ -51,6 +55,7 @@ int select(HWND hwnd, ComboState* s, int index) {
 void show_dropdown(HWND hwnd, ComboState* s, bool show) {
   if (s->dropped == show) return;
   s->dropped = show;
+  InvalidateRect(hwnd, nullptr, FALSE);
   notify_parent(hwnd, show ? CBN_DROPDOWN : CBN_CLOSEUP);
 }
 
@@ -119,14 +124,17 @@ LRESULT combobox_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         GetClientRect(hwnd, &r);
         DWORD edit_style = WS_CHILD | WS_VISIBLE | ((style_of(hwnd) & CBS_AUTOHSCROLL) ? ES_AUTOHSCROLL : 0);
         const auto* cs = reinterpret_cast<const CREATESTRUCT*>(lp);
-        s->edit = CreateWindow("EDIT", cs && cs->lpszName ? cs->lpszName : "", edit_style, 0, 0, r.right,
-                               kSystemFont.height + 2, hwnd, static_cast<HMENU>(CB_EDIT_ID),
+        s->edit = CreateWindow("EDIT", cs && cs->lpszName ? cs->lpszName : "", edit_style, 0, 0,
+                               std::max<int>(0, r.right - kFieldHeight), kFieldHeight, hwnd,
+                               static_cast<HMENU>(CB_EDIT_ID),
                                cs ? cs->hInstance : 0, nullptr);
         if (!s->edit) return -1;
       }
       return 0;
     }
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_CTLCOLOR:  // the edit field's colours are the dialog's to choose
+      return GetParent(hwnd) ? SendMessage(GetParent(hwnd), msg, wp, lp) : DefWindowProc(hwnd, msg, wp, lp);
     case WM_COMMAND:
       if (s->edit && reinterpret_cast<HWND>(static_cast<HWND>(lp)) == s->edit) return from_edit(hwnd, s, wp);
       return 0;
@@ -201,6 +209,7 @@ LRESULT combobox_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         SetFocus(s->edit);
       } else if (!s->focused) {
         s->focused = true;
+        InvalidateRect(hwnd, nullptr, FALSE);
         notify_parent(hwnd, CBN_SETFOCUS);
       }
       return 0;
@@ -208,6 +217,7 @@ LRESULT combobox_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (!s->edit && s->focused) {
         show_dropdown(hwnd, s, false);
         s->focused = false;
+        InvalidateRect(hwnd, nullptr, FALSE);
         notify_parent(hwnd, CBN_KILLFOCUS);
       }
       return 0;
@@ -229,7 +239,13 @@ LRESULT combobox_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (s->edit) SendMessage(s->edit, WM_SETFONT, wp, lp);
       return 0;
     case WM_GETFONT: return static_cast<LRESULT>(s->font);
-    case WM_PAINT: paint_combo(hwnd, s->font, s->edit ? std::string() : s->list_text); return 0;
+    case WM_ENABLE: InvalidateRect(hwnd, nullptr, FALSE); return 0;
+    case WM_PAINT: {
+      const int line = metrics_of(s->font).height;
+      paint_combo(hwnd, ComboView{s->font, s->list_text, &s->items, s->edit != 0, s->dropped, s->focused,
+                                  kFieldHeight, line});
+      return 0;
+    }
     default: return DefWindowProc(hwnd, msg, wp, lp);
   }
 }

@@ -254,10 +254,10 @@ LRESULT edit_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (lp) InvalidateRect(hwnd, nullptr, FALSE);
       return 0;
     case WM_GETFONT: return static_cast<LRESULT>(s->font);
+    case WM_ENABLE: InvalidateRect(hwnd, nullptr, FALSE); return 0;
     case WM_PAINT: {
-      std::string_view shown(t.text());
-      if (!t.multiline()) shown = shown.substr(std::min(s->first_visible, shown.size()));
-      paint_edit(hwnd, s->font, shown, t.multiline());
+      const FontMetrics m = metrics_of(s->font);
+      paint_edit(hwnd, EditView{s->font, &t, s->first_visible, m.char_width, m.height, s->focused});
       return 0;
     }
     default: return DefWindowProc(hwnd, msg, wp, lp);

@@ -274,11 +274,13 @@ LRESULT listbox_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETFOCUS:
       s->focused = true;
       draw_item(hwnd, s, s->items.selection(), ODA_FOCUS);
+      if (!s->owner_draw) InvalidateRect(hwnd, nullptr, FALSE);  // the focus rectangle
       notify_parent(hwnd, LBN_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
       s->focused = false;
       draw_item(hwnd, s, s->items.selection(), ODA_FOCUS);
+      if (!s->owner_draw) InvalidateRect(hwnd, nullptr, FALSE);
       notify_parent(hwnd, LBN_KILLFOCUS);
       return 0;
     case WM_SETFONT:
@@ -287,9 +289,13 @@ LRESULT listbox_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (lp) InvalidateRect(hwnd, nullptr, FALSE);
       return 0;
     case WM_GETFONT: return static_cast<LRESULT>(s->font);
+    case WM_ENABLE: InvalidateRect(hwnd, nullptr, FALSE); return 0;
     case WM_PAINT: {
       paint_list(hwnd, s->font, [&](HDC dc, const RECT& client) {
         const int last = std::min(s->items.count(), s->items.top() + visible_lines(hwnd, s) + 1);
+        // The focus rectangle sits on the caret line: the selection, else the first line.
+        const int caret = s->items.selection() < 0 ? 0 : s->items.selection();
+        const bool tabs = (style_of(hwnd) & LBS_USETABSTOPS) != 0;
         for (int i = s->items.top(); i < last; ++i) {
           const bool selected = s->items.selection() == i;
           RECT r = item_rect(hwnd, s, i);
@@ -299,14 +305,15 @@ LRESULT listbox_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             dis.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
             dis.itemID = static_cast<UINT>(i);
             dis.itemAction = ODA_DRAWENTIRE;
-            dis.itemState = (selected ? ODS_SELECTED : 0) | (selected && s->focused ? ODS_FOCUS : 0);
+            dis.itemState = (selected ? ODS_SELECTED : 0) | (selected && s->focused ? ODS_FOCUS : 0) |
+                            (IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED);
             dis.hwndItem = hwnd;
             dis.hDC = dc;
             dis.rcItem = r;
             dis.itemData = static_cast<uintptr_t>(s->items.data(i));
             SendMessage(GetParent(hwnd), WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
           } else {
-            paint_list_line(dc, r, s->items.text(i), selected);
+            paint_list_line(dc, r, s->items.text(i), selected, s->focused && i == caret, tabs);
           }
         }
         if (s->owner_draw && s->items.count() == 0 && s->focused) {

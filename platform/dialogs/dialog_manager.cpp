@@ -1,5 +1,8 @@
 // The dialog manager: creation of dialogs from their description, the dialog class and its
 // window procedure (DefDlgProc), EndDialog, the default push button and dialog units.
+// A template that names a font gets a font of the GDI made for the dialog: every control
+// receives it with WM_SETFONT, and it is deleted with the dialog. The dialog's background
+// is the brush it answers to its own WM_CTLCOLOR (CTLCOLOR_DLG).
 //
 // A dialog procedure is kept in the DWL_DLGPROC word of the dialog window; DefDlgProc calls
 // it first and does the default work for what it leaves (FALSE). Answers come from
@@ -14,6 +17,7 @@
 
 #include "dialogs/dialog_manager.h"
 #include "platform/controls.h"
+#include "platform/gdi.h"
 #include "platform/msgbox.h"
 
 namespace platform {
@@ -113,12 +117,29 @@ LRESULT dialog_default(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETFONT:
       if (s) s->font = static_cast<HFONT>(wp);
       return 0;
+    case WM_PAINT: {  // nothing of its own to draw; BeginPaint erases the background
+      PAINTSTRUCT ps{};
+      if (BeginPaint(hwnd, &ps)) EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND: {
+      // The background is the brush the dialog chooses for itself.
+      const auto dc = static_cast<HDC>(wp);
+      auto brush = static_cast<HBRUSH>(
+          SendMessage(hwnd, WM_CTLCOLOR, wp, MAKELPARAM(hwnd, CTLCOLOR_DLG)));
+      if (!brush || !dc) return 0;
+      RECT client{};
+      GetClientRect(hwnd, &client);
+      FillRect(dc, &client, brush);
+      return 1;
+    }
     case WM_GETFONT: return s ? static_cast<LRESULT>(s->font) : 0;
     case WM_COMMAND:
     case WM_INITDIALOG:
       return 0;
     case WM_NCDESTROY: {
       LRESULT r = DefWindowProc(hwnd, msg, wp, lp);
+      if (s && s->own_font) DeleteObject(s->own_font);
       drop_state(hwnd);
       return r;
     }
@@ -127,6 +148,15 @@ LRESULT dialog_default(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 int scale(int units, int base, int div) { return units * base / div; }
+
+// The font a template names: its size in points at the layer's 96 pixels per inch, as a
+// character height (negative), normal weight, the Cyrillic character set of the texts.
+HFONT make_template_font(const DialogSpec& spec) {
+  constexpr int kNormalWeight = 400;
+  constexpr DWORD kCyrillicCharset = 204;
+  const int height = -((spec.font_size * 96 + 36) / 72);
+  return CreateFont(height, 0, 0, 0, kNormalWeight, 0, 0, 0, kCyrillicCharset, 0, 0, 0, 0, spec.font_name.c_str());
+}
 
 }  // namespace
 
@@ -183,10 +213,11 @@ HWND create_dialog_window(HINSTANCE instance, const DialogSpec& spec, HWND owner
   s->template_name = spec.template_name;
   SetWindowLongPtr(dlg, DWL_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
   if (has_font) {
-    // Headless text metrics are fixed (see control_common.h); any nonzero font handle
-    // stands for the template's font until the font layer makes a real one.
-    s->font = static_cast<HFONT>(1);
-    SendMessage(dlg, WM_SETFONT, s->font, FALSE);
+    s->own_font = make_template_font(spec);
+    s->font = s->own_font;
+    if (s->own_font) SendMessage(dlg, WM_SETFONT, s->own_font, FALSE);
+    else std::fprintf(stderr, "platform: dialog \"%s\": font \"%s\" %d could not be made\n", spec.caption.c_str(),
+                      spec.font_name.c_str(), spec.font_size);
   }
   for (const ControlSpec& c : spec.controls) {
     HWND ctl = CreateWindowEx(c.ex_style, c.class_name.c_str(), c.text.c_str(), c.style | WS_CHILD,

@@ -14,8 +14,8 @@ struct DialogState {
   int result = 0;
   int default_id = 0;  // 0: none (Enter then gives IDOK)
   HWND saved_focus = 0;
-  HFONT font = 0;
-  bool own_font = false;
+  HFONT font = 0;      // the font the controls were given (WM_SETFONT)
+  HFONT own_font = 0;  // the template's font, made for this dialog and deleted with it
   int base_x = 8, base_y = 16;
   int template_id = -1;
   std::string template_name;

@@ -6,8 +6,10 @@
 // Headless there is no user: once the dialog is initialised the automation hook answers it.
 // A dialog still open after its handler acted and its queued messages ran, or with no
 // handler at all, is named on stderr and the call fails; nothing waits for input that cannot
-// come. A handler may leave the dialog to its own timer: the loop then lets the clock run
-// (a FakeClock moves at once) until the dialog ends, for at most kLongestTimerWaitMs.
+// come. A handler may leave the dialog to its own timer: the loop then waits in WaitMessage,
+// which sleeps through the clock to the next timer (a FakeClock moves there at once), until
+// the dialog ends; with no timer left, or none due within kLongestTimerWaitMs of the
+// answer, the dialog counts as unanswered.
 #include <cstdio>
 #include <cstring>
 
@@ -19,7 +21,6 @@
 namespace platform::dialogs {
 namespace {
 
-constexpr uint64_t kTimerStepMs = 10;
 constexpr uint64_t kLongestTimerWaitMs = 60ull * 60 * 1000;
 
 HWND top_level_of(HWND hwnd) {
@@ -89,7 +90,7 @@ int run_modal(HINSTANCE instance, const DialogSpec& spec, HWND owner, DLGPROC pr
   if (!ended(dlg) && !quit) answer = automation::hook::answer(info, is_headless, record);
   else record = automation::hook::note(info);
   bool unanswered = false;
-  uint64_t waited = 0;
+  const uint64_t answered_at = platform::clock().monotonic_ms();
   while (!quit && !ended(dlg)) {
     if (!pump(dlg)) break;
     if (ended(dlg)) break;
@@ -97,12 +98,14 @@ int run_modal(HINSTANCE instance, const DialogSpec& spec, HWND owner, DLGPROC pr
       WaitMessage();
       continue;
     }
-    if (answer != automation::hook::Answer::leave_open || waited >= kLongestTimerWaitMs) {
+    const long next_timer = next_timer_due_ms();
+    const uint64_t waited = platform::clock().monotonic_ms() - answered_at;
+    if (answer != automation::hook::Answer::leave_open || next_timer < 0 ||
+        waited + static_cast<uint64_t>(next_timer) > kLongestTimerWaitMs) {
       unanswered = true;
       break;
     }
-    platform::sleep_ms(kTimerStepMs);
-    waited += kTimerStepMs;
+    WaitMessage();
   }
   DialogState* s = state_of(dlg);
   int result = s && s->ended ? s->result : failure;

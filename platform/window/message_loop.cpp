@@ -388,6 +388,8 @@ int pump_pending_messages() {
   return n;
 }
 
+long next_timer_due_ms() { return static_cast<long>(next_timer_in(*current_queue())); }
+
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_NCCREATE:

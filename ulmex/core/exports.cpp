@@ -32,6 +32,7 @@ const ModuleExport kExports[] = {
     // Envelopes
     {"@FREEFILEITEMARRAY$QN15EMFILEITEMARRAY", 6, Export(FREEFILEITEMARRAY)},
     {"EMLFREEENVELOPE", 25, Export(EMLFREEENVELOPE)},
+    {"EMLGETENVELOPEHEADER", 24, Export(EMLGetEnvelopeHeader)},
     // Addresses
     {"EMLFREEADDRESSITEMARRAY", 8, Export(EMLFREEADDRESSITEMARRAY)},
     {"EMLGETGROUP", 9, Export(EMLGETGROUP)},

@@ -184,8 +184,16 @@ TEST_F(ModalDialogs, HandlerMayLeaveTheDialogToItsTimerUnderTheFakeClock) {
   auto reg = automation::on(automation::dialog(500), automation::leave_open());
   const DWORD start = GetTickCount();
   EXPECT_EQ(dialog_box(0, name_dialog(), owner, timed_proc), 2);
-  EXPECT_GE(GetTickCount() - start, 20000u);
-  EXPECT_LT(GetTickCount() - start, 21000u);
+  // One sleep straight to the timer: the clock moved by exactly its 20 seconds.
+  EXPECT_EQ(GetTickCount() - start, 20000u);
+  EXPECT_EQ(fake.slept_ms(), 20000u);
+  EXPECT_TRUE(automation::history().at(0).answered);
+
+  // Left open with no timer to end it, the dialog fails at once instead of waiting forever.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(dialog_box(0, name_dialog(), owner, name_proc), -1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("by its handler"), std::string::npos);
+  EXPECT_EQ(fake.slept_ms(), 20000u);
 }
 
 TEST_F(ModalDialogs, MessageBoxAnswers) {

@@ -1,0 +1,45 @@
+// Stamps and stored-file names that are unique across every workstation of a post office
+// (or every program of one workstation, for the local mail directory).
+//
+// Each directory holds its counter file (date.rec, FILES.REC), which a program holds
+// exclusively (SH_DENYRW) while it reads and rewrites it. Stored files are created
+// exclusively, so two workstations that drew the same number still never share a file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "ulmex/core/time_stamp.h"
+
+namespace envelopes {
+
+// The next stamp no program using `mail_dir`\date.rec issued before, never earlier than the
+// clock. Without a usable date.rec it is the current time.
+void NewEnvelopeStampIn(const std::string& mail_dir, ulmex::TimeStamp& stamp);
+
+// In-memory state of the stored-file numbering of one file directory.
+struct StoredFileCounter {
+  int32_t current = 1;       // counts on from here; starts at 1 when the library is loaded
+  bool counter_failed = false;  // FILES.REC could not be opened during this naming
+};
+
+// The next number after `current`, raised past the one stored in `mail_dir`\FILES.REC and
+// written back there. Without FILES.REC it still counts, from `current`.
+int32_t NextFileCounterIn(const std::string& mail_dir, StoredFileCounter& counter, int32_t current);
+
+// Creates a new empty stored file `mail_dir`\MAILFIL\mNNNNNN.fil and returns its path, or
+// an empty string after 21 failed creations. `wait_for_peers` keeps the file visible for
+// 200 ms before it is handed out (post-office directory). `number` (7 bytes, may be null)
+// receives the six digits ("999999" on failure).
+std::string NewStoredFileNameIn(const std::string& mail_dir, StoredFileCounter& counter, bool wait_for_peers,
+                                char* number);
+
+// The forms the library uses: local flag 1 for the local mail directory, 0 for the
+// post-office directory.
+ulmex::TimeStamp* NewEnvelopeStamp(ulmex::TimeStamp* destination, int local);
+int32_t NextFileCounter(int32_t current, int local);
+// Copies the path into destination (size bytes) and returns it, or null.
+char* NewStoredFileName(char* destination, size_t size, int local, char* number);
+
+}  // namespace envelopes

@@ -1,0 +1,16 @@
+// Packing one file into a new ZIP archive.
+#ifndef UNIZIP_PACK_H
+#define UNIZIP_PACK_H
+
+#include "command_line.h"
+
+namespace unizip {
+
+// Writes command.archive holding command.source under its own name (without directory),
+// deflated. Returns UNIZIP_OK or a UNIZIP_E* result; on failure the archive path is as it
+// was before.
+int pack(const PackCommand& command);
+
+}  // namespace unizip
+
+#endif

@@ -1,0 +1,113 @@
+// The archive comes from another workstation through the post office, so its entry names are
+// not trusted: only an entry whose name is a bare file name is written, and only inside the
+// destination directory. The data is checked against the entry's size and CRC before the
+// file is renamed into place; a damaged entry leaves nothing behind.
+#include "unpack.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <vector>
+
+#include "dos_results.h"
+#include "entry_names.h"
+#include "owned_handles.h"
+#include "staged_file.h"
+#include "unizip/unizip.h"
+
+namespace unizip {
+namespace {
+
+constexpr size_t kCopyBuffer = 1024 * 1024;
+
+// Opens the archive read-only for libzip. libzip gets a duplicate of the handle (it closes
+// what it is given); the layer keeps the original and with it the share mode.
+ZipArchive open_archive(int handle) {
+  int duplicate = ::dup(handle);
+  if (duplicate < 0) return nullptr;
+  int error = 0;
+  zip_t* zip = zip_fdopen(duplicate, ZIP_CHECKCONS, &error);
+  if (!zip) ::close(duplicate);
+  return ZipArchive(zip);
+}
+
+// The first entry whose name equals `name` without regard to case.
+std::optional<zip_uint64_t> find_entry(zip_t* zip, const std::string& name) {
+  zip_int64_t count = zip_get_num_entries(zip, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* entry = zip_get_name(zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    if (entry && dos_names_equal(entry, name)) return static_cast<zip_uint64_t>(i);
+  }
+  return std::nullopt;
+}
+
+bool write_all(int handle, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t written = ::write(handle, data, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+// Copies the entry's data into the staged file, checking its length and CRC.
+int extract_to(zip_t* zip, zip_uint64_t index, const zip_stat_t& stat, StagedFile& staged) {
+  ZipEntryReader entry(zip_fopen_index(zip, index, 0));
+  if (!entry) return UNIZIP_E_BADZIP;
+  std::vector<char> buffer(kCopyBuffer);
+  zip_uint64_t total = 0;
+  for (;;) {
+    zip_int64_t got = zip_fread(entry.get(), buffer.data(), buffer.size());
+    if (got < 0) return UNIZIP_E_BADZIP;  // unreadable data or a CRC that does not match
+    if (got == 0) break;
+    if (!write_all(staged.handle(), buffer.data(), static_cast<size_t>(got))) return UNIZIP_E_WRITE;
+    total += static_cast<zip_uint64_t>(got);
+  }
+  if ((stat.valid & ZIP_STAT_SIZE) && total != stat.size) return UNIZIP_E_BADZIP;
+  if (zip_fclose(entry.release()) != 0) return UNIZIP_E_BADZIP;
+  if (stat.valid & ZIP_STAT_MTIME) {
+    struct timespec times[2] = {{0, UTIME_OMIT}, {stat.mtime, 0}};
+    ::futimens(staged.handle(), times);  // the entry's date, as DOS unpackers keep it
+  }
+  return UNIZIP_OK;
+}
+
+}  // namespace
+
+int unpack(const UnpackCommand& command) {
+  if (!is_bare_name(command.entry)) return UNIZIP_E_UNSAFE;
+  platform::ResolvedPath destination = platform::resolve_dos_path(command.destination);
+  if (destination.error || !destination.exists || !destination.is_directory) return UNIZIP_E_NOPATH;
+
+  DosHandle input(platform::sopen(command.archive.c_str(), O_RDONLY, SH_DENYWR));
+  if (!input.valid()) return result_from_dos_error(platform::dos_errno(), UNIZIP_E_NOFILE);
+  ZipArchive zip = open_archive(input.get());
+  if (!zip) return UNIZIP_E_BADZIP;
+
+  std::optional<zip_uint64_t> index = find_entry(zip.get(), command.entry);
+  if (!index) return UNIZIP_E_NOENTRY;
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(zip.get(), *index, ZIP_FL_ENC_RAW, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME))
+    return UNIZIP_E_BADZIP;
+  // The name written is the entry's own; it matched a bare name, and is checked once more
+  // here because it, not the command, decides where the file goes.
+  if (!is_bare_name(stat.name)) return UNIZIP_E_UNSAFE;
+  if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE) return UNIZIP_E_BADZIP;
+  if ((stat.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(stat.comp_method, 0))
+    return UNIZIP_E_BADZIP;
+
+  StagedFile staged;
+  if (int created = staged.create(destination.dos); created != UNIZIP_OK) return created;
+  if (int extracted = extract_to(zip.get(), *index, stat, staged); extracted != UNIZIP_OK) return extracted;
+  std::string target = join_dos_path(destination.dos, stat.name);
+  zip.reset();
+  input.close();
+  return staged.commit(target, command.overwrite);
+}
+
+}  // namespace unizip
