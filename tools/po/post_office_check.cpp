@@ -20,7 +20,17 @@ std::string Upper(std::string text) {
   return text;
 }
 
-// Records of MAIL.BOX by position; the walk stops at the first record it cannot read.
+// Whether a sound record that knows its own position starts at `at`.
+bool RecordStartsAt(const std::string& bytes, size_t at) {
+  if (at + envelopes::kCentralRecordFixedSize > bytes.size()) return false;
+  BufferReader in(bytes.data() + at, bytes.size() - at);
+  MailBox record;
+  return envelopes::DecodeCentralRecord(in, record) == envelopes::RecordRead::kSound &&
+         record.position == static_cast<int64_t>(at);
+}
+
+// Records of MAIL.BOX by position. Past a damaged record the walk picks up again at the
+// next record that holds its own position, so one bad record hides no others.
 std::map<int64_t, MailBox> WalkMailBox(const std::string& bytes, CheckReport& report) {
   std::map<int64_t, MailBox> records;
   size_t at = 0;
@@ -33,14 +43,17 @@ std::map<int64_t, MailBox> WalkMailBox(const std::string& bytes, CheckReport& re
     if (read == envelopes::RecordRead::kCut) fault = "is cut short by the end of the file";
     if (fault.empty() && record.position != static_cast<int64_t>(at))
       fault = "holds the position " + std::to_string(record.position) + " instead of its own";
-    if (!fault.empty()) {
-      report.problems.push_back({"damaged-record", "MAIL.BOX", static_cast<int64_t>(at),
-                                 "the record " + fault + "; " + std::to_string(bytes.size() - at) +
-                                     " bytes from here on cannot be read"});
-      break;
+    if (fault.empty()) {
+      records.emplace(static_cast<int64_t>(at), std::move(record));
+      at += in.Offset();
+      continue;
     }
-    records.emplace(static_cast<int64_t>(at), std::move(record));
-    at += in.Offset();
+    size_t next = at + 1;
+    while (next < bytes.size() && !RecordStartsAt(bytes, next)) ++next;
+    report.problems.push_back({"damaged-record", "MAIL.BOX", static_cast<int64_t>(at),
+                               "the record " + fault + "; bytes " + std::to_string(at) + " to " +
+                                   std::to_string(next - 1) + " cannot be read"});
+    at = next;
   }
   report.records = records.size();
   return records;

@@ -1,7 +1,7 @@
 // Consistency check of a post office's mailbox files, read-only:
 // - MAIL.BOX is walked record by record from its start; a record that fails its checks
-//   (or whose position field is not where it lies) stops the walk, as nothing behind it can
-//   be found again;
+//   (or whose position field is not where it lies) is reported, and the walk goes on at the
+//   next record that holds its own position;
 // - every entry of every .BOX file must be live ("D" deleted entries are fine) and point at
 //   the start of a whole record with the same stamp;
 // - a record still waiting for recipients (kind 11) must have all its stored files, and
