@@ -183,8 +183,12 @@ uint16_t FinishReceiveEnvelope(uint16_t session, EMENVELOPE* copy) {
       if (!target) continue;
       const std::string source = LocalStoredFile(item->storedFile);
       if (packed) {
-        if (UnpackInto(archiver, source, receive_dir, item->name, *target)) delivered_files.push_back(*target);
-        ReplaceText(item->storedFile, target->c_str());
+        // An archive without that file (or only under a name with a path, which the
+        // archiver refuses) delivers nothing: the item then names no file at all.
+        const bool unpacked = UnpackInto(archiver, source, receive_dir, item->name, *target);
+        if (unpacked) delivered_files.push_back(*target);
+        else ADDOEMDEBFSTR("    File %s not unpacked", item->name);
+        ReplaceText(item->storedFile, unpacked ? target->c_str() : nullptr);
         item->flags &= static_cast<uint8_t>(~EML_FILE_PACKED);
       } else if (ulmex::CopyFile(target->c_str(), source.c_str()) == ulmex::kCopyOk) {
         ReplaceText(item->storedFile, target->c_str());
