@@ -1,11 +1,6 @@
 // Sending envelopes end to end: local save, delivery into the post office's boxes and node
 // boxes, the later send of an envelope saved offline, and the sender the envelope is filed
 // under.
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <set>
-
 #include "platform/module.h"
 
 #include "sending_fixture.h"
