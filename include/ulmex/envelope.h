@@ -148,6 +148,17 @@ ULMEX_API uint16_t WINAPI FREEFILEITEMARRAY(EMFILEITEMARRAY* array);
  * 255). With reopen != 0 the box files are closed while the client handles each message, so
  * the handler may call other library functions. 0 success, 1 failure. */
 ULMEX_API uint16_t WINAPI EMLGetEnvelopeHeader(uint16_t session, uint16_t boxKind, uint16_t reopen);
+/* Sends an envelope (status 16 new; 17, 18, 20, 21 a listed local envelope waiting to be
+ * sent). A new envelope is packed and saved in the local box first; while logged on it is
+ * delivered and the session's window gets EMLM_SENT. 0 sent, 1 not sent (a new envelope
+ * then waits in the local box with status 17). The envelope stays the caller's. */
+ULMEX_API uint16_t WINAPI EMLSendEnvelope(uint16_t session, const EMENVELOPE* envelope);
+/* A new envelope stamp (6 bytes) for a client's envelope: 0, or 1 for a null buffer. */
+ULMEX_API uint16_t WINAPI EMLGetNewEnvId(uint8_t* buffer);
+/* Self-tests: send a sample envelope to the logged-on user; complete the user's own
+ * address through the address book. 0 success. */
+ULMEX_API uint16_t WINAPI CHECKSENDENVELOPE(int session);
+ULMEX_API uint16_t WINAPI TESTFILLUSERINFO(void);
 
 typedef uint16_t(WINAPI* LPFNEMLFREEENVELOPE)(EMENVELOPE*);
 typedef uint16_t(WINAPI* LPFNFREEFILEITEMARRAY)(EMFILEITEMARRAY*);

@@ -85,6 +85,27 @@ ULMEX_API uint16_t EMLWhoAmI(char* buffer, uint16_t size);
 
 /* ---- Addresses ----------------------------------------------------------------------------- */
 
+/* The address functions work on the address dictionary that the first EMLGlobalStart builds;
+ * before it, no group is found and no address is completed. Texts are in code page 866. */
+
+/* Members of the group (or gateway) whose description is exactly group_name: with expand
+ * nonzero every individual and external addressee at every depth, without it the direct
+ * members (sub-groups and gateways as one item each); each address text once. Stores a new
+ * array through result and returns 0; returns 1 for a NULL name, or when no group has the
+ * name (NULL stored). */
+ULMEX_API uint16_t WINAPI EMLGETGROUP(const char* group_name, EMADDRESSITEMARRAY** result, int16_t expand);
+/* Completes typed-in addresses: for each item of input, by its address text ("NAME.HOST",
+ * "NAME.HOST\external address", or a group's description), an item made from the
+ * dictionary's record, or from the text alone when the dictionary does not hold it (id 0).
+ * Stores a new array through result and returns 0 (1 only for a NULL result). */
+ULMEX_API uint16_t WINAPI EMLFILLUSERINFO(const EMADDRESSITEMARRAY* input, EMADDRESSITEMARRAY** result);
+/* Releases an array the address functions returned, with its items; 0 for NULL, else 1. */
+ULMEX_API uint16_t WINAPI EMLFREEADDRESSITEMARRAY(EMADDRESSITEMARRAY* array);
+
+typedef uint16_t(WINAPI* LPFNEMLGETGROUP)(const char*, EMADDRESSITEMARRAY**, int16_t);
+typedef uint16_t(WINAPI* LPFNEMLFILLUSERINFO)(const EMADDRESSITEMARRAY*, EMADDRESSITEMARRAY**);
+typedef uint16_t(WINAPI* LPFNEMLFREEADDRESSITEMARRAY)(EMADDRESSITEMARRAY*);
+
 /* ---- Debug log ------------------------------------------------------------------------------
  * Lines go to the library's debug window (and its log file while the protocol is on) when the
  * ini file's [Debug] DebugWindow is 1; otherwise these calls return at once. Texts are in code

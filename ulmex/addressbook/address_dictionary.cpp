@@ -86,7 +86,38 @@ TBaseAdr* TAdrDictionary::FindGroupRecord(const char* text) const {
 
 TEList* TAdrDictionary::FindGroup(const char* text) {
   TBaseAdr* record = FindGroupRecord(text);
-  return record ? FindKnot(record->id()) : nullptr;
+  if (!record) return nullptr;
+  TEList* node = FindKnot(record->id());
+  if (!node || node->ref() == record) return node;
+  // The id search met a group that lists the record (a gateway as a member) before the
+  // record's own node: the group's members are not the ones asked for.
+  return OwnNode(record);
+}
+
+TEList* TAdrDictionary::OwnNode(TBaseAdr* record) {
+  TEList* only = nullptr;
+  int nodes = 0;
+  for (TXReference* reference : record->referrers()) {
+    if (reference->kind != kKindList || !InTree(reference)) continue;
+    only = static_cast<TEList*>(reference);
+    ++nodes;
+  }
+  if (nodes <= 1) return only;
+  // Several nodes: the first in the tree's order, depth first.
+  std::vector<TElement*> stack{tree.head};
+  while (!stack.empty()) {
+    TElement* element = stack.back();
+    if (!element) {
+      stack.pop_back();
+      continue;
+    }
+    stack.back() = element->next;
+    if (element->kind != kKindList) continue;
+    auto* node = static_cast<TEList*>(element);
+    if (node->ref() == record) return node;
+    stack.push_back(node->head);
+  }
+  return nullptr;
 }
 
 bool TAdrDictionary::InTree(const TXReference* reference) const { return IsWithin(reference, &tree); }

@@ -61,8 +61,11 @@ class TAdrDictionary : public TElement {
   TExtAddresse* FindExternal(const char* address) const;
   // The first group, then gateway, whose description is exactly the text.
   TBaseAdr* FindGroupRecord(const char* text) const;
-  // The node of that record (FindKnot of its id), or null.
+  // The node of that record (FindKnot of its id; when that finds a group that merely lists
+  // the record, the record's own node), or null.
   TEList* FindGroup(const char* text);
+  // The first node of the tree that stands for the record, or null.
+  TEList* OwnNode(TBaseAdr* record);
   // FindKnot (tree, id), answered from the indexes when the id is shown in one place only.
   TEList* FindKnot(int32_t id);
   // Largest id over the four lists, 0 when they are empty; a new record takes MaxId + 1.

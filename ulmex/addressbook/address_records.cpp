@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "ulmex/addressbook/address_list.h"
-#include "ulmex/addressbook/text_helpers_pending.h"
+#include "ulmex/core/text_scan.h"
 
 namespace ulmex {
 
@@ -109,11 +109,19 @@ void TExtAddresse::SetAddress(std::string_view text) {
 }
 
 std::string MailName(const char* name, const char* host) {
-  std::string text = pending::TrimmedRight(name ? name : "");
+  if (!name) name = "";
+  if (!host) host = "";
+  std::string text = TrimmedRight(name);
   text += '.';
-  text += pending::TrimmedRight(host ? host : "");
+  text += TrimmedRight(host);
   for (char& c : text) c = UpperLatin(c);
   return text;
+}
+
+std::string TrimmedRight(std::string_view text) {
+  std::string copy(UpToZero(text));
+  TrimRight(copy.data());
+  return copy.c_str();
 }
 
 std::string ExternalDisplayText(const TExtAddresse& record) {

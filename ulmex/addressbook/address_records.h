@@ -111,6 +111,8 @@ class TExtAddresse : public TBaseAdr {
 };
 
 // Record text forms.
+// The text up to its first zero, without trailing blanks, tabs and line feeds.
+std::string TrimmedRight(std::string_view text);
 // "NAME.HOST": both trimmed of trailing blanks, tabs and line feeds, Latin letters upper case.
 std::string MailName(const char* name, const char* host);
 // MailName of the gateway, "\" and the address; only the address without a gateway.

@@ -1,0 +1,124 @@
+// Packing of an envelope's files into the local file directory: which files go through the
+// archiver, what the items then name, the size sum, and that the archives are plain ZIP.
+#include <cstdlib>
+
+#include "platform/codepage.h"
+#include "sending_fixture.h"
+#include "ulmex/envelopes/envelope_packing.h"
+
+namespace sending_tests {
+namespace {
+
+TEST(PackingDecision, FollowsArcExtAndCyrillicNames) {
+  ulmex::ArcSettings arc;
+  struct Case {
+    const char* path;
+    bool packed;
+  };
+  const std::string cyrillic = "C:\\TMP\\" + platform::cp866("отчёт") + ".txt";
+  const Case cases[] = {
+      {"C:\\TMP\\report.doc", true},  {"C:\\TMP\\REPORT.ZIP", false}, {"C:\\TMP\\a.zip", false},
+      {"C:\\TMP\\a.his", false},      {"C:\\TMP\\a.h", true},         {"C:\\TMP\\noext", true},
+      {cyrillic.c_str(), false},      {"C:\\ПАПКА\\plain.txt", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(envelopes::PackingWanted(arc, c.path), c.packed) << c.path;
+  arc.arc_ext = ";;DOC;";
+  EXPECT_FALSE(envelopes::PackingWanted(arc, "x.doc"));
+  EXPECT_TRUE(envelopes::PackingWanted(arc, "x.zip"));
+  arc.arc = 0;
+  EXPECT_FALSE(envelopes::PackingWanted(arc, "x.txt"));
+}
+
+class Packing : public SendingTest {
+ protected:
+  // Packs one envelope holding these files; the items as packing left them.
+  EMENVELOPE* Pack(const std::vector<std::string>& files) {
+    EMENVELOPE* envelope = Letter({}, files);
+    envelopes::PackEnvelope(*envelope);
+    return envelope;
+  }
+  uint32_t StoredSize(const EMFILEITEM* item) {
+    return static_cast<uint32_t>(fs::file_size(local_ / "MAILFIL" / item->storedFile));
+  }
+};
+
+TEST_F(Packing, SmallExcludedAndFailedFilesAreCopiedTheRestZipped) {
+  const std::string big = SourceFile("big.txt", 600);
+  const std::string small = SourceFile("small.txt", 100);
+  const std::string zip = SourceFile("REPORT.ZIP", 600);
+  const std::string missing = DosTestDirs::Dos(dirs_.root() / "missing.txt");
+  EMENVELOPE* envelope = Pack({big, small, zip, missing});
+  EMFILEITEM** items = envelope->files->items;
+  EXPECT_EQ(items[0]->flags & EML_FILE_PACKED, EML_FILE_PACKED);
+  EXPECT_LT(StoredSize(items[0]), 600u);
+  EXPECT_EQ(items[1]->flags & EML_FILE_PACKED, 0);
+  EXPECT_EQ(StoredSize(items[1]), 100u);
+  EXPECT_EQ(items[2]->flags & EML_FILE_PACKED, 0);
+  EXPECT_EQ(StoredSize(items[2]), 600u);
+  EXPECT_EQ(items[3]->storedFile, nullptr) << "a file that cannot be read gets no stored copy";
+  EXPECT_EQ(envelope->size, StoredSize(items[0]) + 100u + 600u);
+  envelope_records::FreeEnvelope(envelope);
+}
+
+TEST_F(Packing, ArcZeroStoresPlainCopies) {
+  ulmex::MutableMailSettings().arc.arc = 0;
+  EMENVELOPE* envelope = Pack({SourceFile("big.txt", 4000)});
+  EXPECT_EQ(envelope->files->items[0]->flags & EML_FILE_PACKED, 0);
+  EXPECT_EQ(envelope->size, 4000u);
+  envelope_records::FreeEnvelope(envelope);
+}
+
+TEST_F(Packing, UnpackedStoredCopyIsPackedUnderTheFilesOwnName) {
+  // An item that already has a plain stored copy (as a listed envelope does).
+  const std::string original(1000, 'q');
+  WriteBytes(local_ / "MAILFIL" / "m000077.fil", original);
+  EMENVELOPE* envelope = envelope_records::NewEnvelope();
+  EMFILEITEM* item = envelope_records::NewFileItem();
+  item->name = envelope_records::CopyText("LETTER.TXT");
+  item->storedFile = envelope_records::CopyText("m000077.fil");
+  envelope_records::AppendFileItem(envelope->files, item);
+  envelopes::PackEnvelope(*envelope);
+  EXPECT_EQ(item->flags & EML_FILE_PACKED, EML_FILE_PACKED);
+  EXPECT_FALSE(fs::exists(local_ / "MAILFIL" / "LETTER.TXT"));
+  const fs::path out = dirs_.MailDir("out");
+  const std::string command = "unzip -qq -o " + (local_ / "MAILFIL" / "m000077.fil").string() + " -d " + out.string();
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(ReadBytes(out / "LETTER.TXT"), original);
+  envelope_records::FreeEnvelope(envelope);
+}
+
+TEST_F(Packing, FailedRepackKeepsTheCopyUnderItsStoredName) {
+  // A blank in the file's own name splits the archiver's command line: the call fails.
+  const std::string original(1000, 'r');
+  WriteBytes(local_ / "MAILFIL" / "m000078.fil", original);
+  EMENVELOPE* envelope = envelope_records::NewEnvelope();
+  EMFILEITEM* item = envelope_records::NewFileItem();
+  item->name = envelope_records::CopyText("MY NOTE.TXT");
+  item->storedFile = envelope_records::CopyText("m000078.fil");
+  envelope_records::AppendFileItem(envelope->files, item);
+  envelopes::PackEnvelope(*envelope);
+  EXPECT_EQ(item->flags & EML_FILE_PACKED, 0);
+  EXPECT_STREQ(item->storedFile, "m000078.fil");
+  EXPECT_EQ(ReadBytes(local_ / "MAILFIL" / "m000078.fil"), original);
+  EXPECT_FALSE(fs::exists(local_ / "MAILFIL" / "MY NOTE.TXT"));
+  EXPECT_EQ(envelope->size, 1000u);
+  envelope_records::FreeEnvelope(envelope);
+}
+
+TEST_F(Packing, ArchiveIsListedAndExtractedByInfoZip) {
+  const std::string content = std::string(3000, 'x') + "end";
+  const fs::path source = dirs_.MailDir("src") / "memo.txt";
+  WriteBytes(source, content);
+  EMENVELOPE* envelope = Pack({DosTestDirs::Dos(source)});
+  const fs::path archive = local_ / "MAILFIL" / envelope->files->items[0]->storedFile;
+  const fs::path listing = dirs_.root() / "listing.txt";
+  ASSERT_EQ(std::system(("unzip -Z1 " + archive.string() + " > " + listing.string()).c_str()), 0);
+  EXPECT_EQ(ReadBytes(listing), "memo.txt\n") << "one entry, without directory";
+  const fs::path out = dirs_.MailDir("out");
+  ASSERT_EQ(std::system(("unzip -qq " + archive.string() + " -d " + out.string()).c_str()), 0);
+  EXPECT_EQ(ReadBytes(out / "memo.txt"), content);
+  envelope_records::FreeEnvelope(envelope);
+}
+
+}  // namespace
+}  // namespace sending_tests

@@ -1,0 +1,138 @@
+#include "ulmex/envelopes/envelope_packing.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "common/envelope_records.h"
+#include "platform/dos_files.h"
+#include "ulmex/core/copy_file.h"
+#include "ulmex/core/directories.h"
+#include "ulmex/core/path_names.h"
+#include "ulmex/envelopes/archiver_module.h"
+#include "ulmex/envelopes/envelope_counters.h"
+#include "ulmex/envelopes/envelope_names.h"
+#include "ulmex/ulmex.h"
+
+namespace envelopes {
+namespace {
+
+constexpr size_t kPathBufferSize = 260;
+
+std::string_view OwnName(std::string_view path) {
+  const size_t slash = path.find_last_of("\\/");
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool ExtensionExcluded(const std::string& list, std::string_view path) {
+  std::string extension = ulmex::GetExtension(path);
+  if (extension.empty() || extension == " ") return false;
+  for (char& c : extension)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  size_t start = 0;
+  while (start < list.size()) {
+    size_t end = list.find(';', start);
+    if (end == std::string::npos) end = list.size();
+    const std::string_view entry(list.data() + start, end - start);
+    if (!entry.empty() && std::string_view(extension).substr(0, entry.size()) == entry) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+void SetStoredFile(EMFILEITEM& item, std::string_view name) {
+  std::free(item.storedFile);
+  item.storedFile = envelope_records::CopyText(std::string(name).c_str());
+}
+
+// A fresh stored-file name in the local file directory, the empty file deleted again so
+// that the archiver or the copy creates it; empty when none could be made.
+std::string FreshLocalStoredFile() {
+  char path[kPathBufferSize];
+  if (NewStoredFileName(path, sizeof path, 1, nullptr) == nullptr) return {};
+  platform::remove(path);
+  return path;
+}
+
+bool Pack(ArchiverModule& archiver, const std::string& archive, const std::string& source) {
+  const std::string command = "pkzip -S -j " + archive + " " + source;
+  ADDOEMDEBSTR(command.c_str());
+  const uint16_t result = archiver.Run(kArchiverPackOrdinal, command.c_str());
+  ADDDEBFSTR("   Res %u", static_cast<unsigned>(result));
+  return result == 0;
+}
+
+// Packs one file; false leaves the item as it was, its stored copy (if any) in place.
+bool PackItem(ArchiverModule& archiver, EMFILEITEM& item, const std::string& file_dir) {
+  if (item.storedFile == nullptr) {
+    const std::string archive = FreshLocalStoredFile();
+    if (archive.empty() || !Pack(archiver, archive, item.name)) return false;
+    SetStoredFile(item, OwnName(archive));
+    return true;
+  }
+  // An unpacked copy made earlier: it takes the file's own name for the archive to hold it.
+  if (!CheckPlainName(item.name, "file") || !CheckPlainName(item.storedFile, "stored file")) return false;
+  const std::string archive = ulmex::JoinPath(file_dir, item.storedFile);
+  const std::string source = ulmex::JoinPath(file_dir, item.name);
+  platform::remove(source.c_str());
+  if (platform::rename(archive.c_str(), source.c_str()) != 0) return false;
+  if (Pack(archiver, archive, source)) {
+    platform::remove(source.c_str());
+    return true;
+  }
+  // The copy goes back under the stored name the item keeps.
+  platform::rename(source.c_str(), archive.c_str());
+  return false;
+}
+
+void StorePlainCopy(EMFILEITEM& item) {
+  const std::string copy = FreshLocalStoredFile();
+  if (copy.empty()) return;
+  ADDOEMDEBFSTR("  CopyFile %s ->%s", item.name, copy.c_str());
+  if (ulmex::CopyFile(copy.c_str(), item.name) == ulmex::kCopyOk) SetStoredFile(item, OwnName(copy));
+}
+
+}  // namespace
+
+bool PackingWanted(const ulmex::ArcSettings& arc, std::string_view path) {
+  if (arc.arc == 0 || ExtensionExcluded(arc.arc_ext, path)) return false;
+  for (const char c : OwnName(path))
+    if (static_cast<unsigned char>(c) >= 128) return false;
+  return true;
+}
+
+int PackEnvelope(EMENVELOPE& envelope) {
+  ADDDEBSTR("==> PackEnvelope( )");
+  const ulmex::MailSettings& settings = ulmex::TheMailSettings();
+  const std::string file_dir = settings.local_file_dir.value_or(std::string());
+  ArchiverModule archiver;
+  uint32_t total = 0;
+  const int count = envelope.files != nullptr ? envelope.files->count : 0;
+  for (int i = 0; i < count; ++i) {
+    EMFILEITEM* item = envelope.files->items[i];
+    if (item == nullptr || item->name == nullptr) continue;
+    if ((item->flags & EML_FILE_PACKED) == 0) {
+      bool pack = PackingWanted(settings.arc, item->name);
+      if (pack) {
+        int32_t size = -1;
+        if (item->storedFile == nullptr)
+          size = ulmex::FileSize(item->name);
+        else if (IsPlainName(item->storedFile))
+          size = ulmex::FileSize(ulmex::JoinPath(file_dir, item->storedFile).c_str());
+        pack = size >= 0 && static_cast<uint32_t>(size) >= settings.arc.arc_min;
+      }
+      if (pack && PackItem(archiver, *item, file_dir))
+        item->flags |= EML_FILE_PACKED;
+      else if (item->storedFile == nullptr)
+        StorePlainCopy(*item);
+    }
+    if (item->storedFile != nullptr && CheckPlainName(item->storedFile, "stored file")) {
+      const int32_t size = ulmex::FileSize(ulmex::JoinPath(file_dir, item->storedFile).c_str());
+      if (size >= 0) total += static_cast<uint32_t>(size);
+    }
+  }
+  envelope.size = total;
+  ADDDEBSTR("==> End => PackEnvelope( )");
+  return 0;
+}
+
+}  // namespace envelopes

@@ -1,0 +1,43 @@
+// Sending: a client's envelope is packed and saved in the local box, then, while logged on,
+// its stored files are copied into the post office, its central record is appended to
+// MAIL.BOX, box entries go to the recipients on this node and to the node boxes of other
+// nodes, a sent item to the sender's box, the local copy is marked sent and the session's
+// window gets EMLM_SENT.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ulmex/envelope.h"
+#include "ulmex/envelopes/mailbox_records.h"
+
+namespace envelopes {
+
+// One flag per connected node of is99.cnf: a node box gets one entry per envelope.
+using NodesSent = std::vector<bool>;
+
+// Delivers the working copy (already saved in the local box); 0 sent, 1 not.
+uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy);
+
+// Marks every file sent and gives every recipient the record's stamp and its delivery
+// state (0 no box, 1 a node box, 2 a box on this node).
+void MarkDelivery(MailBox& record);
+
+// The box file of every recipient of the record, in order (FindBoxPath), so that one
+// sending looks each one up once.
+using RecipientBoxes = std::vector<std::optional<std::string>>;
+RecipientBoxes FindRecipientBoxes(const MailBox& record);
+// MarkDelivery with the boxes already found.
+void MarkDelivery(MailBox& record, const RecipientBoxes& boxes);
+
+// Appends the entry to the node box that serves host: -1 the host is this node; 0 no such
+// node or no box; 1 appended; 2 (connected) or 3 (remote) the node already has one.
+int DeliverToNode(NodesSent& nodesSent, const std::string& host, const UserBox& entry);
+
+// Sends EMLM_SENT for the working copy; a non-zero answer (user type other than 1) drops
+// the local copy. 1 when the session has no window.
+uint16_t SendNotice(uint16_t session, EMENVELOPE& copy);
+
+}  // namespace envelopes
