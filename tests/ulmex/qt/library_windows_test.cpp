@@ -144,7 +144,9 @@ std::string RunScript() {
   pump_pending_messages();
   for (const std::string& line : DebugLines()) out << "line " << line << "\n";
   Screenshot(debug, "debug_window.png", 3);
-  if (on_qt()) EXPECT_EQ(qt_test::widget_class(TheDebugLog().list), "QListWidget");
+  if (on_qt()) {
+    EXPECT_EQ(qt_test::widget_class(TheDebugLog().list), "QListWidget");
+  }
   out << "clear " << user_.choose_menu(debug, kDebugCmdClear) << "\n";
   pump_pending_messages();
   out << "lines after clear " << DebugLines().size() << "\n";
