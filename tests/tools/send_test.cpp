@@ -1,5 +1,6 @@
 // ulmex send between the two workstations of a post office made by ulmex-po, seen through
 // ulmex list and ulmex-po check.
+#include "platform/codepage.h"
 #include "tool_fixture.h"
 #include <nlohmann/json.hpp>
 
@@ -32,6 +33,18 @@ TEST_F(SendTest, ALetterWithTextAndFileReachesItsRecipients) {
   ASSERT_EQ(letters[0]["files"].size(), 2u);
   EXPECT_EQ(letters[0]["files"][0]["name"], "QZMAIL.TXT");
   EXPECT_EQ(letters[0]["files"][1]["name"], "REPORT.DOC");
+  // The text travels as the letter's text file in the DOS code page with DOS line ends (too
+  // small to be packed, so the stored file is a plain copy).
+  EXPECT_EQ(letters[0]["files"][0]["packed"], false);
+  const std::string stored = letters[0]["files"][0]["storedFile"];
+  EXPECT_EQ(fixtures::ReadFile(mail() / "MAILFIL" / stored), platform::cp866("Строка 1\r\nСтрока 2\r\n"));
+  // The sender's local box keeps the sent copy.
+  const ToolRun local = Client({"list", "--box", "local-out", "--json"}, "ws2");
+  ASSERT_EQ(local.status, 0) << local.err;
+  const nlohmann::json outgoing = nlohmann::json::parse(local.out);
+  ASSERT_EQ(outgoing.size(), 1u);
+  EXPECT_EQ(outgoing[0]["status"], 19);
+  EXPECT_EQ(outgoing[0]["subject"], "Отчёт");
   // The stored files are where the records say, and nothing else is.
   const ToolRun check = Po({"check", po().string()});
   EXPECT_EQ(check.status, 0) << check.out;
