@@ -1,6 +1,10 @@
 // ulmex send between the two workstations of a post office made by ulmex-po, seen through
 // ulmex list and ulmex-po check.
+#include <cstdlib>
+
 #include "platform/codepage.h"
+#include "platform/dos_files.h"
+#include "platform/dos_paths.h"
 #include "tool_fixture.h"
 #include <nlohmann/json.hpp>
 
@@ -57,6 +61,32 @@ TEST_F(SendTest, ALetterThatReachesNobodyFails) {
   EXPECT_EQ(sent.status, 1);
   EXPECT_EQ(sent.out, "NOBODY.AAA: not delivered: no box for this address\n");
   EXPECT_NE(sent.err.find("none of its recipients"), std::string::npos);
+}
+
+TEST_F(SendTest, WithoutTheLogOnTheLetterWaitsInTheLocalBox) {
+  // Another workstation holds PETROV's presence file, so PETROV cannot log on here.
+  const fs::path presence = mail() / "PETROV.LOC";
+  fixtures::WriteFile(presence, "");
+  const char* previous = getenv("ULMEX_ROOT");
+  const std::string saved = previous ? previous : "";
+  setenv("ULMEX_ROOT", machine("ws2").c_str(), 1);
+  platform::reset_drive_map();
+  const auto held_at = platform::host_to_dos(presence.string());
+  ASSERT_TRUE(held_at);
+  platform::DosFile* held = platform::_fsopen(held_at->c_str(), "r+b", SH_DENYRW);
+  ASSERT_NE(held, nullptr);
+
+  const ToolRun sent = Client({"send", "--to", "IVANOV.AAA", "--subject", "later", "--text", "x"}, "ws2");
+  platform::fclose(held);
+  if (previous) setenv("ULMEX_ROOT", saved.c_str(), 1); else unsetenv("ULMEX_ROOT");
+  platform::reset_drive_map();
+
+  EXPECT_EQ(sent.status, 1);
+  EXPECT_NE(sent.err.find("waits in the local box"), std::string::npos) << sent.err;
+  EXPECT_EQ(fs::file_size(mail() / "MAIL.BOX"), 0u);
+  const nlohmann::json outgoing = nlohmann::json::parse(Client({"list", "--box", "local-out", "--json"}, "ws2").out);
+  ASSERT_EQ(outgoing.size(), 1u);
+  EXPECT_EQ(outgoing[0]["status"], 17);  // saved, not sent
 }
 
 TEST_F(SendTest, BadSendLinesAreUsageErrors) {
