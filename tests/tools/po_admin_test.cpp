@@ -53,6 +53,7 @@ TEST_F(ToolTest, BadCommandLinesAreUsageErrorsAndBadValuesFailPlainly) {
       {{"init", dir, "--node", "AAA", "--remote", "CCC"}, 2},
       {{"init", dir, "--node", "AB"}, 1},                   // a node has 3 characters
       {{"init", dir, "--node", "AAA", "--remote", "CCC:BBB"}, 1},  // gateway not connected
+      {{"init", (root() / std::string(60, 'p')).string(), "--node", "AAA"}, 1},  // paths too long for DOS
       {{"user", "list", (root() / "nothing").string()}, 1},
       {{"check", (root() / "nothing").string()}, 1},
   };
