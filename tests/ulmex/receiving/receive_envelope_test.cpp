@@ -169,6 +169,23 @@ TEST_F(ReceivingTest, NamesWithPathsAreRefusedAndTheRestIsDelivered) {
   EXPECT_EQ(ReadEntries(post_ / "PETROV.BOX")[0].status, EML_STATUS_RECEIVED);
 }
 
+TEST_F(ReceivingTest, EnvelopeFromAnotherNodeKeepsItsStampOfOrigin) {
+  fixtures::RecordSpec spec;
+  spec.stamp = {1, 2, 96, 10, 0, 0};
+  spec.sender_name = "GATE";
+  spec.sender_host = "BBB";
+  spec.subject = "from afar";
+  spec.reference = std::string("REF-0001    ", 12) + std::string("\x05\x06\x5F\x0B\x0C\x0D", 6);
+  spec.recipients = {{.name = "PETROV", .host = "AAA"}};
+  const int32_t at = fixtures::AppendCentralRecord((post_ / "MAIL.BOX").string(), spec);
+  fixtures::AppendBoxEntry((post_ / "PETROV.BOX").string(), {.stamp = spec.stamp, .position = at});
+  ReceiveAnswer() = 0;  // keep the local copy to look at
+  ASSERT_EQ(EMLReceiveEnvelope(Receiver(), List("PETROV", EML_BOX_USER)[0]), 0);
+  const envelopes::UserBox local = ReadEntries(local_ / "LOCAL.BOX").back();
+  EXPECT_EQ(local.stamp, (envelopes::RecordStamp{5, 6, 0x5F, 11, 12, 13}));
+  EXPECT_EQ(ReadRecord(local_ / "LMAIL.BOX", local.position).referenceLength, 18);
+}
+
 TEST_F(ReceivingTest, BoxThatCannotBeOpenedIsAFailure) {
   SendAs("IVANOV", Letter({"PETROV.AAA"}, {SourceFile("NOTE.TXT", 50)}));
   EMENVELOPE* listed = List("PETROV", EML_BOX_USER)[0];
