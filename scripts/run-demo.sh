@@ -1,14 +1,44 @@
 #!/usr/bin/env bash
 # The main job on a sample post office, with an already built tree: scripts/run-demo.sh BUILD_DIR
+#
+# Creates a post office of node AAA (connected to BBB, reaching CCC through it) with a few
+# users, configures two workstations on this machine (two machine roots), and takes a short
+# tour with the mail client. Runs headless and ends on its own.
 set -euo pipefail
 build=${1:?usage: run-demo.sh BUILD_DIR}
 bin="$build/bin"
 work=$(mktemp -d "${TMPDIR:-/tmp}/ulmex-demo.XXXXXX")
-echo "demo: machine roots and post office under $work"
-export ULMEX_ROOT="$work/ws1"
-mkdir -p "$ULMEX_ROOT"
-if [ -x "$bin/platform-tour" ]; then
-  "$bin/platform-tour"
-else
-  echo "demo: the platform layer is built in $bin; the mail tools arrive with later work."
+trap 'rm -rf "$work"' EXIT
+export ULMEX_UI=headless
+
+# Commands are shown as typed, with the passwords masked.
+shown() { local masked=() hide=0; for a in "$@"; do
+  if ((hide)); then masked+=("***"); hide=0; else masked+=("$a"); [[ $a == --password ]] && hide=1; fi
+done; echo "${masked[*]}"; }
+po() { echo "\$ ulmex-po $(shown "$@")"; "$bin/ulmex-po" "$@"; }
+client() { local ws=$1; shift; echo "[$ws] \$ ulmex $*"; ULMEX_ROOT="$work/$ws" "$bin/ulmex" "$@"; }
+
+echo "demo: post office and workstations under $work"
+export ULMEX_ROOT="$work/ws-ivanov"
+po init "$work/post" --node AAA --connect BBB --remote CCC:BBB
+po user add "$work/post" ivanov --password secret
+po user add "$work/post" petrov --password tulip --checksum
+po user add "$work/post" sidorov --password rose --expires 20301231
+po user list "$work/post"
+po workstation --user ivanov --password secret --post-office "$work/post" --local "$work/local-ivanov"
+ULMEX_ROOT="$work/ws-petrov" po workstation --user petrov --password tulip --post-office "$work/post" \
+  --local "$work/local-petrov"
+
+client ws-ivanov whoami
+client ws-petrov whoami
+client ws-ivanov list
+client ws-ivanov list --box broadcast
+client ws-petrov list --box local --json
+if ULMEX_ROOT="$work/ws-petrov" "$bin/ulmex" send --help >/dev/null 2>&1; then
+  echo "Letter text" >"$work/letter.txt"
+  client ws-petrov send --to IVANOV.AAA --subject "Hello from the demo" --text-file "$work/letter.txt"
+  client ws-ivanov list
+  client ws-petrov list --box sent
 fi
+po check "$work/post"
+echo "demo: done"

@@ -115,10 +115,10 @@ bool LocalBoxWritable(const EMENVELOPE& copy) {
 }
 
 // Rewrites the saved local record as sent (kind 19) and its LOCAL.BOX entry (status 19).
-bool MarkLocalCopySent(EMENVELOPE& copy) {
+bool MarkLocalCopySent(EMENVELOPE& copy, const RecipientBoxes& boxes) {
   MailBox record = EnvelopeToMailBox(copy);
   UserBox local = EnvelopeToUserBox(copy, kEntryIncoming);
-  MarkDelivery(record);
+  MarkDelivery(record, boxes);
   const ulmex::MailSettings& settings = ulmex::TheMailSettings();
   const std::string records_path = ulmex::JoinPath(*settings.local_mail_dir, "LMAIL.BOX");
   {
@@ -179,15 +179,25 @@ void TagForChannel(EMENVELOPE& copy, uint16_t user_type) {
 
 }  // namespace
 
-void MarkDelivery(MailBox& record) {
+RecipientBoxes FindRecipientBoxes(const MailBox& record) {
+  RecipientBoxes boxes;
+  boxes.reserve(record.recipients.size());
+  for (const AdressItem& recipient : record.recipients)
+    boxes.push_back(FindBoxPath(Text(recipient.name, kSenderNameLength), Text(recipient.host, kHostLength)));
+  return boxes;
+}
+
+void MarkDelivery(MailBox& record) { MarkDelivery(record, FindRecipientBoxes(record)); }
+
+void MarkDelivery(MailBox& record, const RecipientBoxes& boxes) {
   for (FileItem& file : record.files) file.mark = EML_FILE_SENT_MARK;
   const std::string& own_host = ulmex::TheMailSettings().host;
-  for (AdressItem& recipient : record.recipients) {
+  for (size_t k = 0; k < record.recipients.size(); ++k) {
+    AdressItem& recipient = record.recipients[k];
     recipient.stamp = record.stamp;
-    const std::string host = Text(recipient.host, kHostLength);
-    if (!FindBoxPath(Text(recipient.name, kSenderNameLength), host))
+    if (k >= boxes.size() || !boxes[k])
       recipient.state = EML_DELIVERY_NONE;
-    else if (host == own_host || recipient.host[0] == ' ')
+    else if (Text(recipient.host, kHostLength) == own_host || recipient.host[0] == ' ')
       recipient.state = EML_DELIVERY_BOX;
     else
       recipient.state = EML_DELIVERY_NODE;
@@ -247,7 +257,8 @@ uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
                 platform::cp1251_literal("Ошибка копирования файлов при передаче конверта"));
     return 1;
   }
-  MarkDelivery(record);
+  const RecipientBoxes boxes = FindRecipientBoxes(record);
+  MarkDelivery(record, boxes);
 
   {
     ulmex::TFOstream central(PostOfficePath("MAIL.BOX").c_str(), ulmex::TFOstream::kAppend, kRecordBufferSize,
@@ -271,13 +282,11 @@ uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
 
   const std::string& own_host = ulmex::TheMailSettings().host;
   NodesSent nodes_sent;
-  for (const AdressItem& recipient : record.recipients) {
-    const std::string name = Text(recipient.name, kSenderNameLength);
-    const std::string host = Text(recipient.host, kHostLength);
-    const std::optional<std::string> path = FindBoxPath(name, host);
-    if (!path) continue;
+  for (size_t k = 0; k < record.recipients.size(); ++k) {
+    if (!boxes[k]) continue;
+    const std::string host = Text(record.recipients[k].host, kHostLength);
     if (host == own_host)
-      AppendEntry(*path, incoming, SH_DENYRW);
+      AppendEntry(*boxes[k], incoming, SH_DENYRW);
     else
       DeliverToNode(nodes_sent, host, incoming);
   }
@@ -286,7 +295,7 @@ uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
     if (CheckPlainName(sender, "box")) AppendEntry(PostOfficePath(sender + ".BOX"), sent_item, SH_DENYRW);
   }
 
-  if (!MarkLocalCopySent(copy)) {
+  if (!MarkLocalCopySent(copy, boxes)) {
     // Delivered already: the post-office files stay, as the boxes refer to them.
     Log("    Ошибка записи в локальный почтовый ящик");
     return 1;

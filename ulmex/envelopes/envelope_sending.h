@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,13 @@ uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy);
 // Marks every file sent and gives every recipient the record's stamp and its delivery
 // state (0 no box, 1 a node box, 2 a box on this node).
 void MarkDelivery(MailBox& record);
+
+// The box file of every recipient of the record, in order (FindBoxPath), so that one
+// sending looks each one up once.
+using RecipientBoxes = std::vector<std::optional<std::string>>;
+RecipientBoxes FindRecipientBoxes(const MailBox& record);
+// MarkDelivery with the boxes already found.
+void MarkDelivery(MailBox& record, const RecipientBoxes& boxes);
 
 // Appends the entry to the node box that serves host: -1 the host is this node; 0 no such
 // node or no box; 1 appended; 2 (connected) or 3 (remote) the node already has one.

@@ -87,6 +87,24 @@ TEST_F(Packing, UnpackedStoredCopyIsPackedUnderTheFilesOwnName) {
   envelope_records::FreeEnvelope(envelope);
 }
 
+TEST_F(Packing, FailedRepackKeepsTheCopyUnderItsStoredName) {
+  // A blank in the file's own name splits the archiver's command line: the call fails.
+  const std::string original(1000, 'r');
+  WriteBytes(local_ / "MAILFIL" / "m000078.fil", original);
+  EMENVELOPE* envelope = envelope_records::NewEnvelope();
+  EMFILEITEM* item = envelope_records::NewFileItem();
+  item->name = envelope_records::CopyText("MY NOTE.TXT");
+  item->storedFile = envelope_records::CopyText("m000078.fil");
+  envelope_records::AppendFileItem(envelope->files, item);
+  envelopes::PackEnvelope(*envelope);
+  EXPECT_EQ(item->flags & EML_FILE_PACKED, 0);
+  EXPECT_STREQ(item->storedFile, "m000078.fil");
+  EXPECT_EQ(ReadBytes(local_ / "MAILFIL" / "m000078.fil"), original);
+  EXPECT_FALSE(fs::exists(local_ / "MAILFIL" / "MY NOTE.TXT"));
+  EXPECT_EQ(envelope->size, 1000u);
+  envelope_records::FreeEnvelope(envelope);
+}
+
 TEST_F(Packing, ArchiveIsListedAndExtractedByInfoZip) {
   const std::string content = std::string(3000, 'x') + "end";
   const fs::path source = dirs_.MailDir("src") / "memo.txt";

@@ -1,11 +1,6 @@
 // Sending envelopes end to end: local save, delivery into the post office's boxes and node
 // boxes, the later send of an envelope saved offline, and the sender the envelope is filed
 // under.
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <set>
-
 #include "platform/module.h"
 
 #include "sending_fixture.h"
@@ -176,6 +171,15 @@ TEST_F(SendingTest, CentralFileThatCannotBeOpenedFailsTheSendAndTakesTheCopiesBa
   EXPECT_TRUE(ReadBytes(post_ / "PETROV.BOX").empty());
   EXPECT_EQ(ReadEntries(local_ / "LOCAL.BOX").at(0).status, EML_STATUS_SAVED) << "waits to be sent again";
   EXPECT_TRUE(SentNotices().empty());
+}
+
+TEST_F(SendingTest, LocalBoxThatCannotBeWrittenStopsTheSendBeforeThePostOffice) {
+  fs::create_directory(local_ / "LMAIL.BOX");  // exists, but no file opens there
+  OwnedEnvelope letter(Letter({"PETROV.AAA"}, {SourceFile("e.txt", 20)}));
+  EXPECT_EQ(EMLSendEnvelope(Session(1), letter.envelope), 1);
+  EXPECT_TRUE(ReadBytes(post_ / "MAIL.BOX").empty());
+  EXPECT_TRUE(fs::is_empty(post_ / "MAILFIL"));
+  EXPECT_TRUE(ReadBytes(post_ / "PETROV.BOX").empty());
 }
 
 TEST_F(SendingTest, RefusesNullEnvelopeUnknownSessionAndWrongStatus) {

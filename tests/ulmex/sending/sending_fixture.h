@@ -145,6 +145,7 @@ inline platform::LRESULT ClientProc(platform::HWND hwnd, platform::UINT msg, pla
 class SendingTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetSessionTable();  // a load has 15 session starts; every test starts afresh
     post_ = dirs_.MailDir("post");
     local_ = dirs_.MailDir("local");
     Configure("IVANOV");

@@ -1,0 +1,59 @@
+#include "tools/cli/client_session.h"
+
+#include "platform/window.h"
+
+namespace cli {
+namespace {
+
+constexpr const char* kWindowClass = "UlmexCommandLineClient";
+constexpr uint16_t kPlainMailClient = 1;
+// The window procedure finds its session through this: the client has one window.
+ClientSession* g_session = nullptr;
+
+}  // namespace
+
+ClientSession::ClientSession() {
+  platform::WNDCLASS wc{};
+  wc.lpfnWndProc = &ClientSession::WindowProc;
+  wc.lpszClassName = kWindowClass;
+  platform::RegisterClass(&wc);
+  window_ = platform::CreateWindow(kWindowClass, "ulmex", 0, 0, 0, 10, 10, 0, 0, 0, nullptr);
+  g_session = this;
+}
+
+ClientSession::~ClientSession() {
+  if (connected_) EMLDisconnect(session_);
+  if (session_ != 0) EMLGlobalStop(session_);
+  if (window_ != 0) platform::DestroyWindow(window_);
+  g_session = nullptr;
+}
+
+bool ClientSession::Start() {
+  if (window_ == 0) return false;
+  session_ = EMLGlobalStart(window_, nullptr, kPlainMailClient, nullptr);
+  return session_ != 0;
+}
+
+bool ClientSession::Connect() {
+  connected_ = EMLConnect(session_, 1) == 0;
+  return connected_;
+}
+
+bool ClientSession::List(uint16_t box_kind, const EnvelopeHandler& handler) {
+  handler_ = &handler;
+  const uint16_t result = EMLGetEnvelopeHeader(session_, box_kind, 0);
+  handler_ = nullptr;
+  return result == 0;
+}
+
+platform::LRESULT ClientSession::WindowProc(platform::HWND hwnd, platform::UINT msg, platform::WPARAM wp,
+                                            platform::LPARAM lp) {
+  if (msg != EMLM_ENVELOPE) return platform::DefWindowProc(hwnd, msg, wp, lp);
+  auto* envelope = reinterpret_cast<EMENVELOPE*>(lp);
+  if (envelope == nullptr) return 0;  // the end mark
+  if (g_session != nullptr && g_session->handler_ != nullptr) (*g_session->handler_)(*envelope);
+  EMLFREEENVELOPE(envelope);  // listed envelopes are the client's to release
+  return 1;
+}
+
+}  // namespace cli

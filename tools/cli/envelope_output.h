@@ -1,0 +1,18 @@
+// How the client shows envelopes: one line each, or a JSON object with every field of the
+// record (texts as UTF-8, stamps as ISO date-times).
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "ulmex/ulmex.h"
+
+namespace cli {
+
+// "2026-03-05T10:00:00", or null for an empty stamp.
+nlohmann::json StampJson(const uint8_t (&stamp)[6]);
+// entry position, date, sender, subject, files
+std::string EnvelopeLine(const EMENVELOPE& envelope);
+nlohmann::json EnvelopeJson(const EMENVELOPE& envelope);
+
+}  // namespace cli

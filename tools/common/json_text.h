@@ -1,0 +1,18 @@
+// JSON output of the tools goes through nlohmann::json; this turns the system's code-page
+// text into the UTF-8 strings JSON needs, and prints a document the same way everywhere.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+namespace tools {
+
+// Text of the post-office files (code page 866) as UTF-8.
+std::string DosText(std::string_view cp866);
+// Text of ini files and of the screen (code page 1251) as UTF-8.
+std::string WinText(std::string_view cp1251);
+// Writes the document to stdout, indented, with a line end.
+void PrintJson(const nlohmann::json& document);
+
+}  // namespace tools

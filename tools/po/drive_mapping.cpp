@@ -1,0 +1,56 @@
+#include "tools/po/drive_mapping.h"
+
+#include <system_error>
+
+#include "platform/dos_paths.h"
+#include "platform/profile.h"
+#include "tools/po/dos_file_access.h"
+
+namespace po {
+namespace {
+
+constexpr int kWholeHostDrive = 'Z' - 'A';
+
+std::string Canonical(const std::filesystem::path& dir) {
+  std::error_code error;
+  auto canonical = std::filesystem::canonical(dir, error);
+  if (error) throw ToolError("no such directory: " + dir.string());
+  return canonical.string();
+}
+
+}  // namespace
+
+std::string DriveRoot(char letter) {
+  auto root = platform::drive_root(letter - 'A');
+  return root ? *root : std::string();
+}
+
+void MapDrive(char letter, const std::filesystem::path& host_dir) {
+  const std::filesystem::path root = platform::machine_root();
+  std::filesystem::create_directories(root);
+  // drives.ini lies outside every drive but the whole-host one, so it is written there.
+  auto ini = platform::host_to_dos((root / "drives.ini").string());
+  const std::string key(1, letter);
+  if (!ini || !platform::WritePrivateProfileString("Drives", key.c_str(), host_dir.string().c_str(), ini->c_str()))
+    throw ToolError("cannot write the drive map " + (root / "drives.ini").string());
+  platform::reset_drive_map();
+}
+
+std::string DosPathOf(const std::filesystem::path& host_dir) {
+  const std::string host = Canonical(host_dir);
+  auto dos = platform::host_to_dos(host);
+  if (dos && !(dos->size() >= 2 && dos->at(0) == 'Z' && dos->at(1) == ':')) return *dos;
+  // The drive is the directory's parent, so that the directory keeps its name in DOS paths
+  // ("F:\PO\MAIL", where the library appends names with a backslash of its own).
+  const std::string parent = std::filesystem::path(host).parent_path().string();
+  for (char letter = 'F'; letter < 'Z'; ++letter) {
+    if (platform::drive_root(letter - 'A')) continue;
+    MapDrive(letter, parent);
+    dos = platform::host_to_dos(host);
+    if (!dos || dos->at(0) == 'A' + kWholeHostDrive) break;
+    return *dos;
+  }
+  throw ToolError("no free drive letter for " + host);
+}
+
+}  // namespace po
