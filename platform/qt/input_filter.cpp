@@ -222,14 +222,14 @@ bool window_event(HWND h, View& v, QEvent* e) {
       return false;
     case QEvent::Move:
     case QEvent::Resize: {
-      if (!e->spontaneous() || v.kind == ViewKind::MessageBox || w->isMinimized()) return false;
+      // A disabled window (the owner of a modal dialog) takes no moves from the user: moving
+      // it would also activate it, away from the dialog.
+      if (!e->spontaneous() || v.kind == ViewKind::MessageBox || w->isMinimized() || !IsWindowEnabled(h)) return false;
       RECT r{};
       GetWindowRect(h, &r);
-      const QRect g = w->geometry();
-      const int width = static_cast<int>(std::lround(g.width() / v.sx));
-      const int height = static_cast<int>(std::lround(g.height() / v.sy));
-      if (g.x() != r.left || g.y() != r.top || width != r.right - r.left || height != r.bottom - r.top) {
-        user_moves_window(h, g.x(), g.y(), width, height);
+      const RECT want = window_rect_for(h, w->geometry(), v.sx, v.sy);
+      if (want.left != r.left || want.top != r.top || want.right != r.right || want.bottom != r.bottom) {
+        user_moves_window(h, want.left, want.top, want.right - want.left, want.bottom - want.top);
         settle(h);
       }
       return false;

@@ -124,6 +124,30 @@ void scale_of(HWND h, double& sx, double& sy) {
 
 int scaled(int v, double s) { return static_cast<int>(std::lround(v * s)); }
 
+}  // namespace
+
+QRect client_geometry(HWND top, double sx, double sy) {
+  RECT client{};
+  GetClientRect(top, &client);
+  POINT origin{0, 0};
+  ClientToScreen(top, &origin);
+  return QRect(origin.x, origin.y, std::max(scaled(client.right, sx), 1), std::max(scaled(client.bottom, sy), 1));
+}
+
+RECT window_rect_for(HWND top, const QRect& client, double sx, double sy) {
+  RECT window{}, inner{};
+  GetWindowRect(top, &window);
+  GetClientRect(top, &inner);
+  POINT origin{0, 0};
+  ClientToScreen(top, &origin);
+  const int left = client.x() - (origin.x - window.left), top_edge = client.y() - (origin.y - window.top);
+  const int width = static_cast<int>(std::lround(client.width() / sx)) + (window.right - window.left - inner.right);
+  const int height = static_cast<int>(std::lround(client.height() / sy)) + (window.bottom - window.top - inner.bottom);
+  return RECT{left, top_edge, left + width, top_edge + height};
+}
+
+namespace {
+
 // Set while the backend itself asks an owner to draw list lines: the drawing it causes is
 // its own, not a sign that the layer paints the list.
 thread_local bool t_drawing_items = false;
@@ -326,16 +350,17 @@ void Presenter::update_geometry(View& v) {
   scale_of(v.hwnd, v.sx, v.sy);
   RECT r{};
   GetWindowRect(v.hwnd, &r);
-  const int w = scaled(r.right - r.left, v.sx), hgt = scaled(r.bottom - r.top, v.sy);
   if (!is_child(v.hwnd)) {
     if (v.kind == ViewKind::MessageBox) {
       v.widget->move(r.left, r.top);
       return;
     }
-    const QRect want(r.left, r.top, std::max(w, 1), std::max(hgt, 1));
+    // The widget is the client area: the desktop draws the caption and frame around it.
+    const QRect want = client_geometry(v.hwnd, v.sx, v.sy);
     if (v.widget->geometry() != want) v.widget->setGeometry(want);
     return;
   }
+  const int w = scaled(r.right - r.left, v.sx), hgt = scaled(r.bottom - r.top, v.sy);
   POINT origin{r.left, r.top};
   ScreenToClient(GetParent(v.hwnd), &origin);
   int height = hgt;

@@ -97,6 +97,12 @@ class Presenter : public QObject {
   bool syncing_ = false;
 };
 
+// A top-level window's widget shows its client area. The widget geometry (screen pixels, the
+// dialog-font scale applied to the size) of a window's client area, and the window rectangle
+// of the layer that puts the client area at a widget geometry.
+QRect client_geometry(HWND top, double sx, double sy);
+RECT window_rect_for(HWND top, const QRect& client, double sx, double sy);
+
 // Bits of the dirty map.
 constexpr unsigned bit(win::Change c) { return 1u << static_cast<unsigned>(c); }
 

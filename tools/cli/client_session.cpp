@@ -46,8 +46,21 @@ bool ClientSession::List(uint16_t box_kind, const EnvelopeHandler& handler) {
   return result == 0;
 }
 
+uint16_t ClientSession::Send(const EMENVELOPE& envelope, const SentHandler& handler) {
+  sent_handler_ = &handler;
+  const uint16_t result = EMLSendEnvelope(session_, &envelope);
+  sent_handler_ = nullptr;
+  return result;
+}
+
 platform::LRESULT ClientSession::WindowProc(platform::HWND hwnd, platform::UINT msg, platform::WPARAM wp,
                                             platform::LPARAM lp) {
+  if (msg == EMLM_SENT) {
+    const auto* notice = reinterpret_cast<const EMSENTNOTICE*>(lp);
+    if (notice != nullptr && notice->envelope != nullptr && g_session != nullptr && g_session->sent_handler_ != nullptr)
+      (*g_session->sent_handler_)(*notice->envelope);
+    return 0;  // the local copy stays in the local box as sent
+  }
   if (msg != EMLM_ENVELOPE) return platform::DefWindowProc(hwnd, msg, wp, lp);
   auto* envelope = reinterpret_cast<EMENVELOPE*>(lp);
   if (envelope == nullptr) return 0;  // the end mark

@@ -16,6 +16,8 @@ class ClientSession {
  public:
   // Called for each listed envelope; the envelope is released after the call.
   using EnvelopeHandler = std::function<void(const EMENVELOPE&)>;
+  // Called with the library's copy of a delivered envelope (valid during the call only).
+  using SentHandler = std::function<void(const EMENVELOPE&)>;
 
   ClientSession();
   ~ClientSession();
@@ -29,6 +31,8 @@ class ClientSession {
   bool Connect();
   // EMLGetEnvelopeHeader; the handler sees every envelope before the end mark.
   bool List(uint16_t box_kind, const EnvelopeHandler& handler);
+  // EMLSendEnvelope; the handler sees the delivered envelope. 0 sent, 1 not sent.
+  uint16_t Send(const EMENVELOPE& envelope, const SentHandler& handler);
   uint16_t handle() const { return session_; }
 
  private:
@@ -38,6 +42,7 @@ class ClientSession {
   uint16_t session_ = 0;
   bool connected_ = false;
   const EnvelopeHandler* handler_ = nullptr;
+  const SentHandler* sent_handler_ = nullptr;
 };
 
 }  // namespace cli

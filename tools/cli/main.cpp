@@ -7,14 +7,12 @@
 #include <vector>
 
 #include "platform/automation.h"
-#include "tools/cli/client_session.h"
-#include "tools/cli/envelope_output.h"
+#include "tools/cli/commands.h"
 #include "tools/common/command_line.h"
-#include "tools/common/json_text.h"
 
 namespace {
 
-using Args = std::vector<std::string>;
+using cli::Args;
 
 constexpr const char* kUsage =
     "usage: ulmex COMMAND ...\n"
@@ -22,6 +20,8 @@ constexpr const char* kUsage =
     "      the configured user's mail name\n"
     "  list [--box own|broadcast|sent|local|local-in|local-out|local-broadcast] [--json]\n"
     "      the envelopes of a box (default own): entry position, date, sender, subject, files\n"
+    "  send --to ADDR [--to ADDR ...] --subject TEXT [--text TEXT | --text-file FILE] [FILE ...]\n"
+    "      send a letter with its text and files\n"
     "The workstation is the one named by ULMEX_ROOT (set it up with ulmex-po workstation).\n"
     "Exit status: 0 done, 1 the library reported a failure, 2 wrong command line.\n";
 
@@ -31,55 +31,11 @@ constexpr const char* kListHelp =
     "  BOX: own (incoming mail, default), broadcast, sent, local (the whole local box),\n"
     "       local-in, local-out, local-broadcast\n"
     "  --json: an array of envelopes with every field of the record\n";
-
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "ulmex: %s\n", message.c_str());
-  return 1;
-}
-
-int WhoAmI(const Args& args) {
-  tools::CommandLine line(args, {});
-  line.expect_operands(0, "no operands");
-  cli::ClientSession session;
-  if (!session.Start()) return Fail("the mail session could not start (see the messages above)");
-  char name[32] = {};
-  EMLWhoAmI(name, sizeof name);
-  std::printf("%s\n", tools::WinText(name).c_str());
-  return 0;
-}
-
-int List(const Args& args) {
-  static const std::map<std::string, uint16_t> kBoxes = {
-      {"own", EML_BOX_USER},
-      {"broadcast", EML_BOX_BROADCAST},
-      {"sent", EML_BOX_SENT},
-      {"local", EML_BOX_LOCAL_ALL},
-      {"local-in", EML_BOX_LOCAL_RECEIVED},
-      {"local-out", EML_BOX_LOCAL_OUTGOING},
-      {"local-broadcast", EML_BOX_LOCAL_BROADCAST}};
-  tools::CommandLine line(args, {.with_value = {"--box"}, .flags = {"--json"}, .repeatable = {}});
-  line.expect_operands(0, "no operands");
-  const std::string box = line.value("--box").value_or("own");
-  auto kind = kBoxes.find(box);
-  if (kind == kBoxes.end()) throw tools::UsageError("unknown box " + box);
-
-  cli::ClientSession session;
-  if (!session.Start()) return Fail("the mail session could not start (see the messages above)");
-  // The local box is read without the post office.
-  const bool post_office_box = kind->second <= EML_BOX_SENT;
-  if (post_office_box && !session.Connect()) return Fail("the post office refused the log-on");
-  nlohmann::json all = nlohmann::json::array();
-  const bool json = line.flag("--json");
-  const bool listed = session.List(kind->second, [&](const EMENVELOPE& envelope) {
-    if (json)
-      all.push_back(cli::EnvelopeJson(envelope));
-    else
-      std::printf("%s\n", cli::EnvelopeLine(envelope).c_str());
-  });
-  if (!listed) return Fail("the " + box + " box could not be read");
-  if (json) tools::PrintJson(all);
-  return 0;
-}
+constexpr const char* kSendHelp =
+    "usage: ulmex send --to ADDR [--to ADDR ...] --subject TEXT [--text TEXT | --text-file FILE] [FILE ...]\n"
+    "  ADDR: NAME.NODE, or GATEWAY.NODE\\external-address\n"
+    "  the text (UTF-8) goes as the letter's text file; FILEs are attached as they are\n"
+    "  prints the delivery of each recipient; exit 1 when the letter reached none\n";
 
 bool WantsHelp(const Args& args) {
   for (const std::string& arg : args)
@@ -104,7 +60,7 @@ int main(int argc, char** argv) {
   const std::string& command = all[0];
   if (command == "--help" || command == "-h") return std::fputs(kUsage, stdout), 0;
   static const std::map<std::string, std::pair<const char*, int (*)(const Args&)>> kCommands = {
-      {"whoami", {kWhoAmIHelp, WhoAmI}}, {"list", {kListHelp, List}}};
+      {"whoami", {kWhoAmIHelp, cli::WhoAmI}}, {"list", {kListHelp, cli::List}}, {"send", {kSendHelp, cli::Send}}};
   auto found = kCommands.find(command);
   if (found == kCommands.end()) {
     std::fprintf(stderr, "ulmex: unknown command %s\n%s", command.c_str(), kUsage);
@@ -117,6 +73,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ulmex: %s\n%s", error.what(), found->second.first);
     return 2;
   } catch (const std::exception& error) {
-    return Fail(error.what());
+    return cli::Fail(error.what());
   }
 }

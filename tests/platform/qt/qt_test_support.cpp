@@ -3,11 +3,9 @@
 // layer chooses its backend.
 #include "qt_test_support.h"
 
-#include <unistd.h>
-
-#include <climits>
 #include <cstdlib>
-#include <filesystem>
+
+#include "qt_leak_suppressions.h"
 
 namespace {
 const bool environment_set = [] {
@@ -17,29 +15,4 @@ const bool environment_set = [] {
 }();
 }  // namespace
 
-// Leaks LeakSanitizer reports inside Qt's own start-up (fonts, plugins, the offscreen
-// platform) are not ours; our objects are checked as everywhere else.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libQt6Core\nleak:libQt6Gui\nleak:libQt6Widgets\nleak:libfontconfig\nleak:libQt6Multimedia\n"
-         "leak:qoffscreen\nleak:libglib\nleak:libdbus\n";
-}
-
-namespace qt_test {
-
-bool grab(platform::HWND h, int& width, int& height, std::basic_string<uint32_t>& pixels) {
-  auto f = entry<bool (*)(platform::HWND, int*, int*, uint32_t*, size_t)>("ulmex_qt_grab");
-  f(h, &width, &height, nullptr, 0);
-  pixels.assign(static_cast<size_t>(width) * height, 0);
-  return f(h, &width, &height, pixels.data(), pixels.size());
-}
-
-std::string screenshot_dir() {
-  char buf[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  std::filesystem::path exe(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0));
-  std::filesystem::path dir = exe.parent_path().parent_path() / "screenshots";
-  std::filesystem::create_directories(dir);
-  return dir.string();
-}
-
-}  // namespace qt_test
+extern "C" const char* __lsan_default_suppressions() { return qt_test::kQtLeakSuppressions; }

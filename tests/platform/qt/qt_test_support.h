@@ -3,8 +3,11 @@
 #pragma once
 
 #include <dlfcn.h>
+#include <unistd.h>
 
+#include <climits>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "platform/window.h"
@@ -38,9 +41,21 @@ inline bool widget_geometry(platform::HWND h, int& x, int& y, int& w, int& hh) {
 inline bool choose_system_menu_item(platform::HWND h, platform::UINT id) {
   return entry<bool (*)(platform::HWND, platform::UINT)>("ulmex_qt_choose_system_menu_item")(h, id);
 }
-bool grab(platform::HWND h, int& width, int& height, std::basic_string<uint32_t>& pixels);
+inline bool grab(platform::HWND h, int& width, int& height, std::basic_string<uint32_t>& pixels) {
+  auto f = entry<bool (*)(platform::HWND, int*, int*, uint32_t*, size_t)>("ulmex_qt_grab");
+  f(h, &width, &height, nullptr, 0);
+  pixels.assign(static_cast<size_t>(width) * height, 0);
+  return f(h, &width, &height, pixels.data(), pixels.size());
+}
 
-// Directory of screenshots in the build tree.
-std::string screenshot_dir();
+// Directory of screenshots in the build tree (BUILD/screenshots beside BUILD/bin).
+inline std::string screenshot_dir() {
+  char buf[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  std::filesystem::path exe(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0));
+  std::filesystem::path dir = exe.parent_path().parent_path() / "screenshots";
+  std::filesystem::create_directories(dir);
+  return dir.string();
+}
 
 }  // namespace qt_test

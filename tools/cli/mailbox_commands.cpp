@@ -1,0 +1,62 @@
+// ulmex whoami, ulmex list
+#include <cstdio>
+#include <map>
+
+#include "tools/cli/client_session.h"
+#include "tools/cli/commands.h"
+#include "tools/cli/envelope_output.h"
+#include "tools/common/command_line.h"
+#include "tools/common/json_text.h"
+
+namespace cli {
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "ulmex: %s\n", message.c_str());
+  return 1;
+}
+
+int WhoAmI(const Args& args) {
+  tools::CommandLine line(args, {});
+  line.expect_operands(0, "no operands");
+  ClientSession session;
+  if (!session.Start()) return Fail("the mail session could not start (see the messages above)");
+  char name[32] = {};
+  EMLWhoAmI(name, sizeof name);
+  std::printf("%s\n", tools::WinText(name).c_str());
+  return 0;
+}
+
+int List(const Args& args) {
+  static const std::map<std::string, uint16_t> kBoxes = {
+      {"own", EML_BOX_USER},
+      {"broadcast", EML_BOX_BROADCAST},
+      {"sent", EML_BOX_SENT},
+      {"local", EML_BOX_LOCAL_ALL},
+      {"local-in", EML_BOX_LOCAL_RECEIVED},
+      {"local-out", EML_BOX_LOCAL_OUTGOING},
+      {"local-broadcast", EML_BOX_LOCAL_BROADCAST}};
+  tools::CommandLine line(args, {.with_value = {"--box"}, .flags = {"--json"}, .repeatable = {}});
+  line.expect_operands(0, "no operands");
+  const std::string box = line.value("--box").value_or("own");
+  auto kind = kBoxes.find(box);
+  if (kind == kBoxes.end()) throw tools::UsageError("unknown box " + box);
+
+  ClientSession session;
+  if (!session.Start()) return Fail("the mail session could not start (see the messages above)");
+  // The local box is read without the post office.
+  const bool post_office_box = kind->second <= EML_BOX_SENT;
+  if (post_office_box && !session.Connect()) return Fail("the post office refused the log-on");
+  nlohmann::json all = nlohmann::json::array();
+  const bool json = line.flag("--json");
+  const bool listed = session.List(kind->second, [&](const EMENVELOPE& envelope) {
+    if (json)
+      all.push_back(EnvelopeJson(envelope));
+    else
+      std::printf("%s\n", EnvelopeLine(envelope).c_str());
+  });
+  if (!listed) return Fail("the " + box + " box could not be read");
+  if (json) tools::PrintJson(all);
+  return 0;
+}
+
+}  // namespace cli

@@ -1,0 +1,93 @@
+#include "tools/cli/outgoing_letter.h"
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <system_error>
+
+#include "platform/codepage.h"
+#include "platform/dos_paths.h"
+#include "tools/common/command_line.h"
+
+namespace cli {
+namespace {
+
+constexpr size_t kSubjectMax = 250;  // what a central record holds
+constexpr const char* kLetterTextName = "qzmail.txt";
+
+std::string DosPath(const std::filesystem::path& host) {
+  std::error_code error;
+  const auto absolute = std::filesystem::canonical(host, error);
+  if (error || !std::filesystem::is_regular_file(absolute)) throw tools::UsageError("no such file: " + host.string());
+  auto dos = platform::host_to_dos(absolute.string());
+  if (!dos || dos->size() >= MAXPATH) throw tools::UsageError("the file is not reachable from this workstation: " + host.string());
+  return *dos;
+}
+
+}  // namespace
+
+OutgoingLetter::OutgoingLetter(const std::vector<std::string>& recipients, const std::string& subject,
+                               const std::optional<std::string>& text, const std::vector<std::string>& files) {
+  if (recipients.empty()) throw tools::UsageError("a letter needs at least one --to");
+  const std::string dos_subject = platform::cp866(subject);
+  if (dos_subject.size() > kSubjectMax) throw tools::UsageError("the subject is longer than 250 characters");
+
+  envelope_.centralPosition = -1;
+  envelope_.entryPosition = -1;
+  envelope_.status = EML_STATUS_NEW;
+  EMLGetNewEnvId(envelope_.stamp);
+  texts_.push_back(std::make_unique<std::string>(dos_subject));
+  envelope_.subject = texts_.back()->data();
+
+  if (text && !text->empty()) {
+    // The text file has the name the library knows the letter's text by, so it gets a
+    // directory of its own: letters sent at the same time do not meet.
+    const char* tmp = getenv("TMPDIR");
+    std::string dir_pattern = (std::filesystem::path(tmp && *tmp ? tmp : "/tmp") / "ulmex-letter.XXXXXX").string();
+    if (mkdtemp(dir_pattern.data()) == nullptr) throw std::runtime_error("cannot create a directory for the letter's text");
+    text_dir_ = dir_pattern;
+    std::string dos_text;
+    for (char c : platform::cp866(*text)) {
+      if (c == '\n' && (dos_text.empty() || dos_text.back() != '\r')) dos_text += '\r';
+      dos_text += c;
+    }
+    std::ofstream out(text_dir_ / kLetterTextName, std::ios::binary);
+    out << dos_text;
+    if (!out.flush()) throw std::runtime_error("cannot write the letter's text");
+    out.close();
+    AddFile(DosPath(text_dir_ / kLetterTextName));
+  }
+  for (const std::string& file : files) AddFile(DosPath(file));
+
+  for (const std::string& address : recipients) {
+    if (address.empty()) throw tools::UsageError("an empty --to");
+    texts_.push_back(std::make_unique<std::string>(platform::cp866(address)));
+    auto item = std::make_unique<EMADDRESSITEM>();
+    item->address = texts_.back()->data();
+    item->name = texts_.back()->data();
+    item->kind = address.find('\\') == std::string::npos ? EML_ADDR_INDIVIDUAL : EML_ADDR_EXTERNAL;
+    address_table_.push_back(item.get());
+    address_items_.push_back(std::move(item));
+  }
+  files_.capacity = files_.count = static_cast<int16_t>(file_table_.size());
+  files_.items = file_table_.empty() ? nullptr : file_table_.data();
+  recipients_.capacity = recipients_.count = static_cast<int16_t>(address_table_.size());
+  recipients_.items = address_table_.data();
+  envelope_.files = &files_;
+  envelope_.recipients = &recipients_;
+}
+
+OutgoingLetter::~OutgoingLetter() {
+  std::error_code ignored;
+  if (!text_dir_.empty()) std::filesystem::remove_all(text_dir_, ignored);
+}
+
+void OutgoingLetter::AddFile(const std::string& dos_path) {
+  texts_.push_back(std::make_unique<std::string>(dos_path));
+  auto item = std::make_unique<EMFILEITEM>();
+  item->name = texts_.back()->data();
+  file_table_.push_back(item.get());
+  file_items_.push_back(std::move(item));
+}
+
+}  // namespace cli

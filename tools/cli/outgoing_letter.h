@@ -1,0 +1,43 @@
+// A letter the client sends, built as the library expects a client's envelope: status 16,
+// sender left to the library, subject in the DOS code page, the text as the file
+// qzmail.txt (DOS code page, CR LF lines) in a private temporary directory, every file by
+// its DOS path, every recipient by its address text. The records live as long as the
+// object; the library works on its own copy.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ulmex/ulmex.h"
+
+namespace cli {
+
+class OutgoingLetter {
+ public:
+  // Texts in UTF-8; files are host paths. Throws tools::UsageError for bad input.
+  OutgoingLetter(const std::vector<std::string>& recipients, const std::string& subject,
+                 const std::optional<std::string>& text, const std::vector<std::string>& files);
+  ~OutgoingLetter();
+  OutgoingLetter(const OutgoingLetter&) = delete;
+  OutgoingLetter& operator=(const OutgoingLetter&) = delete;
+
+  const EMENVELOPE& envelope() const { return envelope_; }
+
+ private:
+  void AddFile(const std::string& dos_path);
+
+  std::filesystem::path text_dir_;
+  std::vector<std::unique_ptr<std::string>> texts_;  // stable storage for the char* fields
+  std::vector<std::unique_ptr<EMFILEITEM>> file_items_;
+  std::vector<std::unique_ptr<EMADDRESSITEM>> address_items_;
+  std::vector<EMFILEITEM*> file_table_;
+  std::vector<EMADDRESSITEM*> address_table_;
+  EMFILEITEMARRAY files_{};
+  EMADDRESSITEMARRAY recipients_{};
+  EMENVELOPE envelope_{};
+};
+
+}  // namespace cli
