@@ -153,6 +153,17 @@ ULMEX_API uint16_t WINAPI EMLGetEnvelopeHeader(uint16_t session, uint16_t boxKin
  * delivered and the session's window gets EMLM_SENT. 0 sent, 1 not sent (a new envelope
  * then waits in the local box with status 17). The envelope stays the caller's. */
 ULMEX_API uint16_t WINAPI EMLSendEnvelope(uint16_t session, const EMENVELOPE* envelope);
+/* Receives a listed envelope. Post-office envelopes (box kinds 1, 2) are copied into the
+ * local box and recorded as received; their files, like those of local envelopes, reach the
+ * session's receive directory under new names and the window gets EMLM_RECEIVED (answer 1:
+ * the client took the files). A sent item (box kind 3) hands its receipt over (status 32).
+ * 0 success, 1 failure. The envelope stays the caller's. */
+ULMEX_API uint16_t WINAPI EMLReceiveEnvelope(uint16_t session, const EMENVELOPE* envelope);
+/* Changes the state of a listed envelope; only operation 1 (delete) is carried out. A local
+ * envelope loses its local copy, one of the user's box is deleted by the recipient (the
+ * window gets EMLM_STATE), a sent item is closed. 0 done, 1 not done. */
+ULMEX_API uint16_t WINAPI EMLCHStatEnvelope(uint16_t session, const EMENVELOPE* envelope, uint16_t operation);
+#define EML_STATE_DELETE 1
 /* A new envelope stamp (6 bytes) for a client's envelope: 0, or 1 for a null buffer. */
 ULMEX_API uint16_t WINAPI EMLGetNewEnvId(uint8_t* buffer);
 /* Self-tests: send a sample envelope to the logged-on user; complete the user's own
@@ -163,6 +174,8 @@ ULMEX_API uint16_t WINAPI TESTFILLUSERINFO(void);
 typedef uint16_t(WINAPI* LPFNEMLFREEENVELOPE)(EMENVELOPE*);
 typedef uint16_t(WINAPI* LPFNFREEFILEITEMARRAY)(EMFILEITEMARRAY*);
 typedef uint16_t(WINAPI* LPFNEMLGETENVELOPEHEADER)(uint16_t, uint16_t, uint16_t);
+typedef uint16_t(WINAPI* LPFNEMLRECEIVEENVELOPE)(uint16_t, const EMENVELOPE*);
+typedef uint16_t(WINAPI* LPFNEMLCHSTATENVELOPE)(uint16_t, const EMENVELOPE*, uint16_t);
 
 #ifdef __cplusplus
 }

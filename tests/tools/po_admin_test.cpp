@@ -53,6 +53,7 @@ TEST_F(ToolTest, BadCommandLinesAreUsageErrorsAndBadValuesFailPlainly) {
       {{"init", dir, "--node", "AAA", "--remote", "CCC"}, 2},
       {{"init", dir, "--node", "AB"}, 1},                   // a node has 3 characters
       {{"init", dir, "--node", "AAA", "--remote", "CCC:BBB"}, 1},  // gateway not connected
+      {{"init", (root() / std::string(60, 'p')).string(), "--node", "AAA"}, 1},  // paths too long for DOS
       {{"user", "list", (root() / "nothing").string()}, 1},
       {{"check", (root() / "nothing").string()}, 1},
   };
@@ -131,6 +132,20 @@ TEST_F(ToolTest, WorkstationsAreReadyForTheLibraryAndKeepThePasswordPrivate) {
     EXPECT_EQ(run.err.find(password), std::string::npos);
   }
   EXPECT_FALSE(fs::exists(machine("ws3") / "c" / "QZWMAIL" / "qzwmail.ini"));
+}
+
+TEST_F(ToolTest, AWorkstationWhoseDriveLetterHoldsSomethingElseIsRefused) {
+  PoOk({"init", po().string(), "--node", "AAA"});
+  PoOk({"user", "add", po().string(), "ivanov", "--password", "pw"});
+  // ws2 maps F: elsewhere, where a directory PO\MAIL happens to exist.
+  fs::create_directories(root() / "other" / "po" / "MAIL");
+  fs::create_directories(machine("ws2"));
+  fixtures::WriteFile(machine("ws2") / "drives.ini", "[Drives]\r\nF=" + (root() / "other").string() + "\r\n");
+  const ToolRun run = Po({"workstation", "--user", "ivanov", "--password", "pw", "--post-office", po().string(), "--local",
+                          (root() / "local").string()},
+                         "ws2");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("mapped elsewhere"), std::string::npos) << run.err;
 }
 
 TEST_F(ToolTest, AnExpiredUserIsConfiguredButTheLibraryRefusesIt) {

@@ -1,5 +1,10 @@
 // ulmex send between the two workstations of a post office made by ulmex-po, seen through
 // ulmex list and ulmex-po check.
+#include <cstdlib>
+
+#include "platform/codepage.h"
+#include "platform/dos_files.h"
+#include "platform/dos_paths.h"
 #include "tool_fixture.h"
 #include <nlohmann/json.hpp>
 
@@ -32,6 +37,18 @@ TEST_F(SendTest, ALetterWithTextAndFileReachesItsRecipients) {
   ASSERT_EQ(letters[0]["files"].size(), 2u);
   EXPECT_EQ(letters[0]["files"][0]["name"], "QZMAIL.TXT");
   EXPECT_EQ(letters[0]["files"][1]["name"], "REPORT.DOC");
+  // The text travels as the letter's text file in the DOS code page with DOS line ends (too
+  // small to be packed, so the stored file is a plain copy).
+  EXPECT_EQ(letters[0]["files"][0]["packed"], false);
+  const std::string stored = letters[0]["files"][0]["storedFile"];
+  EXPECT_EQ(fixtures::ReadFile(mail() / "MAILFIL" / stored), platform::cp866("Строка 1\r\nСтрока 2\r\n"));
+  // The sender's local box keeps the sent copy.
+  const ToolRun local = Client({"list", "--box", "local-out", "--json"}, "ws2");
+  ASSERT_EQ(local.status, 0) << local.err;
+  const nlohmann::json outgoing = nlohmann::json::parse(local.out);
+  ASSERT_EQ(outgoing.size(), 1u);
+  EXPECT_EQ(outgoing[0]["status"], 19);
+  EXPECT_EQ(outgoing[0]["subject"], "Отчёт");
   // The stored files are where the records say, and nothing else is.
   const ToolRun check = Po({"check", po().string()});
   EXPECT_EQ(check.status, 0) << check.out;
@@ -44,6 +61,32 @@ TEST_F(SendTest, ALetterThatReachesNobodyFails) {
   EXPECT_EQ(sent.status, 1);
   EXPECT_EQ(sent.out, "NOBODY.AAA: not delivered: no box for this address\n");
   EXPECT_NE(sent.err.find("none of its recipients"), std::string::npos);
+}
+
+TEST_F(SendTest, WithoutTheLogOnTheLetterWaitsInTheLocalBox) {
+  // Another workstation holds PETROV's presence file, so PETROV cannot log on here.
+  const fs::path presence = mail() / "PETROV.LOC";
+  fixtures::WriteFile(presence, "");
+  const char* previous = getenv("ULMEX_ROOT");
+  const std::string saved = previous ? previous : "";
+  setenv("ULMEX_ROOT", machine("ws2").c_str(), 1);
+  platform::reset_drive_map();
+  const auto held_at = platform::host_to_dos(presence.string());
+  ASSERT_TRUE(held_at);
+  platform::DosFile* held = platform::_fsopen(held_at->c_str(), "r+b", SH_DENYRW);
+  ASSERT_NE(held, nullptr);
+
+  const ToolRun sent = Client({"send", "--to", "IVANOV.AAA", "--subject", "later", "--text", "x"}, "ws2");
+  platform::fclose(held);
+  if (previous) setenv("ULMEX_ROOT", saved.c_str(), 1); else unsetenv("ULMEX_ROOT");
+  platform::reset_drive_map();
+
+  EXPECT_EQ(sent.status, 1);
+  EXPECT_NE(sent.err.find("waits in the local box"), std::string::npos) << sent.err;
+  EXPECT_EQ(fs::file_size(mail() / "MAIL.BOX"), 0u);
+  const nlohmann::json outgoing = nlohmann::json::parse(Client({"list", "--box", "local-out", "--json"}, "ws2").out);
+  ASSERT_EQ(outgoing.size(), 1u);
+  EXPECT_EQ(outgoing[0]["status"], 17);  // saved, not sent
 }
 
 TEST_F(SendTest, BadSendLinesAreUsageErrors) {

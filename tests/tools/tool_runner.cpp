@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -65,6 +67,9 @@ ToolRun RunTool(const std::string& program, const std::vector<std::string>& args
   if (WIFEXITED(wait_status)) run.status = WEXITSTATUS(wait_status);
   run.out = Slurp(out_path);
   run.err = Slurp(err_path);
+  // Under the sanitizers a fault of the program would otherwise pass for its exit status 1.
+  if (run.err.find("Sanitizer") != std::string::npos || run.err.find("runtime error:") != std::string::npos)
+    ADD_FAILURE() << program << " reported a fault:\n" << run.err;
   return run;
 }
 

@@ -22,6 +22,10 @@ constexpr const char* kUsage =
     "      the envelopes of a box (default own): entry position, date, sender, subject, files\n"
     "  send --to ADDR [--to ADDR ...] --subject TEXT [--text TEXT | --text-file FILE] [FILE ...]\n"
     "      send a letter with its text and files\n"
+    "  group NAME [--expand] [--json]\n"
+    "      the members of a group of the address book\n"
+    "  resolve ADDR ... [--json]\n"
+    "      typed addresses completed from the address book\n"
     "The workstation is the one named by ULMEX_ROOT (set it up with ulmex-po workstation).\n"
     "Exit status: 0 done, 1 the library reported a failure, 2 wrong command line.\n";
 
@@ -36,6 +40,16 @@ constexpr const char* kSendHelp =
     "  ADDR: NAME.NODE, or GATEWAY.NODE\\external-address\n"
     "  the text (UTF-8) goes as the letter's text file; FILEs are attached as they are\n"
     "  prints the delivery of each recipient; exit 1 when the letter reached none\n";
+
+constexpr const char* kGroupHelp =
+    "usage: ulmex group NAME [--expand] [--json]\n"
+    "  the direct members of the group named NAME in the address book (sub-groups and\n"
+    "  gateways as one line each); --expand: every addressee at every depth, each once\n"
+    "  one line each: address, name, kind, address-book id\n";
+constexpr const char* kResolveHelp =
+    "usage: ulmex resolve ADDR ... [--json]\n"
+    "  each typed address (NAME.NODE, GATEWAY.NODE\\external, or a group's name) completed\n"
+    "  from the address book; id 0 when the book does not hold it\n";
 
 bool WantsHelp(const Args& args) {
   for (const std::string& arg : args)
@@ -60,7 +74,8 @@ int main(int argc, char** argv) {
   const std::string& command = all[0];
   if (command == "--help" || command == "-h") return std::fputs(kUsage, stdout), 0;
   static const std::map<std::string, std::pair<const char*, int (*)(const Args&)>> kCommands = {
-      {"whoami", {kWhoAmIHelp, cli::WhoAmI}}, {"list", {kListHelp, cli::List}}, {"send", {kSendHelp, cli::Send}}};
+      {"whoami", {kWhoAmIHelp, cli::WhoAmI}}, {"list", {kListHelp, cli::List}}, {"send", {kSendHelp, cli::Send}},
+      {"group", {kGroupHelp, cli::Group}},       {"resolve", {kResolveHelp, cli::Resolve}}};
   auto found = kCommands.find(command);
   if (found == kCommands.end()) {
     std::fprintf(stderr, "ulmex: unknown command %s\n%s", command.c_str(), kUsage);

@@ -61,20 +61,12 @@ OutgoingLetter::OutgoingLetter(const std::vector<std::string>& recipients, const
 
   for (const std::string& address : recipients) {
     if (address.empty()) throw tools::UsageError("an empty --to");
-    texts_.push_back(std::make_unique<std::string>(platform::cp866(address)));
-    auto item = std::make_unique<EMADDRESSITEM>();
-    item->address = texts_.back()->data();
-    item->name = texts_.back()->data();
-    item->kind = address.find('\\') == std::string::npos ? EML_ADDR_INDIVIDUAL : EML_ADDR_EXTERNAL;
-    address_table_.push_back(item.get());
-    address_items_.push_back(std::move(item));
+    recipients_.Add(address);
   }
   files_.capacity = files_.count = static_cast<int16_t>(file_table_.size());
   files_.items = file_table_.empty() ? nullptr : file_table_.data();
-  recipients_.capacity = recipients_.count = static_cast<int16_t>(address_table_.size());
-  recipients_.items = address_table_.data();
   envelope_.files = &files_;
-  envelope_.recipients = &recipients_;
+  envelope_.recipients = recipients_.array();
 }
 
 OutgoingLetter::~OutgoingLetter() {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/cli/address_items.h"
 #include "ulmex/ulmex.h"
 
 namespace cli {
@@ -32,11 +33,9 @@ class OutgoingLetter {
   std::filesystem::path text_dir_;
   std::vector<std::unique_ptr<std::string>> texts_;  // stable storage for the char* fields
   std::vector<std::unique_ptr<EMFILEITEM>> file_items_;
-  std::vector<std::unique_ptr<EMADDRESSITEM>> address_items_;
   std::vector<EMFILEITEM*> file_table_;
-  std::vector<EMADDRESSITEM*> address_table_;
   EMFILEITEMARRAY files_{};
-  EMADDRESSITEMARRAY recipients_{};
+  ClientAddressItems recipients_;
   EMENVELOPE envelope_{};
 };
 

@@ -58,7 +58,11 @@ int RunInit(const Args& args) {
   if (DosExists(paths.is99_cnf())) throw ToolError("a post office exists already in " + dir.string());
   paths.mail_dir = paths.cnf_dir + "\\MAIL";
   config.mail_dir = paths.mail_dir;
-  if (config.mail_dir.size() >= ulmex::Is99Config::kMailDirSize) throw ToolError("MAILDIR would be too long: " + config.mail_dir);
+  // The workstations name a user's presence file MAILDIR\NAME.LOC in at most 79 characters.
+  constexpr size_t kMailDirMax = 79 - sizeof("\\1234567.LOC") + 1;
+  if (config.mail_dir.size() > kMailDirMax)
+    throw ToolError("MAILDIR " + config.mail_dir + " would be longer than the workstations' " + std::to_string(kMailDirMax) +
+                    " characters; choose a shorter directory name");
 
   EnsureDosDirectory(paths.mail_dir);
   EnsureDosDirectory(paths.stored_files());

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
 
 #include "platform/dos_paths.h"
 #include "platform/profile.h"
@@ -81,6 +82,11 @@ int RunWorkstation(const Args& args) {
 
   MapPostOfficeDrive(po_dir);
   const PostOfficePaths paths = OpenPostOffice(po_dir);
+  // A letter this workstation had mapped before for something else would send its mail there.
+  std::error_code error;
+  if (fs::exists(po_dir / "MAIL") && !fs::equivalent(HostPathOf(paths.mail_dir), po_dir / "MAIL", error))
+    throw ToolError("MAILDIR=" + paths.mail_dir + " is another directory on this workstation; its drive " +
+                    paths.mail_dir.substr(0, 2) + " is mapped elsewhere in drives.ini");
   RegistryTable table(paths.freg_dbf());
   const RegistryUser* user = table.FindLive(name);
   if (!user) throw ToolError("no user " + name + " in " + paths.freg_dbf());

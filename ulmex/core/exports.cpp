@@ -35,6 +35,8 @@ const ModuleExport kExports[] = {
     {"EMLGETENVELOPEHEADER", 24, Export(EMLGetEnvelopeHeader)},
     {"EMLSENDENVELOPE", 2, Export(EMLSendEnvelope)},
     {"EMLGETNEWENVID", 3, Export(EMLGetNewEnvId)},
+    {"EMLRECEIVEENVELOPE", 26, Export(EMLReceiveEnvelope)},
+    {"EMLCHSTATENVELOPE", 27, Export(EMLCHStatEnvelope)},
     {"@CHECKSENDENVELOPE$QI", 4, Export(CHECKSENDENVELOPE)},
     {"@TESTFILLUSERINFO$QV", 5, Export(TESTFILLUSERINFO)},
     // Addresses

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "receiving_fixture.h"
+
+namespace receiving_tests {
+namespace {
+
+using envelopes::kEntryDeleted;
+
+// A ZIP archive with stored (uncompressed) entries, written by hand so that entry names
+// the packer would never make (a path) can be put in.
+std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& entries) {
+  auto crc32 = [](const std::string& data) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char c : data) {
+      crc ^= c;
+      for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+  };
+  auto le = [](std::string& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i));
+  };
+  std::string body, directory;
+  for (const auto& [name, data] : entries) {
+    const uint32_t offset = static_cast<uint32_t>(body.size());
+    const uint32_t crc = crc32(data);
+    const auto size = static_cast<uint32_t>(data.size());
+    le(body, 0x04034b50, 4), le(body, 10, 2), le(body, 0, 2), le(body, 0, 2), le(body, 0, 4), le(body, crc, 4);
+    le(body, size, 4), le(body, size, 4), le(body, static_cast<uint32_t>(name.size()), 2), le(body, 0, 2);
+    body += name + data;
+    le(directory, 0x02014b50, 4), le(directory, 20, 2), le(directory, 10, 2), le(directory, 0, 2);
+    le(directory, 0, 2), le(directory, 0, 4), le(directory, crc, 4), le(directory, size, 4), le(directory, size, 4);
+    le(directory, static_cast<uint32_t>(name.size()), 2), le(directory, 0, 2), le(directory, 0, 2);
+    le(directory, 0, 2), le(directory, 0, 2), le(directory, 0, 4), le(directory, offset, 4);
+    directory += name;
+  }
+  std::string zip = body + directory;
+  le(zip, 0x06054b50, 4), le(zip, 0, 2), le(zip, 0, 2), le(zip, static_cast<uint32_t>(entries.size()), 2);
+  le(zip, static_cast<uint32_t>(entries.size()), 2), le(zip, static_cast<uint32_t>(directory.size()), 4);
+  le(zip, static_cast<uint32_t>(body.size()), 4), le(zip, 0, 2);
+  return zip;
+}
+
+TEST_F(ReceivingTest, ReceivedFilesReachTheInboxAndThePostOfficeRecordsTheReceipt) {
+  SendAs("IVANOV", Letter({"PETROV.AAA"}, {SourceFile("REPORT.TXT", 600), SourceFile("NOTE.TXT", 50)}));
+  const std::vector<EMENVELOPE*> listed = List("PETROV", EML_BOX_USER);
+  ASSERT_EQ(listed.size(), 1u);
+  ASSERT_EQ(listed[0]->files->items[0]->flags & EML_FILE_PACKED, EML_FILE_PACKED);
+  const size_t local_files = FilesIn(local_ / "MAILFIL").size();
+
+  ASSERT_EQ(EMLReceiveEnvelope(Receiver(), listed[0]), 0);
+
+  ASSERT_EQ(ReceivedMessages().size(), 1u);
+  const Received& got = ReceivedMessages()[0];
+  EXPECT_EQ(got.boxKind, EML_BOX_LOCAL_RECEIVED);
+  EXPECT_EQ(got.status, EML_STATUS_RECEIVED);
+  EXPECT_EQ(got.contents, (std::vector<std::string>{Source("REPORT.TXT"), Source("NOTE.TXT")}));
+  EXPECT_EQ(got.flags, (std::vector<uint8_t>{0, 0}));
+  for (const std::string& stored : got.stored)
+    EXPECT_TRUE(std::regex_match(stored, std::regex(R"(.*\\M\d{6}\.FIL)"))) << stored;
+  EXPECT_EQ(FilesIn(inbox_).size(), 2u);
+  EXPECT_EQ(listed[0]->status, EML_STATUS_DELIVERED) << "the client's envelope is not changed";
+
+  EXPECT_EQ(ReadEntries(post_ / "PETROV.BOX")[0].status, EML_STATUS_RECEIVED);
+  const envelopes::MailBox record = LastCentralRecord();
+  EXPECT_EQ(record.kind, envelopes::kRecordDone);
+  EXPECT_EQ(record.recipients[0].state, EML_DELIVERY_RECEIVED);
+  EXPECT_TRUE(FilesIn(post_ / "MAILFIL").empty());
+  const auto sender_box = ReadEntries(post_ / "IVANOV.BOX");
+  ASSERT_EQ(sender_box.size(), 2u);  // the sent item and the receipt
+  EXPECT_EQ(sender_box[1].kind, envelopes::kEntrySentItem);
+  EXPECT_EQ(sender_box[1].status, EML_STATUS_SENT_ITEM);
+  EXPECT_EQ(sender_box[1].position, record.position);
+  EXPECT_EQ(sender_box[1].stamp, record.recipients[0].stamp);
+
+  // The client took the files: the local copy is gone again.
+  const auto local_box = ReadEntries(local_ / "LOCAL.BOX");
+  EXPECT_EQ(local_box.back().kind, envelopes::kEntryLocalReceived);
+  EXPECT_EQ(local_box.back().marker, kEntryDeleted);
+  EXPECT_EQ(FilesIn(local_ / "MAILFIL").size(), local_files);
+}
+
+TEST_F(ReceivingTest, RefusedFilesLeaveTheLocalCopyToBeReceivedLater) {
+  SendAs("IVANOV", Letter({"PETROV.AAA"}, {SourceFile("REPORT.TXT", 600)}));
+  ReceiveAnswer() = 0;
+  ASSERT_EQ(EMLReceiveEnvelope(Receiver(), List("PETROV", EML_BOX_USER)[0]), 0);
+  EXPECT_TRUE(FilesIn(inbox_).empty());
+  EXPECT_EQ(ReadEntries(local_ / "LOCAL.BOX").back().marker, envelopes::kEntryLive);
+
+  const std::vector<EMENVELOPE*> local = List("PETROV", EML_BOX_LOCAL_RECEIVED);
+  ASSERT_EQ(local.size(), 1u);
+  ReceiveAnswer() = 1;
+  Configure("PETROV");
+  SetPostOfficeConnectionFlag(0);  // local envelopes need no log-on
+  ASSERT_EQ(EMLReceiveEnvelope(Receiver(), local[0]), 0);
+  ASSERT_EQ(ReceivedMessages().size(), 2u);
+  EXPECT_EQ(ReceivedMessages()[1].contents, std::vector<std::string>{Source("REPORT.TXT")});
+  EXPECT_EQ(ReadEntries(local_ / "LOCAL.BOX").back().marker, kEntryDeleted);
+}
+
+TEST_F(ReceivingTest, WithoutReceiveDirectoryTheClientGetsTheLocalStoredFiles) {
+  SendAs("IVANOV", Letter({"PETROV.AAA"}, {SourceFile("REPORT.TXT", 600)}));
+  ASSERT_EQ(EMLReceiveEnvelope(Receiver(false), List("PETROV", EML_BOX_USER)[0]), 0);
+  ASSERT_EQ(ReceivedMessages().size(), 1u);
+  const Received& got = ReceivedMessages()[0];
+  EXPECT_TRUE(std::regex_match(got.stored[0], std::regex(R"(m\d{6}\.fil)"))) << got.stored[0];
+  EXPECT_EQ(got.flags[0] & EML_FILE_PACKED, EML_FILE_PACKED);
+  EXPECT_TRUE(fs::exists(local_ / "MAILFIL" / got.stored[0]));
+  EXPECT_TRUE(FilesIn(inbox_).empty());
+}
+
+TEST_F(ReceivingTest, RecordStaysPendingWhileARecipientOnAnotherNodeWaits) {
+  SendAs("IVANOV", Letter({"PETROV.AAA", "SIDOROV.BBB"}, {SourceFile("NOTE.TXT", 50)}));
+  ASSERT_EQ(EMLReceiveEnvelope(Receiver(), List("PETROV", EML_BOX_USER)[0]), 0);
+  const envelopes::MailBox record = LastCentralRecord();
+  EXPECT_EQ(record.kind, envelopes::kRecordWritten);
+  EXPECT_EQ(record.recipients[0].state, EML_DELIVERY_RECEIVED);
+  EXPECT_EQ(record.recipients[1].state, EML_DELIVERY_NODE);
+  EXPECT_EQ(FilesIn(post_ / "MAILFIL").size(), 1u);
+}
+
+// An envelope written into the post office by someone else, with names that point out of
+// the directories they are joined to: each such file is left out, the rest arrives.
+TEST_F(ReceivingTest, NamesWithPathsAreRefusedAndTheRestIsDelivered) {
+  WriteBytes(post_ / "MAILFIL" / "m000011.fil", StoredZip({{"sub/SUB.TXT", "nested"}}));
+  WriteBytes(post_ / "MAILFIL" / "m000012.fil", "good bytes");
+  WriteBytes(post_ / "MAILFIL" / "m000013.fil", StoredZip({{"EVIL.TXT", "evil"}}));
+  fixtures::RecordSpec spec;
+  spec.stamp = {1, 2, 96, 10, 0, 0};
+  spec.sender_name = "IVANOV";
+  spec.sender_host = "AAA";
+  spec.subject = "crafted";
+  spec.files = {{.name = "X", .extension = "TXT", .number = "..\\..\\"},
+                {.name = "SUB", .extension = "TXT", .number = "000011", .flags = 1},
+                {.name = "GOOD", .extension = "TXT", .number = "000012"},
+                {.name = "..\\EVIL", .extension = "TXT", .number = "000013", .flags = 1}};
+  spec.recipients = {{.name = "PETROV", .host = "AAA"}};
+  const int32_t at = fixtures::AppendCentralRecord((post_ / "MAIL.BOX").string(), spec);
+  fixtures::AppendBoxEntry((post_ / "PETROV.BOX").string(), {.stamp = spec.stamp, .position = at});
+  EMENVELOPE* listed = List("PETROV", EML_BOX_USER)[0];
+  const std::vector<fs::path> around_before = FilesIn(dirs_.root());
+
+  ASSERT_EQ(EMLReceiveEnvelope(Receiver(), listed), 0);
+
+  ASSERT_EQ(ReceivedMessages().size(), 1u);
+  const Received& got = ReceivedMessages()[0];
+  EXPECT_EQ(got.stored[0], "");
+  EXPECT_EQ(got.stored[1], "") << "an archive entry with a path is not unpacked";
+  EXPECT_EQ(got.contents[2], "good bytes");
+  EXPECT_EQ(got.stored[3], "");
+  EXPECT_EQ(FilesIn(inbox_).size(), 1u);
+  EXPECT_EQ(FilesIn(dirs_.root()), around_before);
+  EXPECT_FALSE(fs::exists(dirs_.root() / "EVIL.TXT"));
+  EXPECT_EQ(ReadEntries(post_ / "PETROV.BOX")[0].status, EML_STATUS_RECEIVED);
+}
+
+TEST_F(ReceivingTest, BoxThatCannotBeOpenedIsAFailure) {
+  SendAs("IVANOV", Letter({"PETROV.AAA"}, {SourceFile("NOTE.TXT", 50)}));
+  EMENVELOPE* listed = List("PETROV", EML_BOX_USER)[0];
+  fs::remove(post_ / "PETROV.BOX");
+  const std::string local_box = ReadBytes(local_ / "LOCAL.BOX");
+  EXPECT_EQ(EMLReceiveEnvelope(Receiver(), listed), 1);
+  EXPECT_TRUE(ReceivedMessages().empty());
+  EXPECT_EQ(ReadBytes(local_ / "LOCAL.BOX"), local_box);
+}
+
+TEST_F(ReceivingTest, RefusedCallsChangeNothing) {
+  SendAs("IVANOV", Letter({"PETROV.AAA"}, {SourceFile("NOTE.TXT", 50)}));
+  EMENVELOPE* listed = List("PETROV", EML_BOX_USER)[0];
+  const std::string box = ReadBytes(post_ / "PETROV.BOX");
+  EXPECT_EQ(EMLReceiveEnvelope(Receiver(), nullptr), 1);
+  EXPECT_EQ(EMLReceiveEnvelope(14, listed), 1);
+  listed->status = EML_STATUS_RECEIVED;
+  EXPECT_EQ(EMLReceiveEnvelope(Receiver(), listed), 1);
+  listed->status = EML_STATUS_DELIVERED;
+  SetPostOfficeConnectionFlag(0);
+  EXPECT_EQ(EMLReceiveEnvelope(Receiver(), listed), 1);
+  EXPECT_TRUE(ReceivedMessages().empty());
+  EXPECT_EQ(ReadBytes(post_ / "PETROV.BOX"), box);
+}
+
+TEST_F(ReceivingTest, BroadcastEnvelopeIsReceivedByEveryUserAndItsBoxStaysAsItWas) {
+  WriteBytes(post_ / "MAILFIL" / "m000020.fil", "to all");
+  fixtures::RecordSpec spec;
+  spec.stamp = {3, 4, 96, 9, 0, 0};
+  spec.sender_name = "IVANOV";
+  spec.sender_host = "AAA";
+  spec.subject = "all";
+  spec.files = {{.name = "ALL", .extension = "TXT", .number = "000020"}};
+  const int32_t at = fixtures::AppendCentralRecord((post_ / "MAIL.BOX").string(), spec);
+  fixtures::AppendBoxEntry((post_ / "VSEM.BOX").string(), {.stamp = spec.stamp, .position = at});
+  const std::string broadcast_box = ReadBytes(post_ / "VSEM.BOX");
+  const std::string records = ReadBytes(post_ / "MAIL.BOX");
+
+  for (const char* user : {"PETROV", "SIDOROV"}) {
+    const std::vector<EMENVELOPE*> listed = List(user, EML_BOX_BROADCAST);
+    ASSERT_EQ(listed.size(), 1u) << user;
+    ASSERT_EQ(EMLReceiveEnvelope(Receiver(), listed[0]), 0) << user;
+    EXPECT_EQ(ReadEntries(local_ / "LOCAL.BOX").back().kind, envelopes::kEntryLocalBroadcast);
+  }
+  ASSERT_EQ(ReceivedMessages().size(), 2u);
+  EXPECT_EQ(ReceivedMessages()[1].boxKind, EML_BOX_LOCAL_BROADCAST);
+  EXPECT_EQ(ReceivedMessages()[1].contents, std::vector<std::string>{"to all"});
+  EXPECT_EQ(ReadBytes(post_ / "VSEM.BOX"), broadcast_box);
+  EXPECT_EQ(ReadBytes(post_ / "MAIL.BOX"), records);
+}
+
+TEST_F(ReceivingTest, ReceiptOfADoneSentItemClosesIt) {
+  SendAs("IVANOV", Letter({"PETROV.AAA"}, {SourceFile("NOTE.TXT", 50)}));
+  ASSERT_EQ(EMLReceiveEnvelope(Receiver(), List("PETROV", EML_BOX_USER)[0]), 0);
+  const std::vector<EMENVELOPE*> sent = List("IVANOV", EML_BOX_SENT);
+  ASSERT_FALSE(sent.empty());
+  ASSERT_EQ(EMLReceiveEnvelope(Receiver(), sent[0]), 0);
+  ASSERT_EQ(ReceivedMessages().size(), 2u);
+  EXPECT_EQ(ReceivedMessages()[1].status, EML_STATUS_RECEIPT);
+  EXPECT_EQ(ReadEntries(post_ / "IVANOV.BOX")[0].status, EML_STATUS_CLOSED);
+  EXPECT_EQ(LastCentralRecord().kind, envelopes::kRecordClosed);
+}
+
+TEST_F(ReceivingTest, ReceiptWithoutItsSentItemIsAFailure) {
+  SendAs("IVANOV", Letter({"PETROV.AAA"}, {SourceFile("NOTE.TXT", 50)}));
+  EMENVELOPE* sent = List("IVANOV", EML_BOX_SENT)[0];
+  sent->stamp[0] ^= 0x1F;
+  EXPECT_EQ(EMLReceiveEnvelope(Receiver(), sent), 1);
+  EXPECT_TRUE(ReceivedMessages().empty());
+}
+
+}  // namespace
+}  // namespace receiving_tests

@@ -1,0 +1,393 @@
+// EMLReceiveEnvelope and its steps.
+//
+// The receive directory is the only place this code writes delivered files to: every
+// stored-file name and file name taken from an envelope or a box file must be a plain name
+// (CheckPlainName) before it is joined to a directory, and the archiver refuses archive
+// entries that carry a path. A refused file is left out; the rest is still delivered.
+#include "ulmex/envelopes/envelope_receiving.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/envelope_records.h"
+#include "platform/codepage.h"
+#include "platform/dos_files.h"
+#include "platform/window.h"
+#include "ulmex/core/copy_file.h"
+#include "ulmex/core/file_streams.h"
+#include "ulmex/core/mail_settings.h"
+#include "ulmex/core/open_retry.h"
+#include "ulmex/core/path_names.h"
+#include "ulmex/core/session_table.h"
+#include "ulmex/core/time_stamp.h"
+#include "ulmex/core/unique_name.h"
+#include "ulmex/envelopes/archiver_module.h"
+#include "ulmex/envelopes/envelope_conversion.h"
+#include "ulmex/envelopes/envelope_counters.h"
+#include "ulmex/envelopes/envelope_names.h"
+#include "ulmex/envelopes/mailbox_streams.h"
+#include "ulmex/envelopes/shared_box_updates.h"
+#include "ulmex/ulmex.h"
+
+namespace envelopes {
+namespace {
+
+constexpr uint16_t kBoxReadBufferSize = 512;
+constexpr uint16_t kRecordReadBufferSize = 1024;
+constexpr uint16_t kBoxWriteBufferSize = 512;
+constexpr uint16_t kRecordWriteBufferSize = 1024;
+constexpr uint16_t kMarkBufferSize = 32;
+constexpr uint16_t kReceiptScanBufferSize = 32;
+constexpr uint16_t kReceiptRecordBufferSize = 2048;
+constexpr size_t kPathBufferSize = 260;
+constexpr uint8_t kPaddedReference = 12;
+
+void Log(const char* utf8) { ADDDEBSTR(platform::cp1251_literal(utf8)); }
+
+const ulmex::MailSettings& Settings() { return ulmex::TheMailSettings(); }
+
+std::string PostOfficeFile(const std::string& name) {
+  return ulmex::JoinPath(Settings().post_office_dir.value_or(std::string()), name);
+}
+
+std::string LocalStoredFile(const char* stored) {
+  return ulmex::JoinPath(Settings().local_file_dir.value_or(std::string()), stored);
+}
+
+std::string UserBoxPath() { return PostOfficeFile(Settings().user_name + ".BOX"); }
+
+void ReplaceText(char*& field, const char* text) {
+  std::free(field);
+  field = text ? envelope_records::CopyText(text) : nullptr;
+}
+
+bool IsDigits(const char* number) {
+  for (size_t i = 0; i < kFileNumberLength; ++i)
+    if (number[i] < '0' || number[i] > '9') return false;
+  return true;
+}
+
+// Step 6 of receiving: each file's post-office copy becomes a local stored file.
+void FetchFiles(EMENVELOPE& copy) {
+  if (copy.files == nullptr) return;
+  const std::string office_files = Settings().post_office_file_dir.value_or(std::string());
+  for (int i = 0; i < copy.files->count; ++i) {
+    EMFILEITEM* item = copy.files->items[i];
+    if (item == nullptr || item->storedFile == nullptr) continue;
+    if (!CheckPlainName(item->storedFile, "stored file")) {
+      ReplaceText(item->storedFile, nullptr);
+      continue;
+    }
+    char local[kPathBufferSize];
+    if (NewStoredFileName(local, sizeof local, 1, nullptr) == nullptr) {
+      ReplaceText(item->storedFile, nullptr);
+      continue;
+    }
+    const std::string source = ulmex::JoinPath(office_files, item->storedFile);
+    if (ulmex::CopyFile(local, source.c_str()) == ulmex::kCopyOk) {
+      ReplaceText(item->storedFile, ulmex::GetFileName(local, true).c_str());
+    } else {
+      // The post-office name means nothing in the local file directory: left there, it
+      // could name another envelope's stored file and be deleted with this one.
+      platform::remove(local);
+      ReplaceText(item->storedFile, nullptr);
+    }
+  }
+}
+
+// Steps 7 to 9: the copy as it is filed in the local box.
+void MakeLocalCopy(EMENVELOPE& copy, const MailBox& record) {
+  copy.boxKind = copy.boxKind == EML_BOX_BROADCAST ? EML_BOX_LOCAL_BROADCAST : EML_BOX_LOCAL_RECEIVED;
+  copy.status = EML_STATUS_RECEIVED;
+  copy.centralPosition = -1;
+  copy.entryPosition = -1;
+  std::memset(copy.reference, 0, sizeof copy.reference);
+  std::memcpy(copy.reference, record.reference, record.referenceLength);
+  copy.referenceLength = record.referenceLength;
+  if (copy.referenceLength < kPaddedReference) {
+    std::memset(copy.reference + copy.referenceLength, ' ', kPaddedReference - copy.referenceLength);
+    copy.referenceLength = kPaddedReference;
+  }
+  // An envelope from another node carries the stamp it had at its node of origin.
+  if (SplitAddress(copy.sender.address).host != Settings().host && copy.referenceLength == kReferenceMax)
+    std::memcpy(copy.stamp, copy.reference + kPaddedReference, sizeof copy.stamp);
+}
+
+void WriteByteAt(const std::string& path, int32_t offset, uint8_t value, uint16_t buffer, int share_mode) {
+  ulmex::TFOstream out(path.c_str(), ulmex::TFOstream::kUpdate, buffer, share_mode);
+  if (out.state() != ulmex::kStreamGood) return;
+  out.Seek(offset, SEEK_SET);
+  out.WriteByte(value);
+}
+
+// Step 16: nobody waits for the envelope any more.
+void CompleteRecord(const MailBox& record) {
+  const std::string office_dir = Settings().post_office_dir.value_or(std::string());
+  for (const FileItem& file : record.files)
+    if (IsDigits(file.number))
+      platform::remove(ulmex::MailFilName(office_dir, std::string(file.number, kFileNumberLength)).c_str());
+  WriteByteAt(PostOfficeFile("MAIL.BOX"), record.position + kCentralRecordKindOffset, kRecordDone,
+              kRecordWriteBufferSize, SH_DENYWR);
+}
+
+// One packed file: the archiver extracts the file under its own name into the receive
+// directory, where it takes the new unique name.
+bool UnpackInto(ArchiverModule& archiver, const std::string& source, const char* receive_dir, const char* name,
+                const std::string& target) {
+  std::string command = std::string("pkunzip -o ") + source + " " + receive_dir + " " + name;
+  if (!command.empty() && command.back() == '.') command.pop_back();  // a name without extension
+  ADDOEMDEBSTR(command.c_str());
+  archiver.Run(kArchiverUnpackOrdinal, command.c_str());
+  std::string extracted = ulmex::JoinPath(receive_dir, name);
+  if (!extracted.empty() && extracted.back() == '.') extracted.pop_back();
+  return platform::rename(extracted.c_str(), target.c_str()) == 0;
+}
+
+}  // namespace
+
+uint16_t FinishReceiveEnvelope(uint16_t session, EMENVELOPE* copy) {
+  ADDDEBSTR("==> FinishReceiveEnvelope( )");
+  const platform::HWND window = SessionWindow(session);
+  if (window == 0) {
+    Log("    Отсутствует HWND окна обработчика");
+    Log("    Res => Error");
+    envelope_records::FreeEnvelope(copy);
+    return 0;
+  }
+  const char* receive_dir = SessionReceiveDirectory(session);
+  if (receive_dir == nullptr) {
+    platform::SendMessage(window, EMLM_RECEIVED, 0, reinterpret_cast<platform::LPARAM>(copy));
+    envelope_records::FreeEnvelope(copy);
+    ADDDEBFSTR("<== End FinishReceiveEnvelope( ) Res = %u", 0u);
+    return 0;
+  }
+
+  EMENVELOPE* delivered = envelope_records::CloneEnvelope(copy);
+  std::vector<std::string> delivered_files;  // only what this call put into the receive directory
+  ArchiverModule archiver;
+  if (delivered->files != nullptr) {
+    for (int i = 0; i < delivered->files->count; ++i) {
+      EMFILEITEM* item = delivered->files->items[i];
+      if (item == nullptr || item->storedFile == nullptr) continue;
+      const bool packed = (item->flags & EML_FILE_PACKED) != 0;
+      if (!CheckPlainName(item->storedFile, "stored file") ||
+          (packed && (item->name == nullptr || !CheckPlainName(item->name, "file")))) {
+        ReplaceText(item->storedFile, nullptr);
+        continue;
+      }
+      const std::optional<std::string> target = ulmex::UniqueName(receive_dir, "M??????.FIL");
+      if (!target) continue;
+      const std::string source = LocalStoredFile(item->storedFile);
+      if (packed) {
+        // An archive without that file (or only under a name with a path, which the
+        // archiver refuses) delivers nothing: the item then names no file at all.
+        const bool unpacked = UnpackInto(archiver, source, receive_dir, item->name, *target);
+        if (unpacked) delivered_files.push_back(*target);
+        else ADDOEMDEBFSTR("    File %s not unpacked", item->name);
+        ReplaceText(item->storedFile, unpacked ? target->c_str() : nullptr);
+        item->flags &= static_cast<uint8_t>(~EML_FILE_PACKED);
+      } else if (ulmex::CopyFile(target->c_str(), source.c_str()) == ulmex::kCopyOk) {
+        ReplaceText(item->storedFile, target->c_str());
+        delivered_files.push_back(*target);
+      }
+    }
+  }
+
+  const platform::LRESULT answer =
+      platform::SendMessage(window, EMLM_RECEIVED, 0, reinterpret_cast<platform::LPARAM>(delivered));
+  if (answer == 1) {
+    // The client has the files: the local copy goes.
+    if (copy->entryPosition >= 0 && Settings().local_mail_dir)
+      WriteByteAt(ulmex::JoinPath(*Settings().local_mail_dir, "LOCAL.BOX"), copy->entryPosition + kBoxEntryMarkerOffset,
+                  kEntryDeleted, kMarkBufferSize, SH_DENYWR);
+    if (copy->files != nullptr)
+      for (int i = 0; i < copy->files->count; ++i) {
+        const EMFILEITEM* item = copy->files->items[i];
+        if (item != nullptr && item->storedFile != nullptr && CheckPlainName(item->storedFile, "stored file"))
+          platform::remove(LocalStoredFile(item->storedFile).c_str());
+      }
+  } else {
+    for (const std::string& file : delivered_files) platform::remove(file.c_str());
+  }
+  envelope_records::FreeEnvelope(delivered);
+  envelope_records::FreeEnvelope(copy);
+  ADDDEBFSTR("<== End FinishReceiveEnvelope( ) Res = %u", 0u);
+  return 0;
+}
+
+uint16_t LANReceiveEnvelope(uint16_t session, EMENVELOPE* copy) {
+  ADDDEBSTR("==> LANReceiveEnvelope( )");
+  const bool broadcast = copy->boxKind == EML_BOX_BROADCAST;
+  const std::string box_path = broadcast ? PostOfficeFile("VSEM.BOX") : UserBoxPath();
+  const std::string records_path = PostOfficeFile("MAIL.BOX");
+  const int32_t entry_position = copy->entryPosition;
+  const int32_t central_position = copy->centralPosition;
+
+  // A box or record that cannot be read means nothing was received: report it.
+  UserBox entry;
+  MailBox record;
+  bool readable = Settings().post_office_dir.has_value() && entry_position >= 0 && central_position >= 0;
+  if (readable) {
+    ulmex::TFIstream in(box_path.c_str(), kBoxReadBufferSize, SH_DENYNONE);
+    readable = in.state() == ulmex::kStreamGood;
+    if (readable) {
+      in.Seek(entry_position, SEEK_SET);
+      ReadBoxEntry(in, entry);
+      readable = in.state() == ulmex::kStreamGood;
+    }
+  }
+  if (readable) {
+    ulmex::TFIstream in(records_path.c_str(), kRecordReadBufferSize, SH_DENYNONE);
+    readable = in.state() == ulmex::kStreamGood;
+    if (readable) {
+      in.Seek(central_position, SEEK_SET);
+      readable = ReadCentralRecord(in, record) == RecordRead::kSound;
+    }
+  }
+  if (!readable) {
+    Log("    Почтовый ящик недоступен");
+    envelope_records::FreeEnvelope(copy);
+    ADDDEBFSTR("<== End LANReceiveEnvelope( ) Res=%u", 1u);
+    return 1;
+  }
+  record.position = central_position;
+  ADDDEBSTR("    Step1");
+
+  FetchFiles(*copy);
+  MakeLocalCopy(*copy, record);
+  SaveEnvelope(session, *copy, copy->boxKind, true);
+  ADDDEBSTR("    Step2");
+
+  if (!broadcast) {
+    WriteByteAt(box_path, entry_position + kBoxEntryStatusOffset, EML_STATUS_RECEIVED, kBoxWriteBufferSize,
+                SH_DENYWR);
+    ulmex::TimeStamp now_bytes{};
+    ulmex::StampNow(now_bytes);
+    RecordStamp now{};
+    std::memcpy(now.data(), &now_bytes, now.size());
+    if (MarkRecipient(record, EML_DELIVERY_RECEIVED, now) >= 0) record.stamp = now;
+    AppendReceipt(record, record.stamp);
+    if (!HasPendingRecipient(record)) CompleteRecord(record);
+  }
+  const uint16_t result = FinishReceiveEnvelope(session, copy);
+  ADDDEBFSTR("<== End LANReceiveEnvelope( ) Res=%u", static_cast<unsigned>(result));
+  return result;
+}
+
+uint16_t LANDeleteReceiption(EMENVELOPE& copy) {
+  ADDDEBSTR("==> LANDeleteReceiption( )");
+  uint16_t result = 1;
+  copy.status = EML_STATUS_CLOSED;
+  ulmex::DosFilePtr box(ulmex::OpenRetry(UserBoxPath().c_str(), "r+b", SH_DENYNONE));
+  if (box && copy.entryPosition >= 0) {
+    platform::fseek(box.get(), copy.entryPosition + kBoxEntryStatusOffset, SEEK_SET);
+    platform::fputc(EML_STATUS_CLOSED, box.get());
+    box.reset();
+    ulmex::DosFilePtr records(ulmex::OpenRetry(PostOfficeFile("MAIL.BOX").c_str(), "r+b", SH_DENYNONE));
+    if (records && copy.centralPosition >= 0) {
+      result = 0;
+      platform::fseek(records.get(), copy.centralPosition + kCentralRecordKindOffset, SEEK_SET);
+      if (platform::fgetc(records.get()) == kRecordDone) {
+        platform::fseek(records.get(), copy.centralPosition + kCentralRecordKindOffset, SEEK_SET);
+        platform::fputc(kRecordClosed, records.get());
+      }
+    }
+  }
+  ADDDEBFSTR("<== End EMLReceiveEnvelope( ) Res = %u", static_cast<unsigned>(result));
+  return result;
+}
+
+uint16_t LANReceiveReceiption(uint16_t session, EMENVELOPE* copy) {
+  ADDDEBSTR("==> LANReceiveReceiption( )");
+  bool found = false;
+  {
+    ulmex::TFIstream box(UserBoxPath().c_str(), kReceiptScanBufferSize, SH_DENYNONE);
+    while (box.state() == ulmex::kStreamGood) {
+      UserBox entry;
+      ReadBoxEntry(box, entry);
+      if (box.state() != ulmex::kStreamGood) break;
+      if (entry.marker != kEntryLive) {
+        if (entry.marker != kEntryDeleted) Log("Есть повреждения в локальном почтовом ящике Local.Box");
+        continue;
+      }
+      if (entry.kind != kEntrySentItem || entry.status == EML_STATUS_CLOSED) continue;
+      if (std::memcmp(entry.stamp.data(), copy->stamp, sizeof copy->stamp) != 0) continue;
+      found = true;
+      break;
+    }
+  }
+  bool records_readable = false;
+  if (found) {
+    ulmex::TFIstream records(PostOfficeFile("MAIL.BOX").c_str(), kReceiptRecordBufferSize, SH_DENYNONE);
+    records_readable = records.state() == ulmex::kStreamGood;
+  }
+  if (!records_readable) {
+    envelope_records::FreeEnvelope(copy);
+    return 1;
+  }
+  if (copy->recipients != nullptr) {
+    bool all_done = true;
+    for (int i = 0; i < copy->recipients->count; ++i) {
+      const EMADDRESSITEM* item = copy->recipients->items[i];
+      if (item == nullptr || item->kind == EML_ADDR_EXTERNAL) continue;
+      const uint8_t state = item->state;
+      if (state != EML_DELIVERY_NODE && state != EML_DELIVERY_DELETED && state != EML_DELIVERY_RECEIVED &&
+          state != EML_DELIVERY_FINAL)
+        all_done = false;
+    }
+    if (all_done) LANDeleteReceiption(*copy);
+  }
+  copy->status = EML_STATUS_RECEIPT;
+  platform::SendMessage(SessionWindow(session), EMLM_RECEIVED, 0, reinterpret_cast<platform::LPARAM>(copy));
+  envelope_records::FreeEnvelope(copy);
+  return 0;
+}
+
+}  // namespace envelopes
+
+extern "C" uint16_t WINAPI EMLReceiveEnvelope(uint16_t session, const EMENVELOPE* envelope) {
+  using envelopes::Log;
+  ADDDEBSTR("==> EMLReceiveEnvelope( )");
+  if (envelope == nullptr) {
+    Log("    Нулевая ссылка на конверт");
+    Log("    Res => Error");
+    return 1;
+  }
+  if (SessionWindow(session) == 0) {
+    Log("    Отсутствует HWND окна обработчика");
+    Log("    Недействительный handle почтовой сессии");
+    Log("    Res => Error");
+    return 1;
+  }
+  const uint16_t box = envelope->boxKind;
+  const bool post_office = box == EML_BOX_USER || box == EML_BOX_BROADCAST || box == EML_BOX_SENT;
+  const bool connected = EMLGetConnectionType() == PO_TYPE_LAN;
+  if (post_office && !connected) {
+    Log("    Отсутствует связь с почтовым узлом");
+    Log("    Res => Error");
+    return 1;
+  }
+  const uint8_t status = envelope->status;
+  const bool status_ok = box == EML_BOX_SENT ? (status >= 10 && status <= 12)
+                         : post_office       ? (status >= 2 && status <= 5)
+                                             : true;
+  if (!status_ok) {
+    Log("    Недопустимое значение статуса конверта");
+    Log("    Res => Error");
+    return 1;
+  }
+  EMENVELOPE* copy = envelope_records::CloneEnvelope(envelope);
+  uint16_t result;
+  if (box == EML_BOX_SENT)
+    result = envelopes::LANReceiveReceiption(session, copy);
+  else if (post_office)
+    result = envelopes::LANReceiveEnvelope(session, copy);
+  else
+    result = envelopes::FinishReceiveEnvelope(session, copy);
+  Log(result == 0 ? "    Res => Ok" : "    Res => Error");
+  return result;
+}

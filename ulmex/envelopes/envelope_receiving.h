@@ -1,0 +1,24 @@
+// Receiving: an envelope of the user's box or of the broadcast box is copied into the local
+// box, recorded as received in the post office (box entry, recipient entry, a receipt for
+// the sender, the post-office files once nobody waits for them) and its files are delivered
+// into the session's receive directory; a local envelope only has its files delivered; a
+// sent item hands its receipt to the client.
+#pragma once
+
+#include <cstdint>
+
+#include "ulmex/envelope.h"
+
+namespace envelopes {
+
+// Each step takes the working copy and releases it.
+uint16_t LANReceiveEnvelope(uint16_t session, EMENVELOPE* copy);
+uint16_t FinishReceiveEnvelope(uint16_t session, EMENVELOPE* copy);
+uint16_t LANReceiveReceiption(uint16_t session, EMENVELOPE* copy);
+
+// Closes a sent item whose recipients are all done: its box entry gets status 13 and a
+// central record of kind 13 becomes 14. 0 when MAIL.BOX was reached, else 1. The copy stays
+// the caller's.
+uint16_t LANDeleteReceiption(EMENVELOPE& copy);
+
+}  // namespace envelopes
