@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 
 #include "receiving_fixture.h"
 
@@ -8,6 +8,18 @@ namespace receiving_tests {
 namespace {
 
 using envelopes::kEntryDeleted;
+
+// "<prefix>" + six digits + "<suffix>" at the end of the text.
+bool EndsWithNumbered(const std::string& text, const std::string& prefix, const std::string& suffix) {
+  const size_t length = prefix.size() + 6 + suffix.size();
+  if (text.size() < length) return false;
+  const std::string tail = text.substr(text.size() - length);
+  if (tail.compare(0, prefix.size(), prefix) != 0 || tail.compare(prefix.size() + 6, suffix.size(), suffix) != 0)
+    return false;
+  for (size_t i = prefix.size(); i < prefix.size() + 6; ++i)
+    if (!std::isdigit(static_cast<unsigned char>(tail[i]))) return false;
+  return true;
+}
 
 // A ZIP archive with stored (uncompressed) entries, written by hand so that entry names
 // the packer would never make (a path) can be put in.
@@ -60,7 +72,7 @@ TEST_F(ReceivingTest, ReceivedFilesReachTheInboxAndThePostOfficeRecordsTheReceip
   EXPECT_EQ(got.contents, (std::vector<std::string>{Source("REPORT.TXT"), Source("NOTE.TXT")}));
   EXPECT_EQ(got.flags, (std::vector<uint8_t>{0, 0}));
   for (const std::string& stored : got.stored)
-    EXPECT_TRUE(std::regex_match(stored, std::regex(R"(.*\\M\d{6}\.FIL)"))) << stored;
+    EXPECT_TRUE(EndsWithNumbered(stored, "\\M", ".FIL")) << stored;
   EXPECT_EQ(FilesIn(inbox_).size(), 2u);
   EXPECT_EQ(listed[0]->status, EML_STATUS_DELIVERED) << "the client's envelope is not changed";
 
@@ -106,7 +118,7 @@ TEST_F(ReceivingTest, WithoutReceiveDirectoryTheClientGetsTheLocalStoredFiles) {
   ASSERT_EQ(EMLReceiveEnvelope(Receiver(false), List("PETROV", EML_BOX_USER)[0]), 0);
   ASSERT_EQ(ReceivedMessages().size(), 1u);
   const Received& got = ReceivedMessages()[0];
-  EXPECT_TRUE(std::regex_match(got.stored[0], std::regex(R"(m\d{6}\.fil)"))) << got.stored[0];
+  EXPECT_TRUE(got.stored[0].size() == 11 && EndsWithNumbered(got.stored[0], "m", ".fil")) << got.stored[0];
   EXPECT_EQ(got.flags[0] & EML_FILE_PACKED, EML_FILE_PACKED);
   EXPECT_TRUE(fs::exists(local_ / "MAILFIL" / got.stored[0]));
   EXPECT_TRUE(FilesIn(inbox_).empty());
