@@ -498,6 +498,9 @@ PLATFORM_EXPORT short GetKeyState(int virtKey);
  * children; the headless frame has no borders, so client = window size) ---- */
 PLATFORM_EXPORT BOOL GetWindowRect(HWND hwnd, RECT* rect);
 PLATFORM_EXPORT BOOL GetClientRect(HWND hwnd, RECT* rect);
+/* Grows a client rectangle to the window rectangle that holds it for these styles. */
+PLATFORM_EXPORT BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL menu);
+PLATFORM_EXPORT BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle);
 PLATFORM_EXPORT BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 PLATFORM_EXPORT BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 PLATFORM_EXPORT BOOL ClientToScreen(HWND hwnd, POINT* pt);

@@ -201,9 +201,12 @@ HWND create_dialog_window(HINSTANCE instance, const DialogSpec& spec, HWND owner
     y += origin.y;
   }
   const DWORD style = spec.style & ~static_cast<DWORD>(WS_VISIBLE);
+  // A template gives the size of the client area; caption and frame come on top of it.
+  RECT frame{0, 0, scale(spec.cx, bx, 4), scale(spec.cy, by, 8)};
+  AdjustWindowRectEx(&frame, style, FALSE, spec.ex_style);
   HWND dlg = CreateWindowEx(spec.ex_style, spec.class_name.empty() ? WC_DIALOG : spec.class_name.c_str(),
-                            spec.caption.c_str(), style, x, y, scale(spec.cx, bx, 4), scale(spec.cy, by, 8), owner,
-                            0, instance, nullptr);
+                            spec.caption.c_str(), style, x, y, frame.right - frame.left, frame.bottom - frame.top,
+                            owner, 0, instance, nullptr);
   if (!dlg) return 0;
   DialogState* s = add_state(dlg);
   s->modal = modal;

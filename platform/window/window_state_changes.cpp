@@ -30,19 +30,22 @@ struct Insets {
   int left, top, right, bottom;
 };
 
-Insets frame_of(const Window& w) {
+// The non-client parts around the client area of a window of these styles.
+Insets insets_for(DWORD style, DWORD ex_style, bool menu_bar) {
   int b = 0;
-  if ((w.style & WS_THICKFRAME) || (w.style & WS_DLGFRAME) || (w.ex_style & WS_EX_DLGMODALFRAME))
+  if ((style & WS_THICKFRAME) || (style & WS_DLGFRAME) || (ex_style & WS_EX_DLGMODALFRAME))
     b = kFrame;
-  else if (w.style & WS_BORDER)
+  else if (style & WS_BORDER)
     b = 1;
   Insets in{b, b, b, b};
-  if ((w.style & WS_CAPTION) == WS_CAPTION) in.top += kCaption;
-  if (!w.parent && w.menu) in.top += kMenuBar;
-  if (w.style & WS_VSCROLL) in.right += kScrollBar;
-  if (w.style & WS_HSCROLL) in.bottom += kScrollBar;
+  if ((style & WS_CAPTION) == WS_CAPTION) in.top += kCaption;
+  if (menu_bar) in.top += kMenuBar;
+  if (style & WS_VSCROLL) in.right += kScrollBar;
+  if (style & WS_HSCROLL) in.bottom += kScrollBar;
   return in;
 }
+
+Insets frame_of(const Window& w) { return insets_for(w.style, w.ex_style, !w.parent && w.menu); }
 
 HWND top_level_of(HWND hwnd) {
   Window* w = find(hwnd);
@@ -509,6 +512,18 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
   }
   return TRUE;
 }
+
+BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD ex_style) {
+  if (!rect) return FALSE;
+  Insets in = insets_for(style, ex_style, menu != FALSE);
+  rect->left -= in.left;
+  rect->top -= in.top;
+  rect->right += in.right;
+  rect->bottom += in.bottom;
+  return TRUE;
+}
+
+BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL menu) { return AdjustWindowRectEx(rect, style, menu, 0); }
 
 BOOL GetClientRect(HWND hwnd, RECT* rect) {
   if (!rect) return FALSE;

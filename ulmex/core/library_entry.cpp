@@ -2,6 +2,7 @@
 
 #include "platform/module.h"
 #include "platform/resources.h"
+#include "ulmex/addressbook/the_dictionary.h"
 #include "ulmex/core/core_state.h"
 #include "ulmex/core/library_state.h"
 #include "ulmex/diag/debug_log.h"
@@ -25,6 +26,9 @@ extern "C" int WEP(int exit_type) {
   // its class are taken down and the resources withdrawn: they point into this object, which
   // is unmapped (or restarted) next.
   if (exit_type == WEP_FREE_DLL) {
+    // A modified dictionary is saved now, while the debug log can still report it; a
+    // library that stays mapped and is restarted must not carry the old one over.
+    ulmex::EndDictionary();
     CloseDebugWindow();
     platform::register_module_resources(LibraryInstance(), nullptr);
   }

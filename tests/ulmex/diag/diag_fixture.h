@@ -22,6 +22,7 @@
 #include "platform/window.h"
 #include "ulmex/core/library_entry.h"
 #include "ulmex/core/library_state.h"
+#include "ulmex/core/one_time_init.h"
 #include "ulmex/diag/debug_log.h"
 #include "ulmex/ulmex.h"
 
@@ -39,6 +40,7 @@ class DiagLibrary : public ::testing::Test {
     LibraryEntry(LibraryInstance(), "");
   }
   void TearDown() override {
+    SetOneTimeInitSteps(nullptr);
     WEP(WEP_FREE_DLL);
     LibraryEntry(LibraryInstance(), "");
     platform::automation::reset();
@@ -59,7 +61,16 @@ class DiagLibrary : public ::testing::Test {
   bool FileExists(const std::string& name_on_c) const { return std::filesystem::exists(HostPath(name_on_c)); }
 
   // Starts the first session, which opens the debug window when the ini file asks for it.
-  void StartLibrary() { ASSERT_EQ(EMLGlobalStart(0, "C:\\QZWMAIL.INI", 1, nullptr), 1); }
+  // The address dictionary is left out: its start writes open-attempt lines of its own, and
+  // these tests count the log's lines.
+  void StartLibrary() {
+    static OneTimeInitSteps without_dictionary = LibraryInitSteps();
+    without_dictionary.start_dictionary = [] {};
+    SetOneTimeInitSteps(&without_dictionary);
+    const uint16_t session = EMLGlobalStart(0, "C:\\QZWMAIL.INI", 1, nullptr);
+    SetOneTimeInitSteps(nullptr);
+    ASSERT_EQ(session, 1);
+  }
 
   static std::vector<std::string> ListLines() {
     std::vector<std::string> lines;
