@@ -95,6 +95,19 @@ TEST_F(ReceivingTest, ReceivedFilesReachTheInboxAndThePostOfficeRecordsTheReceip
   EXPECT_EQ(FilesIn(local_ / "MAILFIL").size(), local_files);
 }
 
+TEST_F(ReceivingTest, UnpackingLeavesAClientFileOfTheSameNameAlone) {
+  WriteBytes(inbox_ / "REPORT.TXT", "the client's own report");
+  SendAs("IVANOV", Letter({"PETROV.AAA"}, {SourceFile("REPORT.TXT", 600)}));
+  ASSERT_EQ(EMLReceiveEnvelope(Receiver(), List("PETROV", EML_BOX_USER)[0]), 0);
+  ASSERT_EQ(ReceivedMessages().size(), 1u);
+  EXPECT_EQ(ReceivedMessages()[0].contents, std::vector<std::string>{Source("REPORT.TXT")});
+  EXPECT_EQ(ReadBytes(inbox_ / "REPORT.TXT"), "the client's own report");
+  EXPECT_EQ(FilesIn(inbox_).size(), 2u);
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(inbox_)) ++entries;
+  EXPECT_EQ(entries, 2u) << "no scratch directory is left behind";
+}
+
 TEST_F(ReceivingTest, RefusedFilesLeaveTheLocalCopyToBeReceivedLater) {
   SendAs("IVANOV", Letter({"PETROV.AAA"}, {SourceFile("REPORT.TXT", 600)}));
   ReceiveAnswer() = 0;
