@@ -84,7 +84,7 @@ const std::vector<Damage>& Damages() {
        [](const fs::path& m, int32_t record, int32_t) {
          fixtures::AppendBoxEntry((m / "IVANOV.BOX").string(), {6, 6, {5, 3, 126, 10, 0, 0}, record + 5, 2});
        }},
-      {"EntryStampDiffers", "dangling-entry", "PETROV.BOX", [](const fs::path& m, int32_t, int32_t) { Patch(m / "PETROV.BOX", 7, 59); }},
+      {"EntryStampDiffers", "dangling-entry", "IVANOV.BOX", [](const fs::path& m, int32_t, int32_t) { Patch(m / "IVANOV.BOX", 7, 59); }},
       {"BadEntryMarker", "damaged-entry", "IVANOV.BOX", [](const fs::path& m, int32_t, int32_t) { Patch(m / "IVANOV.BOX", 1, 0x13); }},
       {"PartialEntry", "damaged-entry", "VSEM.BOX", [](const fs::path& m, int32_t, int32_t) { fixtures::WriteFile(m / "VSEM.BOX", "short"); }},
       {"OrphanStoredFile", "orphan-file", "MAILFIL\\m000099.fil",

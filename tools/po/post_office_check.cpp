@@ -78,7 +78,8 @@ void CheckBox(const std::string& name, const std::string& bytes, const std::map<
       report.problems.push_back({"dangling-entry", name, offset,
                                  "the entry points at " + std::to_string(entry.position) +
                                      ", where no whole record of MAIL.BOX begins"});
-    } else if (record->second.stamp != entry.stamp) {
+    } else if (entry.kind != envelopes::kEntrySentItem && record->second.stamp != entry.stamp) {
+      // A receipt among the sent items is stamped with the time of its event, not the record's.
       report.problems.push_back({"dangling-entry", name, offset,
                                  "the entry's stamp differs from the record's at " + std::to_string(entry.position)});
     }
