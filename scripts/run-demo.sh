@@ -39,6 +39,15 @@ if ULMEX_ROOT="$work/ws-petrov" "$bin/ulmex" send --help >/dev/null 2>&1; then
   client ws-petrov send --to IVANOV.AAA --subject "Hello from the demo" --text-file "$work/letter.txt"
   client ws-ivanov list
   client ws-petrov list --box sent
+  if ULMEX_ROOT="$work/ws-ivanov" "$bin/ulmex" receive --help >/dev/null 2>&1; then
+    # Each file of the letter is printed with where it now lies; the text travels as QZMAIL.TXT.
+    received=$(client ws-ivanov receive --all --into "$work/inbox-ivanov")
+    echo "$received"
+    letter=$(awk '$1 == "QZMAIL.TXT" { print $2 }' <<<"$received")
+    echo "\$ cat $letter"
+    cat "$letter"
+    client ws-ivanov list
+  fi
 fi
 po check "$work/post"
 echo "demo: done"

@@ -28,9 +28,9 @@ ClientSession::~ClientSession() {
   g_session = nullptr;
 }
 
-bool ClientSession::Start() {
+bool ClientSession::Start(const char* receive_directory) {
   if (window_ == 0) return false;
-  session_ = EMLGlobalStart(window_, nullptr, kPlainMailClient, nullptr);
+  session_ = EMLGlobalStart(window_, nullptr, kPlainMailClient, receive_directory);
   return session_ != 0;
 }
 
@@ -44,6 +44,24 @@ bool ClientSession::List(uint16_t box_kind, const EnvelopeHandler& handler) {
   const uint16_t result = EMLGetEnvelopeHeader(session_, box_kind, 0);
   handler_ = nullptr;
   return result == 0;
+}
+
+bool ClientSession::Collect(uint16_t box_kind, std::vector<OwnedEnvelope>& envelopes) {
+  collected_ = &envelopes;
+  const uint16_t result = EMLGetEnvelopeHeader(session_, box_kind, 0);
+  collected_ = nullptr;
+  return result == 0;
+}
+
+uint16_t ClientSession::Receive(const EMENVELOPE& envelope, const ReceivedHandler& handler) {
+  received_handler_ = &handler;
+  const uint16_t result = EMLReceiveEnvelope(session_, &envelope);
+  received_handler_ = nullptr;
+  return result;
+}
+
+uint16_t ClientSession::Delete(const EMENVELOPE& envelope) {
+  return EMLCHStatEnvelope(session_, &envelope, EML_STATE_DELETE);
 }
 
 uint16_t ClientSession::Send(const EMENVELOPE& envelope, const SentHandler& handler) {
@@ -61,9 +79,20 @@ platform::LRESULT ClientSession::WindowProc(platform::HWND hwnd, platform::UINT 
       (*g_session->sent_handler_)(*notice->envelope);
     return 0;  // the local copy stays in the local box as sent
   }
+  if (msg == EMLM_RECEIVED) {
+    const auto* received = reinterpret_cast<const EMENVELOPE*>(lp);
+    if (received != nullptr && g_session != nullptr && g_session->received_handler_ != nullptr)
+      (*g_session->received_handler_)(*received);
+    return 1;  // the files in the receive directory are ours now
+  }
+  if (msg == EMLM_STATE) return 0;  // the deleting call's result says it all
   if (msg != EMLM_ENVELOPE) return platform::DefWindowProc(hwnd, msg, wp, lp);
   auto* envelope = reinterpret_cast<EMENVELOPE*>(lp);
   if (envelope == nullptr) return 0;  // the end mark
+  if (g_session != nullptr && g_session->collected_ != nullptr) {
+    g_session->collected_->emplace_back(envelope, [](EMENVELOPE* kept) { EMLFREEENVELOPE(kept); });
+    return 1;
+  }
   if (g_session != nullptr && g_session->handler_ != nullptr) (*g_session->handler_)(*envelope);
   EMLFREEENVELOPE(envelope);  // listed envelopes are the client's to release
   return 1;

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "ulmex/ulmex.h"
 
@@ -18,21 +20,33 @@ class ClientSession {
   using EnvelopeHandler = std::function<void(const EMENVELOPE&)>;
   // Called with the library's copy of a delivered envelope (valid during the call only).
   using SentHandler = std::function<void(const EMENVELOPE&)>;
+  // Called with the library's copy of a received envelope whose files now lie in the
+  // receive directory (valid during the call only); the session then answers that the
+  // client took the files.
+  using ReceivedHandler = std::function<void(const EMENVELOPE&)>;
+  // A listed envelope kept beyond its message, released through the library.
+  using OwnedEnvelope = std::unique_ptr<EMENVELOPE, void (*)(EMENVELOPE*)>;
 
   ClientSession();
   ~ClientSession();
   ClientSession(const ClientSession&) = delete;
   ClientSession& operator=(const ClientSession&) = delete;
 
-  // EMLGlobalStart for a plain mail client; false when the library refused (its message
-  // boxes have said why on stderr).
-  bool Start();
+  // EMLGlobalStart for a plain mail client, with the DOS path of the receive directory or
+  // none; false when the library refused (its message boxes have said why on stderr).
+  bool Start(const char* receive_directory = nullptr);
   // EMLConnect; false when the log-on was refused.
   bool Connect();
   // EMLGetEnvelopeHeader; the handler sees every envelope before the end mark.
   bool List(uint16_t box_kind, const EnvelopeHandler& handler);
+  // EMLGetEnvelopeHeader keeping every envelope, for the calls that need a listed one.
+  bool Collect(uint16_t box_kind, std::vector<OwnedEnvelope>& envelopes);
   // EMLSendEnvelope; the handler sees the delivered envelope. 0 sent, 1 not sent.
   uint16_t Send(const EMENVELOPE& envelope, const SentHandler& handler);
+  // EMLReceiveEnvelope of a listed envelope. 0 success, 1 failure.
+  uint16_t Receive(const EMENVELOPE& envelope, const ReceivedHandler& handler);
+  // EMLCHStatEnvelope deleting a listed envelope. 0 done, 1 not done.
+  uint16_t Delete(const EMENVELOPE& envelope);
   uint16_t handle() const { return session_; }
 
  private:
@@ -43,6 +57,8 @@ class ClientSession {
   bool connected_ = false;
   const EnvelopeHandler* handler_ = nullptr;
   const SentHandler* sent_handler_ = nullptr;
+  const ReceivedHandler* received_handler_ = nullptr;
+  std::vector<OwnedEnvelope>* collected_ = nullptr;
 };
 
 }  // namespace cli

@@ -14,6 +14,8 @@ int Fail(const std::string& message);
 int WhoAmI(const Args& args);
 int List(const Args& args);
 int Send(const Args& args);
+int Receive(const Args& args);
+int Delete(const Args& args);
 int Group(const Args& args);
 int Resolve(const Args& args);
 

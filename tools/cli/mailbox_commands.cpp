@@ -1,7 +1,7 @@
 // ulmex whoami, ulmex list
 #include <cstdio>
-#include <map>
 
+#include "tools/cli/box_names.h"
 #include "tools/cli/client_session.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/envelope_output.h"
@@ -27,28 +27,17 @@ int WhoAmI(const Args& args) {
 }
 
 int List(const Args& args) {
-  static const std::map<std::string, uint16_t> kBoxes = {
-      {"own", EML_BOX_USER},
-      {"broadcast", EML_BOX_BROADCAST},
-      {"sent", EML_BOX_SENT},
-      {"local", EML_BOX_LOCAL_ALL},
-      {"local-in", EML_BOX_LOCAL_RECEIVED},
-      {"local-out", EML_BOX_LOCAL_OUTGOING},
-      {"local-broadcast", EML_BOX_LOCAL_BROADCAST}};
   tools::CommandLine line(args, {.with_value = {"--box"}, .flags = {"--json"}, .repeatable = {}});
   line.expect_operands(0, "no operands");
   const std::string box = line.value("--box").value_or("own");
-  auto kind = kBoxes.find(box);
-  if (kind == kBoxes.end()) throw tools::UsageError("unknown box " + box);
+  const uint16_t box_kind = BoxKind(box);
 
   ClientSession session;
   if (!session.Start()) return Fail("the mail session could not start (see the messages above)");
-  // The local box is read without the post office.
-  const bool post_office_box = kind->second <= EML_BOX_SENT;
-  if (post_office_box && !session.Connect()) return Fail("the post office refused the log-on");
+  if (IsPostOfficeBox(box_kind) && !session.Connect()) return Fail("the post office refused the log-on");
   nlohmann::json all = nlohmann::json::array();
   const bool json = line.flag("--json");
-  const bool listed = session.List(kind->second, [&](const EMENVELOPE& envelope) {
+  const bool listed = session.List(box_kind, [&](const EMENVELOPE& envelope) {
     if (json)
       all.push_back(EnvelopeJson(envelope));
     else

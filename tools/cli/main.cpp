@@ -40,6 +40,18 @@ constexpr const char* kSendHelp =
     "  ADDR: NAME.NODE, or GATEWAY.NODE\\external-address\n"
     "  the text (UTF-8) goes as the letter's text file; FILEs are attached as they are\n"
     "  prints the delivery of each recipient; exit 1 when the letter reached none\n";
+constexpr const char* kReceiveHelp =
+    "usage: ulmex receive [--box BOX] --entry POS --into DIR\n"
+    "       ulmex receive [--box BOX] --all --into DIR\n"
+    "  BOX: as for list (default own); POS: an entry position as ulmex list prints it\n"
+    "  --all: every envelope of the box\n"
+    "  DIR (created when missing) gets the files under new names M??????.FIL; prints each\n"
+    "  received envelope, then one line per file: its name and where it now is\n"
+    "  exit 1 when an envelope could not be received (the others still are)\n";
+constexpr const char* kDeleteHelp =
+    "usage: ulmex delete [--box BOX] --entry POS\n"
+    "  BOX: as for list (default own); POS: an entry position as ulmex list prints it\n"
+    "  deletes the envelope for this user and prints it\n";
 
 constexpr const char* kGroupHelp =
     "usage: ulmex group NAME [--expand] [--json]\n"
@@ -75,6 +87,7 @@ int main(int argc, char** argv) {
   if (command == "--help" || command == "-h") return std::fputs(kUsage, stdout), 0;
   static const std::map<std::string, std::pair<const char*, int (*)(const Args&)>> kCommands = {
       {"whoami", {kWhoAmIHelp, cli::WhoAmI}}, {"list", {kListHelp, cli::List}}, {"send", {kSendHelp, cli::Send}},
+      {"receive", {kReceiveHelp, cli::Receive}}, {"delete", {kDeleteHelp, cli::Delete}},
       {"group", {kGroupHelp, cli::Group}},       {"resolve", {kResolveHelp, cli::Resolve}}};
   auto found = kCommands.find(command);
   if (found == kCommands.end()) {

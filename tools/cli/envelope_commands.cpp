@@ -1,0 +1,123 @@
+// ulmex receive, ulmex delete: the commands that act on listed envelopes.
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/dos_paths.h"
+#include "tools/cli/box_names.h"
+#include "tools/cli/client_session.h"
+#include "tools/cli/commands.h"
+#include "tools/cli/envelope_output.h"
+#include "tools/common/command_line.h"
+#include "tools/common/json_text.h"
+
+namespace cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+int32_t EntryPosition(const std::string& text) {
+  size_t used = 0;
+  long position = -1;
+  try {
+    position = std::stol(text, &used);
+  } catch (const std::exception&) {
+  }
+  if (used != text.size() || position < 0 || position > INT32_MAX)
+    throw tools::UsageError("--entry takes an entry position as ulmex list prints it, not " + text);
+  return static_cast<int32_t>(position);
+}
+
+// The receive directory as the library sees it; created when missing.
+std::string ReceiveDirectory(const std::string& host) {
+  std::error_code error;
+  fs::create_directories(host, error);
+  const fs::path absolute = fs::canonical(host, error);
+  if (error || !fs::is_directory(absolute)) throw tools::UsageError("not a directory: " + host);
+  auto dos = platform::host_to_dos(absolute.string());
+  // Received files get names of 12 characters inside it.
+  if (!dos || dos->size() + 1 + 12 >= MAXPATH) throw tools::UsageError("the directory is not reachable from this workstation: " + host);
+  return *dos;
+}
+
+// A session of this workstation, logged on when the box is in the post office.
+bool Open(ClientSession& session, uint16_t box_kind, const char* receive_directory, std::string& failure) {
+  if (!session.Start(receive_directory)) failure = "the mail session could not start (see the messages above)";
+  else if (IsPostOfficeBox(box_kind) && !session.Connect()) failure = "the post office refused the log-on";
+  else return true;
+  return false;
+}
+
+// Every envelope of the box, or only the one at `entry`; false when the box cannot be read.
+bool Listed(ClientSession& session, uint16_t box_kind, std::optional<int32_t> entry,
+            std::vector<ClientSession::OwnedEnvelope>& chosen) {
+  if (!session.Collect(box_kind, chosen)) return false;
+  if (entry) std::erase_if(chosen, [&](const auto& envelope) { return envelope->entryPosition != *entry; });
+  return true;
+}
+
+std::string HostFile(const char* stored) {
+  std::string host;
+  if (stored != nullptr && platform::dos_to_host(stored, host) == 0) return host;
+  return stored ? tools::DosText(stored) : "-";
+}
+
+void PrintReceived(const EMENVELOPE& envelope) {
+  std::printf("received %s\n", EnvelopeLine(envelope).c_str());
+  for (int i = 0; envelope.files != nullptr && i < envelope.files->count; ++i) {
+    const EMFILEITEM& file = *envelope.files->items[i];
+    std::printf("  %s  %s\n", file.name ? tools::DosText(file.name).c_str() : "-", HostFile(file.storedFile).c_str());
+  }
+}
+
+}  // namespace
+
+int Receive(const Args& args) {
+  tools::CommandLine line(args, {.with_value = {"--box", "--entry", "--into"}, .flags = {"--all"}, .repeatable = {}});
+  line.expect_operands(0, "no operands");
+  const bool all = line.flag("--all");
+  const std::optional<std::string> entry_text = line.value("--entry");
+  if (all == entry_text.has_value()) throw tools::UsageError("give --entry POS or --all");
+  const std::optional<int32_t> entry = entry_text ? std::optional(EntryPosition(*entry_text)) : std::nullopt;
+  const std::string box = line.value("--box").value_or("own");
+  const uint16_t box_kind = BoxKind(box);
+  const std::string into = ReceiveDirectory(line.required("--into"));
+
+  ClientSession session;
+  std::string failure;
+  if (!Open(session, box_kind, into.c_str(), failure)) return Fail(failure);
+  std::vector<ClientSession::OwnedEnvelope> chosen;
+  if (!Listed(session, box_kind, entry, chosen)) return Fail("the " + box + " box could not be read");
+  if (entry && chosen.empty()) return Fail("no envelope at entry " + *entry_text + " of the " + box + " box");
+  // With --all, one envelope that fails does not keep the others back.
+  int status = 0;
+  for (const auto& envelope : chosen)
+    if (session.Receive(*envelope, PrintReceived) != 0)
+      status = Fail("could not receive " + EnvelopeLine(*envelope) + " (see the messages above)");
+  return status;
+}
+
+int Delete(const Args& args) {
+  tools::CommandLine line(args, {.with_value = {"--box", "--entry"}, .flags = {}, .repeatable = {}});
+  line.expect_operands(0, "no operands");
+  const std::string entry_text = line.required("--entry");
+  const int32_t entry = EntryPosition(entry_text);
+  const std::string box = line.value("--box").value_or("own");
+  const uint16_t box_kind = BoxKind(box);
+
+  ClientSession session;
+  std::string failure;
+  if (!Open(session, box_kind, nullptr, failure)) return Fail(failure);
+  std::vector<ClientSession::OwnedEnvelope> chosen;
+  if (!Listed(session, box_kind, entry, chosen)) return Fail("the " + box + " box could not be read");
+  if (chosen.empty()) return Fail("no envelope at entry " + entry_text + " of the " + box + " box");
+  if (session.Delete(*chosen.front()) != 0)
+    return Fail("could not delete " + EnvelopeLine(*chosen.front()) + " (see the messages above)");
+  std::printf("deleted %s\n", EnvelopeLine(*chosen.front()).c_str());
+  return 0;
+}
+
+}  // namespace cli
