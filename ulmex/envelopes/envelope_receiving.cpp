@@ -134,17 +134,28 @@ void CompleteRecord(const MailBox& record) {
               kRecordWriteBufferSize, SH_DENYWR);
 }
 
-// One packed file: the archiver extracts the file under its own name into the receive
-// directory, where it takes the new unique name.
+// One packed file. The archiver extracts the file under its own name, overwriting what has
+// that name, so it works in a new scratch directory inside the receive directory: a file the
+// client keeps there under the same name stays untouched. The file then takes its new
+// unique name in the receive directory.
 bool UnpackInto(ArchiverModule& archiver, const std::string& source, const char* receive_dir, const char* name,
                 const std::string& target) {
-  std::string command = std::string("pkunzip -o ") + source + " " + receive_dir + " " + name;
-  if (!command.empty() && command.back() == '.') command.pop_back();  // a name without extension
+  std::optional<std::string> scratch;
+  for (int attempt = 0; attempt < 3 && !scratch; ++attempt) {
+    scratch = ulmex::UniqueName(receive_dir, "U??????.TMP");
+    if (scratch && platform::mkdir(scratch->c_str()) != 0) scratch.reset();
+  }
+  if (!scratch) return false;
+  std::string command = "pkunzip -o " + source + " " + *scratch + " " + name;
+  if (command.back() == '.') command.pop_back();  // a name without extension
   ADDOEMDEBSTR(command.c_str());
   archiver.Run(kArchiverUnpackOrdinal, command.c_str());
-  std::string extracted = ulmex::JoinPath(receive_dir, name);
-  if (!extracted.empty() && extracted.back() == '.') extracted.pop_back();
-  return platform::rename(extracted.c_str(), target.c_str()) == 0;
+  std::string extracted = ulmex::JoinPath(*scratch, name);
+  if (extracted.back() == '.') extracted.pop_back();
+  const bool moved = platform::rename(extracted.c_str(), target.c_str()) == 0;
+  if (!moved) platform::remove(extracted.c_str());
+  platform::rmdir(scratch->c_str());
+  return moved;
 }
 
 }  // namespace

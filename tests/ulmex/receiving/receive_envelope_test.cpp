@@ -95,6 +95,19 @@ TEST_F(ReceivingTest, ReceivedFilesReachTheInboxAndThePostOfficeRecordsTheReceip
   EXPECT_EQ(FilesIn(local_ / "MAILFIL").size(), local_files);
 }
 
+TEST_F(ReceivingTest, UnpackingLeavesAClientFileOfTheSameNameAlone) {
+  WriteBytes(inbox_ / "REPORT.TXT", "the client's own report");
+  SendAs("IVANOV", Letter({"PETROV.AAA"}, {SourceFile("REPORT.TXT", 600)}));
+  ASSERT_EQ(EMLReceiveEnvelope(Receiver(), List("PETROV", EML_BOX_USER)[0]), 0);
+  ASSERT_EQ(ReceivedMessages().size(), 1u);
+  EXPECT_EQ(ReceivedMessages()[0].contents, std::vector<std::string>{Source("REPORT.TXT")});
+  EXPECT_EQ(ReadBytes(inbox_ / "REPORT.TXT"), "the client's own report");
+  EXPECT_EQ(FilesIn(inbox_).size(), 2u);
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(inbox_)) ++entries;
+  EXPECT_EQ(entries, 2u) << "no scratch directory is left behind";
+}
+
 TEST_F(ReceivingTest, RefusedFilesLeaveTheLocalCopyToBeReceivedLater) {
   SendAs("IVANOV", Letter({"PETROV.AAA"}, {SourceFile("REPORT.TXT", 600)}));
   ReceiveAnswer() = 0;
@@ -167,6 +180,23 @@ TEST_F(ReceivingTest, NamesWithPathsAreRefusedAndTheRestIsDelivered) {
   EXPECT_EQ(FilesIn(dirs_.root()), around_before);
   EXPECT_FALSE(fs::exists(dirs_.root() / "EVIL.TXT"));
   EXPECT_EQ(ReadEntries(post_ / "PETROV.BOX")[0].status, EML_STATUS_RECEIVED);
+}
+
+TEST_F(ReceivingTest, EnvelopeFromAnotherNodeKeepsItsStampOfOrigin) {
+  fixtures::RecordSpec spec;
+  spec.stamp = {1, 2, 96, 10, 0, 0};
+  spec.sender_name = "GATE";
+  spec.sender_host = "BBB";
+  spec.subject = "from afar";
+  spec.reference = std::string("REF-0001    ", 12) + std::string("\x05\x06\x5F\x0B\x0C\x0D", 6);
+  spec.recipients = {{.name = "PETROV", .host = "AAA"}};
+  const int32_t at = fixtures::AppendCentralRecord((post_ / "MAIL.BOX").string(), spec);
+  fixtures::AppendBoxEntry((post_ / "PETROV.BOX").string(), {.stamp = spec.stamp, .position = at});
+  ReceiveAnswer() = 0;  // keep the local copy to look at
+  ASSERT_EQ(EMLReceiveEnvelope(Receiver(), List("PETROV", EML_BOX_USER)[0]), 0);
+  const envelopes::UserBox local = ReadEntries(local_ / "LOCAL.BOX").back();
+  EXPECT_EQ(local.stamp, (envelopes::RecordStamp{5, 6, 0x5F, 11, 12, 13}));
+  EXPECT_EQ(ReadRecord(local_ / "LMAIL.BOX", local.position).referenceLength, 18);
 }
 
 TEST_F(ReceivingTest, BoxThatCannotBeOpenedIsAFailure) {

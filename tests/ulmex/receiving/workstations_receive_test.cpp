@@ -1,0 +1,95 @@
+// Workstations as separate processes on one post office: one sends, the others receive or
+// delete, each with its own local mail directory and receive directory.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "receiving_fixture.h"
+
+namespace receiving_tests {
+namespace {
+
+class WorkstationsTest : public ReceivingTest {
+ protected:
+  // Runs body as user `user` on a workstation of its own, in a child process; its exit
+  // status (0 when body returned true).
+  int OnWorkstation(const std::string& user, const std::function<bool()>& body) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      local_ = dirs_.MailDir("local-" + user);
+      inbox_ = dirs_.root() / ("inbox-" + user);
+      fs::create_directories(inbox_);
+      Configure(user);
+      _exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+  }
+};
+
+TEST_F(WorkstationsTest, ReceiveAndDeleteOnOtherWorkstationsWhileAnotherNodeWaits) {
+  SendAs("IVANOV", Letter({"PETROV.AAA", "SIDOROV.AAA", "GATE.BBB"},
+                          {SourceFile("REPORT.TXT", 600), SourceFile("NOTE.TXT", 50)}));
+  const std::string report = Source("REPORT.TXT"), note = Source("NOTE.TXT");
+
+  EXPECT_EQ(OnWorkstation("PETROV",
+                          [&] {
+                            const std::vector<EMENVELOPE*> listed = List("PETROV", EML_BOX_USER);
+                            if (listed.size() != 1 || EMLReceiveEnvelope(Receiver(), listed[0]) != 0) return false;
+                            return ReceivedMessages().size() == 1 &&
+                                   ReceivedMessages()[0].contents == std::vector<std::string>{report, note} &&
+                                   FilesIn(inbox_).size() == 2;
+                          }),
+            0);
+  EXPECT_EQ(OnWorkstation("SIDOROV",
+                          [&] {
+                            const std::vector<EMENVELOPE*> listed = List("SIDOROV", EML_BOX_USER);
+                            return listed.size() == 1 &&
+                                   EMLCHStatEnvelope(Receiver(), listed[0], EML_STATE_DELETE) == 0 &&
+                                   StateMessages() == std::vector<uint8_t>{EML_STATUS_DELETED};
+                          }),
+            0);
+
+  const envelopes::MailBox record = LastCentralRecord();
+  EXPECT_EQ(record.recipients[0].state, EML_DELIVERY_RECEIVED);
+  EXPECT_EQ(record.recipients[1].state, EML_DELIVERY_DELETED);
+  EXPECT_EQ(record.recipients[2].state, EML_DELIVERY_NODE);
+  EXPECT_EQ(record.kind, envelopes::kRecordWritten) << "GATE on node BBB is still pending";
+  EXPECT_EQ(FilesIn(post_ / "MAILFIL").size(), 2u);
+  const auto sender_box = ReadEntries(post_ / "IVANOV.BOX");
+  ASSERT_EQ(sender_box.size(), 3u);  // the sent item and two receipts
+  EXPECT_EQ(sender_box[1].kind, envelopes::kEntrySentItem);
+  EXPECT_EQ(sender_box[2].kind, envelopes::kEntrySentItem);
+}
+
+TEST_F(WorkstationsTest, BroadcastIsReceivedOnTwoWorkstations) {
+  WriteBytes(post_ / "MAILFIL" / "m000030.fil", "to all");
+  fixtures::RecordSpec spec;
+  spec.stamp = {3, 4, 96, 9, 0, 0};
+  spec.sender_name = "IVANOV";
+  spec.sender_host = "AAA";
+  spec.subject = "all";
+  spec.files = {{.name = "ALL", .extension = "TXT", .number = "000030"}};
+  const int32_t at = fixtures::AppendCentralRecord((post_ / "MAIL.BOX").string(), spec);
+  fixtures::AppendBoxEntry((post_ / "VSEM.BOX").string(), {.stamp = spec.stamp, .position = at});
+  const std::string broadcast_box = ReadBytes(post_ / "VSEM.BOX");
+
+  for (const std::string user : {"PETROV", "SIDOROV"}) {
+    EXPECT_EQ(OnWorkstation(user,
+                            [&] {
+                              const std::vector<EMENVELOPE*> listed = List(user, EML_BOX_BROADCAST);
+                              return listed.size() == 1 && EMLReceiveEnvelope(Receiver(), listed[0]) == 0 &&
+                                     ReceivedMessages().size() == 1 &&
+                                     ReceivedMessages()[0].contents == std::vector<std::string>{"to all"};
+                            }),
+              0)
+        << user;
+  }
+  EXPECT_EQ(ReadBytes(post_ / "VSEM.BOX"), broadcast_box);
+  EXPECT_EQ(FilesIn(post_ / "MAILFIL").size(), 1u);
+}
+
+}  // namespace
+}  // namespace receiving_tests
