@@ -9,41 +9,8 @@
 #define PLATFORM_CONTROLS_H
 
 #include "platform/types.h"
-
-/* ---- Messages to the parent that controls send ---------------------------------------- */
-#ifndef WM_CTLCOLOR
-#define WM_CTLCOLOR 0x0019 /* wParam HDC, lParam MAKELPARAM(control, CTLCOLOR_*); answer: HBRUSH */
-#endif
-#ifndef WM_DRAWITEM
-#define WM_DRAWITEM 0x002B    /* lParam: DRAWITEMSTRUCT* */
-#endif
-#ifndef WM_MEASUREITEM
-#define WM_MEASUREITEM 0x002C /* lParam: MEASUREITEMSTRUCT* */
-#endif
-#ifndef WM_GETDLGCODE
-#define WM_GETDLGCODE 0x0087
-#endif
-
-#define CTLCOLOR_MSGBOX 0
-#define CTLCOLOR_EDIT 1
-#define CTLCOLOR_LISTBOX 2
-#define CTLCOLOR_BTN 3
-#define CTLCOLOR_DLG 4
-#define CTLCOLOR_SCROLLBAR 5
-#define CTLCOLOR_STATIC 6
-
-/* Answers to WM_GETDLGCODE: which keys a control keeps from the dialog manager. */
-#define DLGC_WANTARROWS 0x0001
-#define DLGC_WANTTAB 0x0002
-#define DLGC_WANTALLKEYS 0x0004
-#define DLGC_WANTMESSAGE 0x0004
-#define DLGC_HASSETSEL 0x0008
-#define DLGC_DEFPUSHBUTTON 0x0010
-#define DLGC_UNDEFPUSHBUTTON 0x0020
-#define DLGC_RADIOBUTTON 0x0040
-#define DLGC_WANTCHARS 0x0080
-#define DLGC_STATIC 0x0100
-#define DLGC_BUTTON 0x2000
+/* WM_CTLCOLOR with CTLCOLOR_*, WM_DRAWITEM, WM_MEASUREITEM, WM_GETDLGCODE with DLGC_*. */
+#include "platform/window.h"
 
 /* ---- Buttons ------------------------------------------------------------------------ */
 #define BS_PUSHBUTTON 0x00
