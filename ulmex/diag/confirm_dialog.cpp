@@ -81,13 +81,10 @@ int AskConfirm(HWND owner, const char* caption, const char* format, ...) {
 }
 
 int AskConfirm(HWND owner, uint16_t caption_id, uint16_t format_id, ...) {
-  char caption[100];
-  char format[300];
-  if (LoadString(LibraryInstance(), caption_id, caption, sizeof caption) <= 0) caption[0] = '\0';
-  if (LoadString(LibraryInstance(), format_id, format, sizeof format) <= 0) format[0] = '\0';
+  const CaptionAndFormat texts = LoadCaptionAndFormat(caption_id, format_id);
   va_list args;
   va_start(args, format_id);
-  const int result = Ask(owner, caption, format, args);
+  const int result = Ask(owner, texts.caption, texts.format, args);
   va_end(args);
   return result;
 }

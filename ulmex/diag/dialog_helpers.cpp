@@ -22,3 +22,10 @@ int RunDialog(HWND owner, DLGPROC procedure, int template_id, LPARAM param) {
   SetFocus(focus);
   return result;
 }
+
+CaptionAndFormat LoadCaptionAndFormat(uint16_t caption_id, uint16_t format_id) {
+  CaptionAndFormat texts;
+  if (platform::LoadString(LibraryInstance(), caption_id, texts.caption, sizeof texts.caption) <= 0) texts.caption[0] = '\0';
+  if (platform::LoadString(LibraryInstance(), format_id, texts.format, sizeof texts.format) <= 0) texts.format[0] = '\0';
+  return texts;
+}

@@ -2,6 +2,8 @@
 #ifndef ULMEX_DIAG_DIALOG_HELPERS_H
 #define ULMEX_DIAG_DIALOG_HELPERS_H
 
+#include <cstdint>
+
 #include "platform/dialog.h"
 
 // Moves the window, without repainting, so that its outer rectangle is centred on the
@@ -11,6 +13,14 @@ void CenterDialog(platform::HWND window);
 // focus back to the window that had it; returns the dialog's result. The parameter reaches
 // the procedure as lParam of WM_INITDIALOG.
 int RunDialog(platform::HWND owner, platform::DLGPROC procedure, int template_id, platform::LPARAM param = 0);
+
+// A caption and a format text from the library's string table; a missing string reads as
+// empty. The sizes are those of the library's message buffers.
+struct CaptionAndFormat {
+  char caption[100];
+  char format[300];
+};
+CaptionAndFormat LoadCaptionAndFormat(uint16_t caption_id, uint16_t format_id);
 
 // Keeps a pointer to a dialog's own parameters with its window, so two dialogs open at once
 // (one from inside the other's message loop) never share them.

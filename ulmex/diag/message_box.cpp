@@ -187,13 +187,10 @@ int ShowMessage(uint16_t style, const char* caption, const char* format, ...) {
 }
 
 int ShowStringMessage(uint16_t style, uint16_t caption_id, uint16_t text_id, ...) {
-  char caption[100];
-  char format[300];
-  if (LoadString(LibraryInstance(), caption_id, caption, sizeof caption) <= 0) caption[0] = '\0';
-  if (LoadString(LibraryInstance(), text_id, format, sizeof format) <= 0) format[0] = '\0';
+  const CaptionAndFormat texts = LoadCaptionAndFormat(caption_id, text_id);
   va_list args;
   va_start(args, text_id);
-  const int result = VShowMessage(style, caption, format, args);
+  const int result = VShowMessage(style, texts.caption, texts.format, args);
   va_end(args);
   return result;
 }
