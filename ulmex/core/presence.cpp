@@ -1,16 +1,61 @@
+// The presence file, shared by all programs of one workstation.
+//
+// A workstation is a machine root, and every program of it is a process with its own copy
+// of the library; together they hold one log-on. Each program that is logged on keeps its
+// own open of the user's ".LOC" file, read-only and denying writers. Such opens admit each
+// other but refuse any writer and any delete, so another workstation cannot replace the
+// file (its Mail_Enter returns -1) while any program of ours is logged on, and no gap opens
+// when one of our programs logs off or dies: the others' opens stay.
+//
+// The programs of the workstation order their log-ons and log-offs by a machine lock
+// (platform/machine_lock.h) named after the presence path. Under its door a program
+// decides:
+//   - log-on, another program is a member: it opens the ".LOC" file and joins, after
+//     checking that the file is the one the members hold (the identity recorded in the
+//     lock), never another workstation's file under the same name;
+//   - log-on, no member: the first log-on of the workstation. It replaces a file nobody
+//     holds, creates the ".LOC" file exclusively (of two workstations that try at once one
+//     creates, the other is refused), closes it, opens it again read-only, checks that the
+//     name still leads to the file it created (another workstation may have replaced it in
+//     between), records its identity, joins and merges the pending ".ADD" entries;
+//   - log-off, other members: it closes its open and leaves;
+//   - log-off, the last member: it closes its open and deletes the ".LOC" file, but only
+//     while the name still leads to the file the workstation created.
+// Membership and door are open-file-description locks: a program killed with SIGKILL
+// loses them with its process, so the others are never stuck and a ".LOC" file nobody
+// holds is replaced at the next log-on.
+//
+// Costs: a joining log-on opens the lock file and the ".LOC" file and takes three byte
+// locks; the first log-on adds the create, write, close and reopen that were always there.
 #include "ulmex/core/presence.h"
 
+#include <cinttypes>
+#include <cstdio>
+#include <memory>
 #include <string>
 
 #include "platform/clock.h"
 #include "platform/dos_files.h"
+#include "platform/file_identity.h"
+#include "platform/machine_lock.h"
 #include "ulmex/core/open_retry.h"
+#include "ulmex/core/pending_entries.h"
 #include "ulmex/core/presence_line.h"
 
 namespace ulmex {
 namespace {
 
-platform::DosFile* g_presence_file = nullptr;
+struct Presence {
+  platform::DosFile* file = nullptr;  // this program's open of the ".LOC" file
+  platform::FileIdentity identity;
+  std::unique_ptr<platform::MachineLock> lock;  // the workstation's lock of that file
+};
+
+Presence& Held() {
+  static Presence presence;  // function-local: see ResetCoreState
+  return presence;
+}
+
 // The last path Mail_Enter built; what Mail_Exit deletes.
 std::string& PresencePath() {
   static std::string path;  // function-local: see ResetCoreState
@@ -25,27 +70,96 @@ bool Remove(const std::string& path) {
   return !Exists(path);
 }
 
-// Appends the ".ADD" file, byte for byte, to the ".BOX" file and deletes it.
-void MergePendingEntries(const std::string& add_path, const std::string& box_path) {
-  DosFilePtr add(platform::fopen(add_path.c_str(), "rb"));
-  if (!add) return;
-  DosFilePtr box(platform::fopen(box_path.c_str(), "a+b"));
-  if (!box) return;
-  char block[4096];
-  size_t n;
-  while ((n = platform::fread(block, 1, sizeof block, add.get())) > 0) {
-    if (platform::fwrite(block, 1, n, box.get()) != n) return;  // keep the .ADD file for next time
+// The machine lock of one presence file: its DOS path without regard to letter case.
+std::string LockName(const std::string& presence_path) {
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (char c : presence_path) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c == '/') c = '\\';
+    hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
   }
-  add.reset();
-  if (platform::fclose(box.release()) != 0) return;
-  platform::unlink(add_path.c_str());
+  char name[40];
+  std::snprintf(name, sizeof name, "logon-%016" PRIx64, hash);
+  return name;
+}
+
+std::string IdentityRecord(const platform::FileIdentity& id) {
+  return std::to_string(id.device) + " " + std::to_string(id.inode) + "\n";
+}
+
+bool IdentityOf(platform::DosFile* file, platform::FileIdentity& id) {
+  return platform::handle_identity(platform::fileno(file), &id);
+}
+
+// Holds the door of the workstation's lock for one decision.
+class Door {
+ public:
+  explicit Door(platform::MachineLock& lock) : lock_(lock) { lock_.enter(); }
+  ~Door() { lock_.leave(); }
+  Door(const Door&) = delete;
+  Door& operator=(const Door&) = delete;
+
+ private:
+  platform::MachineLock& lock_;
+};
+
+// Another program of the workstation is logged on: open the file its members hold.
+int Join(const std::string& loc_path, platform::MachineLock& lock) {
+  platform::DosFile* file = platform::_fsopen(loc_path.c_str(), "rt", SH_DENYWR);
+  platform::FileIdentity id;
+  if (!file || !IdentityOf(file, id) || IdentityRecord(id) != lock.record() || !lock.join()) {
+    if (file) platform::fclose(file);
+    return kPresenceNotCreated;
+  }
+  Held().file = file;
+  Held().identity = id;
+  return kPresent;
+}
+
+// The first log-on of the workstation makes the user present.
+int Create(const std::string& loc_path, const std::string& line, platform::MachineLock& lock) {
+  const int handle = platform::sopen(loc_path.c_str(), O_WRONLY | O_CREAT | O_EXCL, SH_DENYWR);
+  if (handle < 0) return platform::dos_errno() == DOS_EEXIST ? kNameInUse : kPresenceNotCreated;
+  platform::FileIdentity created;
+  const bool written = platform::handle_identity(handle, &created) &&
+                       platform::write(handle, line.data(), static_cast<unsigned>(line.size())) ==
+                           static_cast<int>(line.size());
+  if (platform::close(handle) != 0 || !written) {
+    platform::unlink(loc_path.c_str());
+    return kPresenceNotCreated;
+  }
+  platform::DosFile* file = platform::_fsopen(loc_path.c_str(), "rt", SH_DENYWR);
+  if (!file) return kPresenceNotCreated;
+  platform::FileIdentity id;
+  if (!IdentityOf(file, id) || !(id == created)) {
+    platform::fclose(file);  // another workstation replaced it while it was closed
+    return kNameInUse;
+  }
+  if (!lock.set_record(IdentityRecord(id)) || !lock.join()) {
+    platform::fclose(file);
+    platform::unlink_identical(loc_path.c_str(), id);
+    return kPresenceNotCreated;
+  }
+  Held().file = file;
+  Held().identity = id;
+  return kPresent;
+}
+
+// The presence line as a DOS text file holds it.
+std::string DosText(const std::string& line) {
+  std::string text;
+  for (char c : line) {
+    if (c == '\n') text += '\r';
+    text += c;
+  }
+  return text;
 }
 
 }  // namespace
 
 int Mail_Enter(const char* directory, const char* name, uint8_t kind, int32_t count, uint8_t channel,
                const char* channel_name) {
-  if (g_presence_file) return kAlreadyPresent;
+  if (Held().file) return kAlreadyPresent;
   const std::string dir(directory);
   const std::string user(name);
 
@@ -57,39 +171,54 @@ int Mail_Enter(const char* directory, const char* name, uint8_t kind, int32_t co
     return kPresenceNotCreated;
   }
 
-  PresencePath() = lock_path;
-  if (!Remove(lock_path)) return kPostOfficeLocked;
-
-  PresencePath() = loc_path;
-  if (!Remove(loc_path)) return kNameInUse;
-
+  std::unique_ptr<platform::MachineLock> lock = platform::MachineLock::open(LockName(loc_path));
+  if (!lock) return kPresenceNotCreated;
+  int result;
   {
-    DosFilePtr created(platform::_fsopen(loc_path.c_str(), "wt", SH_DENYWR));
-    if (!created) return kPresenceNotCreated;
-    const std::string line = FormatPresenceLine(name, kind, platform::local_time(), count, channel, channel_name);
-    platform::fputs(line.c_str(), created.get());
-    platform::fflush(created.get());
+    Door door(*lock);
+    if (lock->others_joined()) {
+      PresencePath() = loc_path;
+      result = Join(loc_path, *lock);
+    } else {
+      PresencePath() = lock_path;
+      if (!Remove(lock_path)) return kPostOfficeLocked;
+      PresencePath() = loc_path;
+      if (!Remove(loc_path)) return kNameInUse;
+      const std::string line = FormatPresenceLine(name, kind, platform::local_time(), count, channel, channel_name);
+      result = Create(loc_path, DosText(line), *lock);
+      if (result == kPresent) MergePendingEntries(dir, user);
+    }
   }
-  g_presence_file = platform::_fsopen(loc_path.c_str(), "r+t", SH_DENYWR);
-  if (!g_presence_file) return kPresenceNotCreated;
-
-  MergePendingEntries(dir + user + ".ADD", dir + user + ".BOX");
-  return kPresent;
+  if (result == kPresent) Held().lock = std::move(lock);
+  return result;
 }
 
 int Mail_Exit() {
-  if (g_presence_file) platform::fclose(g_presence_file);
-  g_presence_file = nullptr;
-  if (!PresencePath().empty()) platform::unlink(PresencePath().c_str());
+  Presence& held = Held();
+  if (!held.file) {
+    // Not present through this program (the mail application had the access): the file of
+    // the last Mail_Enter goes, if nobody holds it.
+    if (!PresencePath().empty()) platform::unlink(PresencePath().c_str());
+    return 0;
+  }
+  {
+    Door door(*held.lock);
+    platform::fclose(held.file);
+    held.file = nullptr;
+    if (!held.lock->others_joined()) platform::unlink_identical(PresencePath().c_str(), held.identity);
+    held.lock->quit();
+  }
+  held.lock.reset();
   return 0;
 }
 
-bool PresenceHeld() { return g_presence_file != nullptr; }
+bool PresenceHeld() { return Held().file != nullptr; }
 
 void ResetPresence() {
-  // The handle is of no use to a fresh load; the file itself stays where it is.
-  if (g_presence_file) platform::fclose(g_presence_file);
-  g_presence_file = nullptr;
+  // The open and the membership are of no use to a fresh load; the file itself stays.
+  if (Held().file) platform::fclose(Held().file);
+  Held().file = nullptr;
+  Held().lock.reset();
   PresencePath().clear();
 }
 
