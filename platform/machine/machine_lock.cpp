@@ -93,14 +93,16 @@ std::string MachineLock::record() const {
 }
 
 bool MachineLock::set_record(std::string_view text) {
-  if (::ftruncate(fd_, 0) != 0) return false;
   for (off_t at = 0; at < static_cast<off_t>(text.size());) {
     const ssize_t n = ::pwrite(fd_, text.data() + at, text.size() - static_cast<size_t>(at), at);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     at += n;
   }
-  return true;
+  // Cut only what an older, longer record left: a truncation costs a journal wait.
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) return false;
+  return st.st_size <= static_cast<off_t>(text.size()) || ::ftruncate(fd_, static_cast<off_t>(text.size())) == 0;
 }
 
 }  // namespace platform
