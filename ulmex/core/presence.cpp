@@ -2,10 +2,12 @@
 //
 // A workstation is a machine root, and every program of it is a process with its own copy
 // of the library; together they hold one log-on. Each program that is logged on keeps its
-// own open of the user's ".LOC" file, read-only and denying writers. Such opens admit each
-// other but refuse any writer and any delete, so another workstation cannot replace the
-// file (its Mail_Enter returns -1) while any program of ours is logged on, and no gap opens
-// when one of our programs logs off or dies: the others' opens stay.
+// own open of the user's ".LOC" file: the program that made the file keeps the handle it
+// created it with (read-write, denying writers, as the file has always been held), every
+// program that joins later opens it read-only, denying nothing (so it admits the first
+// one's open). Any open refuses a delete, so another workstation cannot replace the file
+// (its Mail_Enter returns -1) while any program of ours is logged on, and no gap opens when
+// one of our programs logs off or dies: the others' opens stay.
 //
 // The programs of the workstation order their log-ons and log-offs by a machine lock
 // (platform/machine_lock.h) named after the presence path. Under its door a program
@@ -14,19 +16,16 @@
 //     checking that the file is the one the members hold (the identity recorded in the
 //     lock), never another workstation's file under the same name;
 //   - log-on, no member: the first log-on of the workstation. It replaces a file nobody
-//     holds, creates the ".LOC" file exclusively (of two workstations that try at once one
-//     creates, the other is refused), closes it, opens it again read-only, checks that the
-//     name still leads to the file it created (another workstation may have replaced it in
-//     between), records its identity, joins and merges the pending ".ADD" entries;
+//     holds, creates the ".LOC" file exclusively and keeps that very handle (of two
+//     workstations that try at once one creates, the other is refused; the file is never
+//     without an open from its creation on), records its identity, joins and merges the
+//     pending ".ADD" entries;
 //   - log-off, other members: it closes its open and leaves;
-//   - log-off, the last member: it closes its open and deletes the ".LOC" file, but only
-//     while the name still leads to the file the workstation created.
+//   - log-off, the last member: it closes its open and deletes the ".LOC" file. Another
+//     workstation's presence file in its place would be held open and is never deleted.
 // Membership and door are open-file-description locks: a program killed with SIGKILL
 // loses them with its process, so the others are never stuck and a ".LOC" file nobody
 // holds is replaced at the next log-on.
-//
-// Costs: a joining log-on opens the lock file and the ".LOC" file and takes three byte
-// locks; the first log-on adds the create, write, close and reopen that were always there.
 #include "ulmex/core/presence.h"
 
 #include <cinttypes>
@@ -38,7 +37,6 @@
 #include "platform/dos_files.h"
 #include "platform/file_identity.h"
 #include "platform/machine_lock.h"
-#include "ulmex/core/open_retry.h"
 #include "ulmex/core/pending_entries.h"
 #include "ulmex/core/presence_line.h"
 
@@ -46,8 +44,7 @@ namespace ulmex {
 namespace {
 
 struct Presence {
-  platform::DosFile* file = nullptr;  // this program's open of the ".LOC" file
-  platform::FileIdentity identity;
+  int handle = -1;  // this program's open of the ".LOC" file
   std::unique_ptr<platform::MachineLock> lock;  // the workstation's lock of that file
 };
 
@@ -87,10 +84,6 @@ std::string IdentityRecord(const platform::FileIdentity& id) {
   return std::to_string(id.device) + " " + std::to_string(id.inode) + "\n";
 }
 
-bool IdentityOf(platform::DosFile* file, platform::FileIdentity& id) {
-  return platform::handle_identity(platform::fileno(file), &id);
-}
-
 // Holds the door of the workstation's lock for one decision.
 class Door {
  public:
@@ -105,43 +98,28 @@ class Door {
 
 // Another program of the workstation is logged on: open the file its members hold.
 int Join(const std::string& loc_path, platform::MachineLock& lock) {
-  platform::DosFile* file = platform::_fsopen(loc_path.c_str(), "rt", SH_DENYWR);
+  const int handle = platform::sopen(loc_path.c_str(), O_RDONLY, SH_DENYNONE);
   platform::FileIdentity id;
-  if (!file || !IdentityOf(file, id) || IdentityRecord(id) != lock.record() || !lock.join()) {
-    if (file) platform::fclose(file);
+  if (handle < 0 || !platform::handle_identity(handle, &id) || IdentityRecord(id) != lock.record() || !lock.join()) {
+    if (handle >= 0) platform::close(handle);
     return kPresenceNotCreated;
   }
-  Held().file = file;
-  Held().identity = id;
+  Held().handle = handle;
   return kPresent;
 }
 
 // The first log-on of the workstation makes the user present.
 int Create(const std::string& loc_path, const std::string& line, platform::MachineLock& lock) {
-  const int handle = platform::sopen(loc_path.c_str(), O_WRONLY | O_CREAT | O_EXCL, SH_DENYWR);
+  const int handle = platform::sopen(loc_path.c_str(), O_RDWR | O_CREAT | O_EXCL, SH_DENYWR);
   if (handle < 0) return platform::dos_errno() == DOS_EEXIST ? kNameInUse : kPresenceNotCreated;
-  platform::FileIdentity created;
-  const bool written = platform::handle_identity(handle, &created) &&
-                       platform::write(handle, line.data(), static_cast<unsigned>(line.size())) ==
-                           static_cast<int>(line.size());
-  if (platform::close(handle) != 0 || !written) {
+  platform::FileIdentity id;
+  if (platform::write(handle, line.data(), static_cast<unsigned>(line.size())) != static_cast<int>(line.size()) ||
+      !platform::handle_identity(handle, &id) || !lock.set_record(IdentityRecord(id)) || !lock.join()) {
+    platform::close(handle);
     platform::unlink(loc_path.c_str());
     return kPresenceNotCreated;
   }
-  platform::DosFile* file = platform::_fsopen(loc_path.c_str(), "rt", SH_DENYWR);
-  if (!file) return kPresenceNotCreated;
-  platform::FileIdentity id;
-  if (!IdentityOf(file, id) || !(id == created)) {
-    platform::fclose(file);  // another workstation replaced it while it was closed
-    return kNameInUse;
-  }
-  if (!lock.set_record(IdentityRecord(id)) || !lock.join()) {
-    platform::fclose(file);
-    platform::unlink_identical(loc_path.c_str(), id);
-    return kPresenceNotCreated;
-  }
-  Held().file = file;
-  Held().identity = id;
+  Held().handle = handle;
   return kPresent;
 }
 
@@ -159,7 +137,7 @@ std::string DosText(const std::string& line) {
 
 int Mail_Enter(const char* directory, const char* name, uint8_t kind, int32_t count, uint8_t channel,
                const char* channel_name) {
-  if (Held().file) return kAlreadyPresent;
+  if (Held().handle >= 0) return kAlreadyPresent;
   const std::string dir(directory);
   const std::string user(name);
 
@@ -195,7 +173,7 @@ int Mail_Enter(const char* directory, const char* name, uint8_t kind, int32_t co
 
 int Mail_Exit() {
   Presence& held = Held();
-  if (!held.file) {
+  if (held.handle < 0) {
     // Not present through this program (the mail application had the access): the file of
     // the last Mail_Enter goes, if nobody holds it.
     if (!PresencePath().empty()) platform::unlink(PresencePath().c_str());
@@ -203,21 +181,21 @@ int Mail_Exit() {
   }
   {
     Door door(*held.lock);
-    platform::fclose(held.file);
-    held.file = nullptr;
-    if (!held.lock->others_joined()) platform::unlink_identical(PresencePath().c_str(), held.identity);
+    platform::close(held.handle);
+    held.handle = -1;
+    if (!held.lock->others_joined()) platform::unlink(PresencePath().c_str());
     held.lock->quit();
   }
   held.lock.reset();
   return 0;
 }
 
-bool PresenceHeld() { return Held().file != nullptr; }
+bool PresenceHeld() { return Held().handle >= 0; }
 
 void ResetPresence() {
   // The open and the membership are of no use to a fresh load; the file itself stays.
-  if (Held().file) platform::fclose(Held().file);
-  Held().file = nullptr;
+  if (Held().handle >= 0) platform::close(Held().handle);
+  Held().handle = -1;
   Held().lock.reset();
   PresencePath().clear();
 }
