@@ -27,8 +27,9 @@ char DriveOf(const char* path) {
 MailConfig::MailConfig(const char* is99_path) {
   ResetMailConfig();
   // Every workstation reads the file at its start: readers deny only writers, so they never
-  // lock each other out, and a writer's brief hold is waited out.
-  DosFilePtr file(OpenRetry(is99_path, "rt", SH_DENYWR));
+  // lock each other out, and a writer's brief hold is waited out (quietly, as the start
+  // has always read it).
+  DosFilePtr file(OpenRetry(is99_path, "rt", SH_DENYWR, false));
   if (!file) return;
   std::string text;
   char block[4096];

@@ -11,14 +11,15 @@ constexpr int16_t kOpenSucceeded = 40;
 
 }  // namespace
 
-platform::DosFile* OpenRetry(const char* path, const char* mode, int share_mode) {
+platform::DosFile* OpenRetry(const char* path, const char* mode, int share_mode, bool log_attempts) {
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     const uint64_t started = platform::clock().monotonic_ms();
     platform::DosFile* file =
         share_mode == kPlainOpen ? platform::fopen(path, mode) : platform::_fsopen(path, mode, share_mode);
     const int error = file ? kOpenSucceeded : platform::dos_errno();
-    LANOPENERROR(path, mode, static_cast<int16_t>(share_mode), static_cast<int16_t>(attempt),
-                 static_cast<int16_t>(error));
+    if (log_attempts)
+      LANOPENERROR(path, mode, static_cast<int16_t>(share_mode), static_cast<int16_t>(attempt),
+                   static_cast<int16_t>(error));
     if (file) return file;
     // A missing file (or directory) will not appear by waiting for other workstations.
     if (platform::access(path, 0) != 0) {

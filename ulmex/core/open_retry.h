@@ -18,7 +18,9 @@ constexpr unsigned kOpenRetryWaitMs = 1000;
 // Opens path in mode ("rb", "wb", "r+b", "ab", "rt", ...) with a share mode (SH_DENYRW,
 // SH_DENYWR, SH_DENYNONE, or kPlainOpen). Gives up at once when the file does not exist.
 // Null after the last failed attempt; dos_errno() then holds the error of that attempt.
-platform::DosFile* OpenRetry(const char* path, const char* mode, int share_mode);
+// Reads of the configuration at the start pass log_attempts false: they have never left
+// lines in the debug log.
+platform::DosFile* OpenRetry(const char* path, const char* mode, int share_mode, bool log_attempts = true);
 
 // Closes a stream of the platform's file functions when it goes out of scope.
 struct DosFileCloser {

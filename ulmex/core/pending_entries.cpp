@@ -24,19 +24,23 @@ bool ReadAll(const std::string& path, std::string& bytes) {
   return !platform::ferror(file.get());
 }
 
-// The box length recorded before the merge began; creates the journal when there is none.
+// The box length recorded before the merge began; writes the journal when there is none.
+// A journal without its line end was cut off while it was written, before any entry was
+// appended: it is written again.
 bool BoxLengthAtStart(const std::string& journal, long box_length, long& at_start, bool& resumed) {
   std::string text;
-  resumed = Exists(journal);
-  if (resumed) {
+  resumed = false;
+  if (Exists(journal)) {
     if (!ReadAll(journal, text)) return false;
     char* end = nullptr;
     at_start = std::strtol(text.c_str(), &end, 10);
-    return end != text.c_str() && at_start >= 0;
+    resumed = end != text.c_str() && *end == '\n' && at_start >= 0;
+    if (resumed) return true;
+    if (platform::unlink(journal.c_str()) != 0) return false;
   }
   const int handle = platform::sopen(journal.c_str(), O_WRONLY | O_CREAT | O_EXCL, SH_DENYRW);
   if (handle < 0) return false;
-  text = std::to_string(box_length);
+  text = std::to_string(box_length) + "\n";
   const bool written = platform::write(handle, text.data(), static_cast<unsigned>(text.size())) ==
                        static_cast<int>(text.size());
   if (platform::close(handle) != 0 || !written) {

@@ -123,26 +123,28 @@ TEST_F(PendingEntries, NothingIsLostWhileAnotherProgramAppends) {
 // the entries aside and the journal; a new ".ADD" came in the meantime as well.
 TEST_F(PendingEntries, AMergeThatWasCutOffIsFinishedOnceAtTheNextLogOn) {
   const std::string old = Entries(900, 902), aside = Entries(0, 5), later = Entries(500, 501), fresh = Entries(5, 7);
-  const std::string at_start = std::to_string(old.size());
+  const std::string at_start = std::to_string(old.size()) + "\n";
   struct Case {
     const char* what;
     std::string box;
-    bool has_aside, has_journal;
+    bool has_aside;
+    std::string journal;
     std::string expected;  // the box after the log-on, before the fresh entries
   } cases[] = {
-      {"cut off after the rename", old, true, false, old + aside},
-      {"cut off before the first write", old, true, true, old + aside},
-      {"cut off inside an entry", old + aside.substr(0, 32), true, true, old + aside},
-      {"others appended after two of ours", old + aside.substr(0, 26) + later, true, true,
+      {"cut off after the rename", old, true, "", old + aside},
+      {"cut off while the journal was written", old + later, true, "2", old + later + aside},
+      {"cut off before the first write", old, true, at_start, old + aside},
+      {"cut off inside an entry", old + aside.substr(0, 32), true, at_start, old + aside},
+      {"others appended after two of ours", old + aside.substr(0, 26) + later, true, at_start,
        old + aside.substr(0, 26) + later + aside.substr(26)},
-      {"cut off before deleting the entries aside", old + aside + later, true, true, old + aside + later},
-      {"cut off before deleting the journal", old + aside, false, true, old + aside},
+      {"cut off before deleting the entries aside", old + aside + later, true, at_start, old + aside + later},
+      {"cut off before deleting the journal", old + aside, false, at_start, old + aside},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fixtures::WriteFile(Mail("IVANOV.BOX"), c.box);
     if (c.has_aside) fixtures::WriteFile(Mail("IVANOV.ADM"), aside);
-    if (c.has_journal) fixtures::WriteFile(Mail("IVANOV.ADJ"), at_start);
+    if (!c.journal.empty()) fixtures::WriteFile(Mail("IVANOV.ADJ"), c.journal);
     fixtures::WriteFile(Mail("IVANOV.ADD"), fresh);
     Merge();
     EXPECT_EQ(fixtures::ReadFile(Mail("IVANOV.BOX")), c.expected + fresh);
