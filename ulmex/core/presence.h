@@ -1,6 +1,7 @@
 // The presence file: while a workstation is logged on to the post office its programs keep
-// the user's ".LOC" file in the post-office directory open, denying others write access, so
-// a second workstation that logs on under the same name cannot replace it and is refused.
+// the user's ".LOC" file in the post-office directory open (the one that made it denying
+// others write access), so a second workstation that logs on under the same name cannot
+// replace it and is refused.
 // All programs of one workstation share the one log-on (presence.cpp tells how). A file
 // nobody holds open (left by a workstation that died) is simply replaced.
 #ifndef ULMEX_CORE_PRESENCE_H
