@@ -42,11 +42,16 @@ DictionaryLock::~DictionaryLock() {
   if (handle_ >= 0) platform::close(handle_);
 }
 
+// The mark is stored as 4 bytes, little-endian, followed by their complement: a file that
+// does not check out (torn, or written by something else) reads as no mark at all, so a
+// damaged file can never use the ids up.
 int32_t DictionaryLock::HighWater() {
-  uint8_t bytes[4];
+  uint8_t bytes[8];
   if (handle_ < 0 || platform::lseek(handle_, 0, SEEK_SET) != 0 ||
       platform::read(handle_, bytes, sizeof bytes) != static_cast<int>(sizeof bytes))
     return 0;
+  for (int i = 0; i < 4; ++i)
+    if (static_cast<uint8_t>(~bytes[i]) != bytes[4 + i]) return 0;
   return static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
                               static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
 }
@@ -54,8 +59,11 @@ int32_t DictionaryLock::HighWater() {
 void DictionaryLock::SetHighWater(int32_t mark) {
   if (handle_ < 0 || platform::lseek(handle_, 0, SEEK_SET) != 0) return;
   const auto value = static_cast<uint32_t>(mark);
-  const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                            static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+  uint8_t bytes[8];
+  for (int i = 0; i < 4; ++i) {
+    bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+    bytes[4 + i] = static_cast<uint8_t>(~bytes[i]);
+  }
   platform::write(handle_, bytes, sizeof bytes);
 }
 

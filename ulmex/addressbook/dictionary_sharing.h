@@ -12,7 +12,8 @@
 // taken tries again every 50 ms, up to 10 s.
 //
 // Ids. The lock file holds the highest id any program of the workstation has handed out (4
-// bytes, little-endian). NewId takes one above that mark, above every id the program's own
+// bytes, little-endian, then the same 4 bytes complemented; a file that does not check out
+// holds no mark). NewId takes one above that mark, above every id the program's own
 // dictionary holds or has given, and writes it back, all under the lock: no two programs
 // give one id, and an id whose record was deleted is not given again. A reload or a merge
 // keeps the program's own mark.

@@ -340,5 +340,29 @@ TEST_F(TwoPrograms, ASaveWaitsForTheLockAndFailsWhileItIsHeld) {
   EXPECT_EQ(OnDisk(), "1:Vanya 2:Petrov 3:Sidorov");
 }
 
+// The lock file's mark counts only when it checks out: a damaged one can neither use the ids
+// up nor make a program give an id again.
+TEST_F(TwoPrograms, TheIdMarkOfTheLockFileCountsOnlyWhenItChecksOut) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int32_t next;
+  };
+  const Case cases[] = {
+      {"a mark", FileBytes::Long(100) + FileBytes::Long(~100), 101},
+      {"the largest id without its check", FileBytes::Long(0x7fffffff), 31},
+      {"a torn mark", FileBytes::Long(100).substr(0, 3), 31},
+      {"a mark whose check does not fit", FileBytes::Long(100) + FileBytes::Long(100), 31},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixtures::WriteFile(Local("qzmail.lck"), c.bytes);
+    EndDictionary();  // a program that starts now
+    LoadDictionary(nullptr);
+    EXPECT_EQ(NewRecordId(), c.next);
+    EXPECT_EQ(ReadFile(Local("qzmail.lck")), FileBytes::Long(c.next) + FileBytes::Long(~c.next));
+  }
+}
+
 }  // namespace
 }  // namespace ulmex
