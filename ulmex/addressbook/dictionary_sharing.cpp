@@ -133,7 +133,12 @@ bool SharedDictionary::HoldsOwnChanges() {
 }
 
 bool SharedDictionary::Refresh() {
-  if (!directory_ || !dictionary_ || Restamp(stamp_) == stamp_ || HoldsOwnChanges()) return false;
+  if (!directory_ || !dictionary_ || stamp_.empty()) return false;
+  // A save puts the main file in place last and always replaces it: its identity alone
+  // tells whether anybody saved.
+  platform::DosFileIdentity main;
+  platform::dos_file_identity(stamp_.front().first.c_str(), &main);
+  if (main == stamp_.front().second || HoldsOwnChanges()) return false;
   Load();
   return true;
 }

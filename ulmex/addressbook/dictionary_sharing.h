@@ -21,8 +21,9 @@
 // Change detection. At every load and save the program notes the identity of the main file
 // and of the gateway files it read or wrote: existence, device, inode, size, times of last
 // write and change. A save replaces each file by renaming a new one into place, so another
-// program's save always changes the main file's inode. Checking costs one stat a file, the
-// content is not read.
+// program's save always changes the main file's inode, and the main file is the last file
+// a save puts in place. A use checks the main file alone (one stat, the content is not
+// read); a save checks every file it noted.
 //
 // Reload. On each use (Refresh) a program whose files' identity changed reloads them, under
 // the lock, unless it holds a change of its own: its dictionary differs from the one it
