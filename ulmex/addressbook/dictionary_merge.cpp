@@ -72,7 +72,7 @@ int Section(const dicfile::MainRecord& record) {
 
 MergeResult MergeImages(const DictionaryImage& base, const DictionaryImage& ours, const DictionaryImage& theirs) {
   Entries b, o, t;
-  if (!b.Take(base) || !o.Take(ours) || !t.Take(theirs)) return Conflict(0, "an id is there twice");
+  if (!b.Take(base) || !o.Take(ours) || !t.Take(theirs)) return Conflict(0, "номер записи повторяется");
 
   // The records of the result, in order: theirs as they stand or as we changed them, then ours
   // that they never saw.
@@ -86,12 +86,12 @@ MergeResult MergeImages(const DictionaryImage& base, const DictionaryImage& ours
       } else if (their == *was) {
         result.push_back(our);
       } else {
-        return Conflict(their.id(), "changed by both programs");
+        return Conflict(their.id(), "изменена обеими программами");
       }
     } else if (was) {  // we deleted it
-      if (!(their == *was)) return Conflict(their.id(), "deleted here, changed by the other program");
+      if (!(their == *was)) return Conflict(their.id(), "удалена здесь, изменена другой программой");
     } else if (our) {  // both added this id
-      if (!(*our == their)) return Conflict(their.id(), "added by both programs");
+      if (!(*our == their)) return Conflict(their.id(), "добавлена обеими программами");
       result.push_back(&their);
     } else {  // they added it
       result.push_back(&their);
@@ -103,7 +103,7 @@ MergeResult MergeImages(const DictionaryImage& base, const DictionaryImage& ours
     if (!was) {
       result.push_back(&our);  // we added it
     } else if (!(our == *was)) {
-      return Conflict(our.id(), "changed here, deleted by the other program");
+      return Conflict(our.id(), "изменена здесь, удалена другой программой");
     }  // else they deleted it
   }
 
@@ -124,7 +124,7 @@ MergeResult MergeImages(const DictionaryImage& base, const DictionaryImage& ours
   for (const dicfile::MainRecord& record : merged.records) {
     if (record.adrKind != akGroup) continue;
     for (int32_t member : byId.at(record.id)->members) {
-      if (!ids.count(member)) return Conflict(record.id, "a member of the group is no longer there");
+      if (!ids.count(member)) return Conflict(record.id, "участника группы больше нет");
       merged.links.push_back({record.id, member});
     }
   }
@@ -132,7 +132,7 @@ MergeResult MergeImages(const DictionaryImage& base, const DictionaryImage& ours
   for (const Entry* entry : result) {
     if (!entry->external) continue;
     if (!gateways.count(entry->gatewayId))
-      return Conflict(entry->id(), "the gateway of the addressee is no longer there");
+      return Conflict(entry->id(), "шлюза адресата больше нет");
     externals[entry->gatewayId].push_back(&entry->ext);
   }
   std::unordered_set<std::string> files;
@@ -145,7 +145,7 @@ MergeResult MergeImages(const DictionaryImage& base, const DictionaryImage& ours
     if (files.insert(base).second) {
       merged.gatewayFiles.push_back(std::move(file));
     } else if (!file.externals.empty()) {
-      return Conflict(record.id, "two gateways would write one file");
+      return Conflict(record.id, "два шлюза пишут один файл");
     }
   }
   for (std::size_t i = 0; i < result.size(); ++i)

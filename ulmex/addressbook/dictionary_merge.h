@@ -26,7 +26,7 @@ namespace ulmex {
 struct MergeResult {
   std::optional<DictionaryImage> merged;  // empty on a conflict
   int32_t conflictId = 0;                 // a record the conflict is about (0: none in particular)
-  std::string reason;                     // for the debug log
+  std::string reason;                     // for the debug log (UTF-8)
 };
 
 MergeResult MergeImages(const DictionaryImage& base, const DictionaryImage& ours, const DictionaryImage& theirs);

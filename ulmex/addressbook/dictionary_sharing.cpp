@@ -170,25 +170,25 @@ std::optional<std::string> SharedDictionary::WriteCopy(TAdrDictionary& dictionar
 
 SharedDictionary::SaveOutcome SharedDictionary::Save() {
   using Kind = SaveOutcome::Kind;
-  if (!directory_ || !dictionary_) return Outcome(Kind::kFailed, "no local mail directory");
+  if (!directory_ || !dictionary_) return Outcome(Kind::kFailed, "нет локального почтового каталога");
   DictionaryLock lock(Stem());
-  if (!lock.held()) return Outcome(Kind::kFailed, "the lock file " + Stem() + ".lck could not be taken");
+  if (!lock.held()) return Outcome(Kind::kFailed, "файл блокировки занят другой программой");
   const int32_t mark = lock.HighWater();
   std::string clash;
 
   if (Restamp(stamp_) == stamp_) {
     if (!WriteDictionaryFiles(*dictionary_, *directory_, base_, &clash))
-      return Outcome(Kind::kFailed, clash.empty() ? "a file was not written" : "two gateways would write " + clash);
+      return Outcome(Kind::kFailed, clash.empty() ? "файл не записан" : "два шлюза пишут один файл");
     dictionary_->RaiseHighWater(mark);
     lock.SetHighWater(dictionary_->HighWater());
     if (!TakeImage(*dictionary_, &loaded_)) loaded_ = DictionaryImage{};
     stamp_ = StampOf(loaded_);
-    return Outcome(Kind::kWritten, "written");
+    return Outcome(Kind::kWritten, "записан");
   }
 
   // Another program saved since this one loaded or saved.
   DictionaryImage ours;
-  if (!TakeImage(*dictionary_, &ours, &clash)) return Outcome(Kind::kFailed, "two gateways would write " + clash);
+  if (!TakeImage(*dictionary_, &ours, &clash)) return Outcome(Kind::kFailed, "два шлюза пишут один файл");
   std::unique_ptr<TAdrDictionary> theirs = ReadFiles(MainPath(), nullptr);
   DictionaryImage theirsImage;
   TakeImage(*theirs, &theirsImage);
@@ -201,17 +201,17 @@ SharedDictionary::SaveOutcome SharedDictionary::Save() {
     merged->modified = dictionary_->modified;
     merged->RaiseHighWater(theirs->HighWater());
     if (!WriteDictionaryFiles(*merged, *directory_, base_, &clash))
-      return Outcome(Kind::kFailed, "merged, but a file was not written");
+      return Outcome(Kind::kFailed, "объединён, но файл не записан");
     lock.SetHighWater(merged->HighWater());
     Adopt(std::move(merged), mark);
-    return Outcome(Kind::kMerged, "merged with another program's changes");
+    return Outcome(Kind::kMerged, "объединён с изменениями другой программы");
   }
 
   std::optional<std::string> copy = WriteCopy(*dictionary_);
-  if (!copy) return Outcome(Kind::kFailed, "conflict (" + merge.reason + "), and the copy was not written");
+  if (!copy) return Outcome(Kind::kFailed, "одну запись изменили обе программы, и копия не записана");
   lock.SetHighWater(theirs->HighWater());
   Adopt(std::move(theirs), mark);
-  return Outcome(Kind::kRefused, "conflict at id " + std::to_string(merge.conflictId) + ": " + merge.reason,
+  return Outcome(Kind::kRefused, "запись " + std::to_string(merge.conflictId) + " изменили обе программы (" + merge.reason + ")",
                  *copy);
 }
 

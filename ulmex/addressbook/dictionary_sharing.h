@@ -109,7 +109,7 @@ class SharedDictionary {
       kFailed,   // nothing saved: no directory, the lock not taken, or a file not written
     } kind;
     std::string copy;    // kRefused: the directory that holds this program's dictionary
-    std::string detail;  // what happened, for the debug log
+    std::string detail;  // what happened, for the debug log (UTF-8)
   };
   SaveOutcome Save();
 

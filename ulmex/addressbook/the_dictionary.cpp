@@ -1,9 +1,9 @@
 #include "ulmex/addressbook/the_dictionary.h"
 
 #include <memory>
-#include <optional>
 #include <string>
 
+#include "common/cyrillic.h"
 #include "platform/codepage.h"
 #include "ulmex/addressbook/dictionary_file.h"
 #include "ulmex/addressbook/dictionary_sharing.h"
@@ -20,7 +20,8 @@ constexpr uint16_t kExclamationOk = 0x2030;  // task-modal, exclamation icon, "O
 constexpr uint16_t kSavedAsCopyText = 5025;  // the other program's changes stay, ours are in %s
 constexpr uint16_t kDictionaryCaption = 5026;
 
-void Log(const std::string& utf8) { ADDDEBSTR(platform::cp1251(utf8).c_str()); }
+// A line of the debug log: a text of ours (UTF-8 here) and bytes that are already 1251.
+void Log(const char* utf8, const std::string& tail = {}) { ADDDEBSTR((platform::cp1251(utf8) + tail).c_str()); }
 
 // The dictionary with the files it is shared through. Created on the first load, which runs
 // after the settings have been read: being constructed later, it is destroyed before them
@@ -46,11 +47,11 @@ struct DictionarySlot {
         Log("    Адресный справочник объединён с изменениями другой программы");
         return true;
       case SharedDictionary::SaveOutcome::kRefused:
-        Log("    Адресный справочник изменён другой программой (" + outcome.detail + "); копия: " + outcome.copy);
+        Log(("    Адресный справочник не сохранён: " + outcome.detail + "; его копия: ").c_str(), outcome.copy);
         if (tell) ShowStringMessage(kExclamationOk, kDictionaryCaption, kSavedAsCopyText, outcome.copy.c_str());
         return false;
       case SharedDictionary::SaveOutcome::kFailed:
-        Log("    Адресный справочник не сохранён: " + outcome.detail);
+        Log(("    Адресный справочник не сохранён: " + outcome.detail).c_str());
         return false;
     }
     return false;
@@ -85,8 +86,10 @@ void LoadDictionary(const char* path) {
   slot.shared = std::make_unique<SharedDictionary>(settings.local_mail_dir, kDictionaryBase, settings.host);
   slot.shared->Load(path);
   slot.dictionary()->RaiseHighWater(given);
-  for (const std::string& file : slot.shared->sharedGatewayFiles())
-    Log("    Несколько шлюзов с одним файлом " + file + ": его адресаты отнесены к первому");
+  for (std::string file : slot.shared->sharedGatewayFiles()) {
+    DosToWin(file.c_str(), file.data());
+    Log("    Адресаты шлюзов с одним файлом отнесены к первому из них: ", file);
+  }
 }
 
 bool SaveDictionary(const char* base) { return Slot().Save(base, true); }
