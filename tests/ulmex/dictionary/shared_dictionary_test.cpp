@@ -39,7 +39,15 @@ using testing::FileBytes;
 namespace automation = platform::automation;
 
 constexpr const char* kRole = "DICTIONARY_CHILD";
-const std::string kLocal = "C:\\LOCALMAIL";
+// The local mail directory, as users name theirs: blanks and Cyrillic (1251, as in the ini).
+const std::string& LocalBelowC() {
+  static const std::string name = platform::cp1251("Моя почта\\Адреса");
+  return name;
+}
+const std::string& LocalDir() {
+  static const std::string dir = "C:\\" + LocalBelowC();
+  return dir;
+}
 
 std::string Main(const std::string& ivanov, const std::string& petrov, int32_t maxId = 30) {
   return FileBytes::Header(maxId, 1, 5) + FileBytes::MainRecord("Team", 1, 10, 0, "", "", "") +
@@ -76,7 +84,7 @@ std::string RunCommand(const std::string& line, std::unique_ptr<DictionaryLock>&
   if (command == "newid") return std::to_string(NewRecordId());
   if (command == "save") return SaveDictionary(kDictionaryBase) ? "saved" : "not saved";
   if (command == "hold") {
-    held = std::make_unique<DictionaryLock>(kLocal + "\\qzmail");
+    held = std::make_unique<DictionaryLock>(LocalDir() + "\\qzmail");
     return held->held() ? "held" : "not held";
   }
   if (command == "release") {
@@ -151,7 +159,9 @@ class TwoPrograms : public ::testing::Test {
     spec.post_office.users = {{.name = "IVANOV", .password = "SECRET"}};
     spec.name = "IVANOV";
     spec.password = "SECRET";
+    spec.local_mail_dir = LocalDir();
     ws = std::make_unique<fixtures::Workstation>(spec);
+    std::filesystem::create_directories(Local(""));
     fixtures::WriteFile(Local("qzmail.dic"), Main("Ivanov", "Petrov"));
     fixtures::WriteFile(Local("@GATE.dic"), Gate());
     LibraryEntry(LibraryInstance(), "");
@@ -170,7 +180,7 @@ class TwoPrograms : public ::testing::Test {
     ws.reset();
   }
 
-  std::filesystem::path Local(const std::string& name) { return ws->c_path("LOCALMAIL\\" + name); }
+  std::filesystem::path Local(const std::string& name) { return ws->c_path(LocalBelowC() + "\\" + name); }
 
   void StartOther() {
     other = std::make_unique<fixtures::ChildProcess>(
@@ -193,7 +203,7 @@ class TwoPrograms : public ::testing::Test {
   // What a program that loads the files now sees.
   std::string OnDisk() {
     TAdrDictionary d;
-    ReadDictionaryFiles(d, kLocal + "\\qzmail.dic");
+    ReadDictionaryFiles(d, LocalDir() + "\\qzmail.dic");
     return People(d);
   }
 
@@ -242,7 +252,7 @@ TEST_F(TwoPrograms, OneRecordEditedByBothIsRefusedAndBothVersionsStay) {
   EXPECT_EQ(ReadFile(Local("qzmail.001\\@GATE.dic")), Gate());
   EXPECT_EQ(answer.uses(), 1);
   EXPECT_NE(shown.find(platform::cp1251("Ваши  изменения")), std::string::npos) << shown;
-  EXPECT_NE(shown.find(kLocal + "\\qzmail.001"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(LocalDir() + "\\qzmail.001"), std::string::npos) << shown;
   // This program goes on with the other's dictionary; a second conflict takes the next name.
   EXPECT_EQ(People(*theDictionary()), "1:Ivan 2:Petrov 3:Sidorov");
   EXPECT_EQ(Here("describe 2 P1"), "done");
@@ -315,7 +325,7 @@ TEST_F(TwoPrograms, SavesOfTwoProgramsAtOnceKeepEveryRecord) {
   ASSERT_FALSE(theirs.empty());
 
   TAdrDictionary d;
-  ReadDictionaryFiles(d, kLocal + "\\qzmail.dic");
+  ReadDictionaryFiles(d, LocalDir() + "\\qzmail.dic");
   std::set<int32_t> ids;
   for (TElement* e = d.individuals.head; e; e = e->next) ids.insert(static_cast<TBaseAdr*>(e)->id());
   EXPECT_EQ(d.individuals.count, 3 + 30);
@@ -338,6 +348,16 @@ TEST_F(TwoPrograms, ASaveWaitsForTheLockAndFailsWhileItIsHeld) {
   EXPECT_EQ(Other("release"), "released");
   EXPECT_EQ(Here("save"), "saved");
   EXPECT_EQ(OnDisk(), "1:Vanya 2:Petrov 3:Sidorov");
+
+  // A program that dies holding the lock leaves it free.
+  EXPECT_EQ(Other("hold"), "held");
+  other->Kill();
+  other.reset();
+  EXPECT_EQ(Here("describe 2 Petya"), "done");
+  platform::FakeClock clock;
+  platform::ScopedClock use(clock);
+  EXPECT_EQ(Here("save"), "saved");
+  EXPECT_EQ(clock.slept_ms(), 0u);
 }
 
 // The lock file's mark counts only when it checks out: a damaged one can neither use the ids
