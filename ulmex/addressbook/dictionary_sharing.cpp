@@ -122,8 +122,14 @@ void SharedDictionary::Load(const char* mainPath) {
   }
   std::optional<DictionaryLock> lock;
   if (directory_) lock.emplace(Stem());
+  // Noted before reading: should a save come in between (only when the lock could not be
+  // taken), the content is newer than the note, and the next save merges once too often
+  // rather than overwrite a change unseen.
+  platform::DosFileIdentity main;
+  if (directory_) platform::dos_file_identity(MainPath().c_str(), &main);
   auto dictionary = ReadFiles(mainPath ? std::string(mainPath) : MainPath(), &shared_);
   Adopt(std::move(dictionary), lock && lock->held() ? lock->HighWater() : 0);
+  if (!stamp_.empty()) stamp_.front().second = main;
 }
 
 bool SharedDictionary::HoldsOwnChanges() {

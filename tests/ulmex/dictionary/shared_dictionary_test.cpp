@@ -21,6 +21,7 @@
 #include "platform/automation.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
+#include "platform/controls.h"
 #include "platform/dialog.h"
 #include "ulmex/addressbook/dictionary_file.h"
 #include "ulmex/addressbook/dictionary_sharing.h"
@@ -28,6 +29,7 @@
 #include "ulmex/addressbook/tree_lookup.h"
 #include "ulmex/core/library_entry.h"
 #include "ulmex/core/library_state.h"
+#include "ulmex/diag/debug_log.h"
 #include "ulmex/diag/message_box.h"
 #include "ulmex/ulmex.h"
 
@@ -72,6 +74,21 @@ std::string People(TAdrDictionary& d) {
     text += (text.empty() ? "" : " ") + std::to_string(record->id()) + ":" + record->description();
   }
   return text;
+}
+
+// True when a line of the debug window begins with the text (always, in a build without the
+// window).
+bool Logged(const char* utf8) {
+  const platform::HWND list = TheDebugLog().list;
+  if (!list) return true;
+  const std::string wanted = platform::cp1251(utf8);
+  const platform::LRESULT count = platform::SendMessage(list, LB_GETCOUNT, 0, 0);
+  for (platform::LRESULT i = 0; i < count; ++i) {
+    char line[512] = {};
+    platform::SendMessage(list, LB_GETTEXT, static_cast<platform::WPARAM>(i), reinterpret_cast<platform::LPARAM>(line));
+    if (std::string(line).rfind(wanted, 0) == 0) return true;
+  }
+  return false;
 }
 
 // One command of a program, the same in both processes; the answer is one line.
@@ -160,6 +177,7 @@ class TwoPrograms : public ::testing::Test {
     spec.name = "IVANOV";
     spec.password = "SECRET";
     spec.local_mail_dir = LocalDir();
+    spec.ini = {{"Debug", "DebugWindow", "1"}};
     ws = std::make_unique<fixtures::Workstation>(spec);
     std::filesystem::create_directories(Local(""));
     fixtures::WriteFile(Local("qzmail.dic"), Main("Ivanov", "Petrov"));
@@ -218,6 +236,7 @@ TEST_F(TwoPrograms, TwoProgramsEditingDifferentRecordsBothKeepTheirChanges) {
   EXPECT_EQ(Other("describe 2 Petya"), "done");
   EXPECT_EQ(Other("save"), "saved");
   EXPECT_EQ(Here("save"), "saved");  // merged with the other's save
+  EXPECT_TRUE(Logged("    Адресный справочник объединён с изменениями другой программы"));
 
   EXPECT_EQ(OnDisk(), "1:Vanya 2:Petya 3:Sidorov");
   // The files stay as the format has them; the other's save is the backup generation.
@@ -251,6 +270,7 @@ TEST_F(TwoPrograms, OneRecordEditedByBothIsRefusedAndBothVersionsStay) {
                                                            FileBytes::Link(10, 1));
   EXPECT_EQ(ReadFile(Local("qzmail.001\\@GATE.dic")), Gate());
   EXPECT_EQ(answer.uses(), 1);
+  EXPECT_TRUE(Logged("    Адресный справочник не сохранён: запись 1 изменили обе программы"));
   EXPECT_NE(shown.find(platform::cp1251("Ваши  изменения")), std::string::npos) << shown;
   EXPECT_NE(shown.find(LocalDir() + "\\qzmail.001"), std::string::npos) << shown;
   // This program goes on with the other's dictionary; a second conflict takes the next name.
@@ -382,6 +402,19 @@ TEST_F(TwoPrograms, TheIdMarkOfTheLockFileCountsOnlyWhenItChecksOut) {
     EXPECT_EQ(NewRecordId(), c.next);
     EXPECT_EQ(ReadFile(Local("qzmail.lck")), FileBytes::Long(c.next) + FileBytes::Long(~c.next));
   }
+}
+
+// A dictionary whose two gateways lead to one file loads with both records, the file's
+// addressees once (under the first), and says so in the debug log.
+TEST_F(TwoPrograms, GatewaysSharingAFileAreReportedWhenLoaded) {
+  fixtures::WriteFile(Local("qzmail.dic"), FileBytes::Header(8, 0, 2) +
+                                               FileBytes::MainRecord("First", 2, 5, 0, "", "ABC", "XX") +
+                                               FileBytes::MainRecord("Second", 2, 6, 0, "", "abc", "YY"));
+  fixtures::WriteFile(Local("@ABC.dic"), FileBytes::Header(8, 0, 1) + FileBytes::External(5, 7, "a@b", "A"));
+  LoadDictionary(nullptr);
+  EXPECT_EQ(theDictionary()->gateways.count, 2);
+  EXPECT_EQ(theDictionary()->externals.count, 1);
+  EXPECT_TRUE(Logged("    Адресаты шлюзов с одним файлом отнесены к первому из них: @ABC.dic"));
 }
 
 }  // namespace
