@@ -32,4 +32,17 @@ const TAddresse* GatewayWithFileOf(const TAdrDictionary& dictionary, std::string
   return nullptr;
 }
 
+bool AddGateway(TAdrDictionary& dictionary, TAddresse* gateway) {
+  if (!gateway || GatewayWithFileOf(dictionary, gateway->name(), gateway)) return false;
+  gateway->adrKind = akGateway;
+  auto* node = new TKnot(1, &dictionary.tree, gateway);
+  if (!dictionary.tree.Insert(-1, node)) {
+    delete node;
+    return false;
+  }
+  if (dictionary.gateways.Insert(-1, gateway)) return true;
+  dictionary.tree.RemoveElement(node);  // the tree's nodes only refer to their records
+  return false;
+}
+
 }  // namespace ulmex

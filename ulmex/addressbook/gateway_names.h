@@ -29,6 +29,11 @@ std::string GatewayFileBase(const TAddresse& gateway);
 const TAddresse* GatewayWithFileOf(const TAdrDictionary& dictionary, std::string_view name,
                                    const TBaseAdr* except = nullptr);
 
+// A new gateway joins the dictionary: appended to `gateways`, with a node of its own at the
+// end of the tree's root. Refused (false, the record stays the caller's) when another
+// gateway has its file name, or the lists cannot take it.
+bool AddGateway(TAdrDictionary& dictionary, TAddresse* gateway);
+
 }  // namespace ulmex
 
 #endif

@@ -245,6 +245,14 @@ TEST_F(DictionaryFiles, GatewaysWithOneFileNameShareNoAddressees) {
   EXPECT_EQ(GatewayWithFileOf(d, "ABC", first), second);
   EXPECT_EQ(GatewayWithFileOf(d, "ABD"), nullptr);
   EXPECT_EQ(GatewayWithFileOf(d, "A\\B"), nullptr);
+  auto* third = new TAddresse;
+  third->SetName("abc");
+  EXPECT_FALSE(AddGateway(d, third));
+  third->SetName("abd");
+  ASSERT_TRUE(AddGateway(d, third));
+  EXPECT_EQ(d.gateways.count, 3);
+  EXPECT_EQ(d.OwnNode(third)->parent, &d.tree);
+  EXPECT_EQ(third->adrKind, akGateway);
 }
 
 TEST_F(DictionaryFiles, ASaveBrokenOffBetweenItsRenamesIsFinishedWhenRead) {
