@@ -178,7 +178,7 @@ SharedDictionary::SaveOutcome SharedDictionary::Save() {
   using Kind = SaveOutcome::Kind;
   if (!directory_ || !dictionary_) return Outcome(Kind::kFailed, "нет локального почтового каталога");
   DictionaryLock lock(Stem());
-  if (!lock.held()) return Outcome(Kind::kFailed, "файл блокировки занят другой программой");
+  if (!lock.held()) return Outcome(Kind::kFailed, "файл блокировки недоступен");
   const int32_t mark = lock.HighWater();
   std::string clash;
 

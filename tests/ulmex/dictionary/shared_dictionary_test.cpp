@@ -417,5 +417,22 @@ TEST_F(TwoPrograms, GatewaysSharingAFileAreReportedWhenLoaded) {
   EXPECT_TRUE(Logged("    Адресаты шлюзов с одним файлом отнесены к первому из них: @ABC.dic"));
 }
 
+// Without its directory the dictionary is empty and cannot be saved; nothing waits for a
+// lock that can never be made, and ids still rise.
+TEST_F(TwoPrograms, AMissingLocalMailDirectoryNeitherWaitsNorSaves) {
+  std::filesystem::remove_all(Local(""));
+  platform::FakeClock clock;
+  platform::ScopedClock use(clock);
+  LoadDictionary(nullptr);
+  EXPECT_EQ(theDictionary()->individuals.count, 0);
+  EXPECT_EQ(NewRecordId(), 31);  // above the ids of the dictionary before
+  theDictionary()->modified = 1;
+  EXPECT_FALSE(SaveDictionary(kDictionaryBase));
+  EXPECT_EQ(RefreshDictionary()->individuals.count, 0);
+  EXPECT_EQ(clock.slept_ms(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(Local("")));
+  EXPECT_TRUE(Logged("    Адресный справочник не сохранён: файл блокировки недоступен"));
+}
+
 }  // namespace
 }  // namespace ulmex
