@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <unordered_set>
 
 #include "platform/dos_files.h"
 #include "ulmex/addressbook/dictionary_file_format.h"
@@ -138,13 +139,11 @@ void ReadDictionaryFiles(TAdrDictionary& dictionary, const std::string& mainPath
   DictionaryImage image;
   ReadMainFile(mainPath, image);
   // Each gateway's file once, under the first gateway that names it.
+  std::unordered_set<std::string> read;
   for (const dicfile::MainRecord& record : image.records) {
     if (record.adrKind != akGateway) continue;
     std::string base = GatewayFileBase(std::string_view(record.name, sizeof record.name));
-    if (base.empty()) continue;
-    bool read = false;
-    for (const GatewayFileImage& file : image.gatewayFiles) read = read || file.base == base;
-    if (read) continue;
+    if (base.empty() || !read.insert(base).second) continue;
     GatewayFileImage& file = image.gatewayFiles.emplace_back();
     file.base = base;
     file.gatewayId = record.id;

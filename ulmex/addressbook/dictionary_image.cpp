@@ -1,8 +1,8 @@
 #include "ulmex/addressbook/dictionary_image.h"
 
-#include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "ulmex/addressbook/gateway_names.h"
 #include "ulmex/addressbook/tree_lookup.h"
@@ -105,15 +105,14 @@ bool TakeImage(TAdrDictionary& dictionary, DictionaryImage* image, std::string* 
   taken.links = Links(dictionary);
 
   const auto nodes = GatewayNodes(dictionary);
+  std::unordered_set<std::string> files;
   for (TElement* element = dictionary.gateways.head; element; element = element->next) {
     auto* gateway = dynamic_cast<TAddresse*>(element);
     std::string base = gateway ? GatewayFileBase(*gateway) : std::string();
     if (base.empty()) continue;
     auto node = nodes.find(gateway);
     std::vector<dicfile::ExternalRecord> externals = ExternalsOf(node == nodes.end() ? nullptr : node->second);
-    auto same = std::find_if(taken.gatewayFiles.begin(), taken.gatewayFiles.end(),
-                             [&](const GatewayFileImage& file) { return file.base == base; });
-    if (same != taken.gatewayFiles.end()) {
+    if (!files.insert(base).second) {
       if (externals.empty()) continue;
       if (clash) *clash = base + ".dic";
       return false;
@@ -131,20 +130,20 @@ void BuildFromImage(TAdrDictionary& dictionary, const DictionaryImage& image, st
                                                    : dictionary.individuals;
     Append(list, NewRecord(stored));
   }
-  std::vector<std::string> taken;
+  std::unordered_map<std::string, const GatewayFileImage*> files;
+  for (const GatewayFileImage& file : image.gatewayFiles) files.emplace(file.base, &file);
+  std::unordered_set<std::string> taken;
   for (TElement* element = dictionary.gateways.head; element; element = element->next) {
     auto* gateway = dynamic_cast<TAddresse*>(element);
     std::string base = gateway ? GatewayFileBase(*gateway) : std::string();
     if (base.empty()) continue;
-    if (std::find(taken.begin(), taken.end(), base) != taken.end()) {
+    if (!taken.insert(base).second) {
       if (shared) shared->push_back(base + ".dic");
       continue;
     }
-    taken.push_back(base);
-    auto file = std::find_if(image.gatewayFiles.begin(), image.gatewayFiles.end(),
-                             [&](const GatewayFileImage& f) { return f.base == base; });
-    if (file == image.gatewayFiles.end()) continue;
-    for (const dicfile::ExternalRecord& stored : file->externals)
+    auto file = files.find(base);
+    if (file == files.end()) continue;
+    for (const dicfile::ExternalRecord& stored : file->second->externals)
       Append(dictionary.externals, NewExternal(stored, *gateway));
   }
   for (const dicfile::Link& link : image.links)
