@@ -1,6 +1,7 @@
 #include "ulmex/addressbook/address_dictionary.h"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 
 #include "ulmex/addressbook/tree_lookup.h"
@@ -152,6 +153,17 @@ int32_t TAdrDictionary::MaxId() const {
   }
   return result;
 }
+
+int32_t TAdrDictionary::NewId() {
+  const int32_t highest = HighWater();
+  if (highest == std::numeric_limits<int32_t>::max()) return 0;
+  highWater_ = highest + 1;
+  return highWater_;
+}
+
+void TAdrDictionary::RaiseHighWater(int32_t mark) { highWater_ = std::max(highWater_, mark); }
+
+int32_t TAdrDictionary::HighWater() const { return std::max(highWater_, MaxId()); }
 
 bool TAdrDictionary::LinkMember(int32_t groupId, int32_t memberId) {
   TEList* groupNode = FindKnot(groupId);

@@ -68,8 +68,19 @@ class TAdrDictionary : public TElement {
   TEList* OwnNode(TBaseAdr* record);
   // FindKnot (tree, id), answered from the indexes when the id is shown in one place only.
   TEList* FindKnot(int32_t id);
-  // Largest id over the four lists, 0 when they are empty; a new record takes MaxId + 1.
+  // Largest id over the four lists, 0 when they are empty (the value the files' headers
+  // carry). New records take their ids from NewId, not from MaxId + 1: an id is never given
+  // again while the dictionary is loaded, not even after its record was deleted.
   int32_t MaxId() const;
+  // The id for a new record: one above every id the dictionary held or gave since it was
+  // built, and above the high-water mark it was given (RaiseHighWater). 0 when the ids are
+  // used up. Programs that share the dictionary's files take ids through
+  // SharedDictionary::NewId, which orders them among the programs.
+  int32_t NewId();
+  // Ids up to the mark are taken (by another program, or by this one before a reload).
+  void RaiseHighWater(int32_t mark);
+  // The highest id given or seen so far.
+  int32_t HighWater() const;
 
   // Building the tree from the stored links (group id, member id), in their order. Returns
   // false when the link names a group or a member the dictionary does not hold: the reading
@@ -100,6 +111,9 @@ class TAdrDictionary : public TElement {
   void DestroyRecord(TAdrList& list, TBaseAdr* record);
 
   std::string ownNodeKey_;
+  // Highest id handed out by NewId or passed to RaiseHighWater (records deleted since still
+  // count); MaxId counts too.
+  int32_t highWater_ = 0;
   // Groups whose deletion is under way, and the nodes whose members are being offered.
   std::vector<const TBaseAdr*> deleting_;
   std::vector<const TEList*> activeNodes_;

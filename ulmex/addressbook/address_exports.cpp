@@ -1,6 +1,7 @@
 // The address exports that need no dialog: members of a group, completion of typed-in
 // addresses, and the release of the arrays they return. They work on theDictionary; before a
-// start has built it, a group is not found and nothing is completed.
+// start has built it, a group is not found and nothing is completed. Each call first takes in
+// another program's saved changes (RefreshDictionary).
 #include "common/envelope_records.h"
 #include "ulmex/addressbook/address_items.h"
 #include "ulmex/addressbook/address_resolution.h"
@@ -27,7 +28,7 @@ uint16_t WINAPI EMLGETGROUP(const char* group_name, EMADDRESSITEMARRAY** result,
   ADDDEBSTR("==> EMLGETGROUP( )");
   if (!group_name || !result) return Error();
   *result = nullptr;
-  ulmex::TAdrDictionary* dictionary = ulmex::theDictionary();
+  ulmex::TAdrDictionary* dictionary = ulmex::RefreshDictionary();
   ulmex::TBaseAdr* group = dictionary ? dictionary->FindGroupRecord(group_name) : nullptr;
   if (!group) return Error();
   ulmex::TEList* node = dictionary->FindGroup(group_name);
@@ -45,7 +46,7 @@ uint16_t WINAPI EMLFILLUSERINFO(const EMADDRESSITEMARRAY* input, EMADDRESSITEMAR
   ADDDEBSTR("==> EMLFILLUSERINFO( )");
   if (!result) return Error();
   EMADDRESSITEMARRAY* items = envelope_records::NewAddressItemArray();
-  ulmex::TAdrDictionary* dictionary = ulmex::theDictionary();
+  ulmex::TAdrDictionary* dictionary = ulmex::RefreshDictionary();
   for (int i = 0; dictionary && input && input->items && i < input->count; ++i) {
     const EMADDRESSITEM* typed = input->items[i];
     if (!typed) continue;

@@ -1,16 +1,16 @@
 #include "ulmex/addressbook/dictionary_file.h"
 
+#include <strings.h>
+
 #include <cstring>
-#include <unordered_map>
-#include <vector>
+#include <unordered_set>
 
 #include "platform/dos_files.h"
 #include "ulmex/addressbook/dictionary_file_format.h"
-#include "ulmex/addressbook/tree_lookup.h"
+#include "ulmex/addressbook/dictionary_image.h"
 #include "ulmex/core/file_streams.h"
 #include "ulmex/core/open_retry.h"
 #include "ulmex/core/path_names.h"
-#include "ulmex/core/text_scan.h"
 
 namespace ulmex {
 
@@ -53,194 +53,128 @@ std::string DirectoryPrefix(const std::string& path) {
   return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
-// Deletes the old backup and turns the current file into the backup. Either may fail (no
-// file yet, or one held open elsewhere): the new file is written regardless.
-void KeepBackup(std::string_view directory, const std::string& base) {
-  std::string backup = JoinPath(directory, base + ".bak");
-  std::string current = JoinPath(directory, base + ".dic");
-  platform::unlink(backup.c_str());
-  platform::rename(current.c_str(), backup.c_str());
-}
+bool Exists(const std::string& path) { return platform::access(path.c_str(), 0) == 0; }
 
-// Links the element in at the tail; a full list cannot take it, and it goes.
-void Append(TEList& list, TElement* element) {
-  if (!list.Insert(-1, element)) delete element;
+// A save broken off after the file's previous version became its backup and before the new
+// one took its name: the new one, written whole before either rename, goes in place.
+void FinishBrokenSave(const std::string& stem) {
+  const std::string current = stem + ".dic";
+  const std::string temporary = stem + ".tmp";
+  if (!Exists(current) && Exists(temporary) && Exists(stem + ".bak")) platform::rename(temporary.c_str(), current.c_str());
 }
 
 // ---- reading -------------------------------------------------------------------------------
 
-void ReadRecords(TAdrDictionary& dictionary, dicfile::ByteSource& in, int32_t count) {
-  dicfile::MainRecord stored;
-  for (int32_t i = 0; i < count && dicfile::ReadMainRecord(in, &stored); ++i) {
-    auto* record = new TAddresse;
-    record->SetDescriptionBytes(std::string_view(stored.description, sizeof stored.description));
-    record->adrKind = stored.adrKind;
-    record->SetId(stored.id);
-    record->flag = stored.flag;
-    std::memcpy(record->reserved, stored.reserved, sizeof record->reserved);
-    record->SetName(std::string_view(stored.name, sizeof stored.name));
-    record->SetHost(std::string_view(stored.host, sizeof stored.host));
-    TAdrList& list = stored.adrKind == akGroup     ? dictionary.groups
-                     : stored.adrKind == akGateway ? dictionary.gateways
-                                                   : dictionary.individuals;
-    Append(list, record);
-  }
-}
-
-void ReadGatewayFile(TAdrDictionary& dictionary, TAddresse& gateway, const std::string& path) {
+// The main file's records and links, as far as they are there whole.
+void ReadMainFile(const std::string& path, DictionaryImage& image) {
   TFIstream in(path.c_str(), kDictionaryBufferSize, kPlainOpen);
   StreamSource source(in);
   dicfile::Header header;
   if (!dicfile::ReadHeader(source, &header)) return;
-  dicfile::ExternalRecord stored;
-  for (int32_t i = 0; i < header.recordCount && dicfile::ReadExternal(source, &stored); ++i) {
-    auto* record = new TExtAddresse;
-    record->flag = 0;
-    record->SetId(stored.id);
-    record->gatewayId = gateway.id();
-    record->gateway = &gateway;
-    record->SetAddress(stored.address);
-    record->SetDescriptionBytes(std::string_view(stored.description, sizeof stored.description));
-    Append(dictionary.externals, record);
-  }
+  image.maxId = header.maxId;
+  dicfile::MainRecord record;
+  for (int32_t i = 0; i < header.recordCount && dicfile::ReadMainRecord(source, &record); ++i)
+    image.records.push_back(record);
+  dicfile::Link link;
+  for (int32_t i = 0; i < header.linkCount && dicfile::ReadLink(source, &link); ++i) image.links.push_back(link);
 }
 
-void ReadLinks(TAdrDictionary& dictionary, dicfile::ByteSource& in, int32_t count) {
-  dicfile::Link link;
-  for (int32_t i = 0; i < count && dicfile::ReadLink(in, &link); ++i)
-    if (!dictionary.LinkMember(link.groupId, link.memberId)) break;
+void ReadGatewayFile(const std::string& path, GatewayFileImage& file) {
+  TFIstream in(path.c_str(), kDictionaryBufferSize, kPlainOpen);
+  StreamSource source(in);
+  dicfile::Header header;
+  if (!dicfile::ReadHeader(source, &header)) return;
+  dicfile::ExternalRecord record;
+  for (int32_t i = 0; i < header.recordCount && dicfile::ReadExternal(source, &record); ++i)
+    file.externals.push_back(record);
 }
 
 // ---- writing -------------------------------------------------------------------------------
 
-dicfile::MainRecord StoredForm(const TAddresse& record) {
-  dicfile::MainRecord stored;
-  std::memcpy(stored.description, record.description(), sizeof stored.description);
-  stored.adrKind = record.adrKind;
-  stored.id = record.id();
-  stored.flag = record.flag;
-  std::memcpy(stored.reserved, record.reserved, sizeof stored.reserved);
-  std::memcpy(stored.name, record.name(), sizeof stored.name);
-  std::memcpy(stored.host, record.host(), sizeof stored.host);
-  return stored;
-}
-
-// The records of the main file: groups, gateways, individual addressees, each in list order.
-std::vector<const TAddresse*> MainRecords(const TAdrDictionary& dictionary) {
-  std::vector<const TAddresse*> records;
-  records.reserve(static_cast<std::size_t>(dictionary.groups.count + dictionary.gateways.count +
-                                           dictionary.individuals.count));
-  for (const TAdrList* list : {&dictionary.groups, &dictionary.gateways, &dictionary.individuals})
-    for (TElement* element = list->head; element; element = element->next)
-      if (auto* record = dynamic_cast<const TAddresse*>(element)) records.push_back(record);
-  return records;
-}
-
-// One link per element of each group's node, groups in list order. An element whose record
-// has gone is left out.
-std::vector<dicfile::Link> Links(TAdrDictionary& dictionary) {
-  std::vector<dicfile::Link> links;
-  for (TElement* element = dictionary.groups.head; element; element = element->next) {
-    auto* group = static_cast<TBaseAdr*>(element);
-    TEList* node = dictionary.FindKnot(group->id());
-    if (!node || RecordOf(node) != group) continue;
-    for (TElement* member = node->head; member; member = member->next)
-      if (TBaseAdr* record = RecordOf(member)) links.push_back({group->id(), record->id()});
-  }
-  return links;
-}
-
-// Each gateway's own node: the one at the top of the tree. (Looking it up by id could give a
-// group that lists the gateway as a member.) Should a gateway have several, the last one is
-// the node that holds its external addressees.
-std::unordered_map<const TBaseAdr*, TEList*> GatewayNodes(TAdrDictionary& dictionary) {
-  std::unordered_map<const TBaseAdr*, TEList*> nodes;
-  for (TElement* element = dictionary.tree.tail; element; element = element->prev) {
-    if (element->kind != kKindList) continue;
-    TBaseAdr* record = RecordOf(element);
-    if (record && record->adrKind == akGateway) nodes.emplace(record, static_cast<TEList*>(element));
-  }
-  return nodes;
-}
-
-bool Finish(TFOstream& out) {
+bool WriteTemporary(const std::string& stem, const std::string& bytes) {
+  TFOstream out((stem + ".tmp").c_str(), TFOstream::kCreate, kDictionaryBufferSize, kPlainOpen);
+  out.WriteBytes(bytes.data(), bytes.size());
   out.Flush();
   return out.state() == kStreamGood;
 }
 
-bool WriteGatewayFile(std::string_view directory, const std::string& base, TEList* node, int32_t maxId) {
-  std::vector<dicfile::ExternalRecord> records;
-  for (TElement* element = node ? node->head : nullptr; element; element = element->next) {
-    auto* external = dynamic_cast<const TExtAddresse*>(RecordOf(element));
-    if (!external) continue;
-    dicfile::ExternalRecord& stored = records.emplace_back();
-    stored.gatewayId = external->gatewayId;
-    stored.id = external->id();
-    stored.address = external->address();
-    std::memcpy(stored.description, external->description(), sizeof stored.description);
-  }
-  KeepBackup(directory, base);
-  TFOstream out(JoinPath(directory, base + ".dic").c_str(), TFOstream::kCreate, kDictionaryBufferSize, kPlainOpen);
-  StreamSink sink(out);
-  dicfile::WriteHeader(sink, {maxId, 0, static_cast<int32_t>(records.size())});
-  for (const dicfile::ExternalRecord& stored : records) dicfile::WriteExternal(sink, stored);
-  return Finish(out);
+// The previous version becomes the backup (an older backup goes; either may fail: no file
+// yet), then the new file takes the name. False when it could not (the file held open
+// elsewhere): the temporary file goes and the previous version stays.
+bool PutInPlace(const std::string& stem) {
+  const std::string current = stem + ".dic";
+  const std::string backup = stem + ".bak";
+  const std::string temporary = stem + ".tmp";
+  platform::unlink(backup.c_str());
+  platform::rename(current.c_str(), backup.c_str());
+  if (platform::rename(temporary.c_str(), current.c_str()) == 0) return true;
+  platform::unlink(temporary.c_str());
+  return false;
+}
+
+std::string MainFileBytes(const DictionaryImage& image) {
+  dicfile::StringSink sink;
+  dicfile::WriteHeader(sink, {image.maxId, static_cast<int32_t>(image.links.size()),
+                              static_cast<int32_t>(image.records.size())});
+  for (const dicfile::MainRecord& record : image.records) dicfile::WriteMainRecord(sink, record);
+  for (const dicfile::Link& link : image.links) dicfile::WriteLink(sink, link);
+  return sink.bytes();
+}
+
+std::string GatewayFileBytes(const GatewayFileImage& file, int32_t maxId) {
+  dicfile::StringSink sink;
+  dicfile::WriteHeader(sink, {maxId, 0, static_cast<int32_t>(file.externals.size())});
+  for (const dicfile::ExternalRecord& record : file.externals) dicfile::WriteExternal(sink, record);
+  return sink.bytes();
 }
 
 }  // namespace
 
-std::string GatewayFileBase(const TAddresse& gateway) {
-  char name[kNameWidth + 1];
-  std::memcpy(name, gateway.name(), sizeof name);
-  TrimRight(name);
-  if (std::strpbrk(name, "\\/:")) return std::string();
-  return std::string("@") + name;
-}
+void ReadDictionaryFiles(TAdrDictionary& dictionary, const std::string& mainPath, std::vector<std::string>* shared) {
+  const std::string directory = DirectoryPrefix(mainPath);
+  constexpr std::string_view kDic = ".dic";
+  if (mainPath.size() > kDic.size() && strcasecmp(mainPath.c_str() + mainPath.size() - kDic.size(), ".dic") == 0)
+    FinishBrokenSave(mainPath.substr(0, mainPath.size() - kDic.size()));
 
-void ReadDictionaryFiles(TAdrDictionary& dictionary, const std::string& mainPath) {
-  TFIstream in(mainPath.c_str(), kDictionaryBufferSize, kPlainOpen);
-  StreamSource source(in);
-  dicfile::Header header;
-  if (dicfile::ReadHeader(source, &header)) {
-    ReadRecords(dictionary, source, header.recordCount);
-    std::string directory = DirectoryPrefix(mainPath);
-    for (TElement* element = dictionary.gateways.head; element; element = element->next) {
-      auto* gateway = dynamic_cast<TAddresse*>(element);
-      std::string base = gateway ? GatewayFileBase(*gateway) : std::string();
-      if (!base.empty()) ReadGatewayFile(dictionary, *gateway, directory + base + ".dic");
-    }
-    ReadLinks(dictionary, source, header.linkCount);
+  DictionaryImage image;
+  ReadMainFile(mainPath, image);
+  // Each gateway's file once, under the first gateway that names it.
+  std::unordered_set<std::string> read;
+  for (const dicfile::MainRecord& record : image.records) {
+    if (record.adrKind != akGateway) continue;
+    std::string base = GatewayFileBase(std::string_view(record.name, sizeof record.name));
+    if (base.empty() || !read.insert(base).second) continue;
+    GatewayFileImage& file = image.gatewayFiles.emplace_back();
+    file.base = base;
+    file.gatewayId = record.id;
+    FinishBrokenSave(directory + base);
+    ReadGatewayFile(directory + base + ".dic", file);
   }
-  dictionary.CompleteTree();
+  BuildFromImage(dictionary, image, shared);
 }
 
-bool WriteDictionaryFiles(TAdrDictionary& dictionary, std::string_view directory, std::string_view base) {
-  const std::string mainBase(base);
-  KeepBackup(directory, mainBase);
+bool WriteDictionaryFiles(TAdrDictionary& dictionary, std::string_view directory, std::string_view base,
+                          std::string* clash) {
   dictionary.RecountRecords();
+  DictionaryImage image;
+  if (!TakeImage(dictionary, &image, clash)) return false;
 
-  const int32_t maxId = dictionary.MaxId();
-  const std::vector<const TAddresse*> records = MainRecords(dictionary);
-  const std::vector<dicfile::Link> links = Links(dictionary);
-  bool written;
-  {
-    TFOstream out(JoinPath(directory, mainBase + ".dic").c_str(), TFOstream::kCreate, kDictionaryBufferSize,
-                  kPlainOpen);
-    StreamSink sink(out);
-    dicfile::WriteHeader(sink, {maxId, static_cast<int32_t>(links.size()), static_cast<int32_t>(records.size())});
-    for (const TAddresse* record : records) dicfile::WriteMainRecord(sink, StoredForm(*record));
-    for (const dicfile::Link& link : links) dicfile::WriteLink(sink, link);
-    written = Finish(out);
+  std::vector<std::string> stems;
+  bool written = true;
+  stems.push_back(JoinPath(directory, std::string(base)));
+  written = WriteTemporary(stems.back(), MainFileBytes(image));
+  for (const GatewayFileImage& file : image.gatewayFiles) {
+    if (!written) break;
+    stems.push_back(JoinPath(directory, file.base));
+    written = WriteTemporary(stems.back(), GatewayFileBytes(file, image.maxId));
   }
-
-  const auto nodes = GatewayNodes(dictionary);
-  for (TElement* element = dictionary.gateways.head; element; element = element->next) {
-    auto* gateway = dynamic_cast<TAddresse*>(element);
-    std::string gatewayBase = gateway ? GatewayFileBase(*gateway) : std::string();
-    if (gatewayBase.empty()) continue;
-    auto node = nodes.find(gateway);
-    written &= WriteGatewayFile(directory, gatewayBase, node == nodes.end() ? nullptr : node->second, maxId);
+  if (!written) {
+    for (const std::string& stem : stems) platform::unlink((stem + ".tmp").c_str());
+    return false;
   }
+  // The gateway files first: the main file, whose change others watch for, comes last.
+  for (std::size_t i = stems.size(); i-- > 1;) written &= PutInPlace(stems[i]);
+  written &= PutInPlace(stems[0]);
   return written;
 }
 

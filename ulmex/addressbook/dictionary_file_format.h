@@ -61,11 +61,13 @@ struct MainRecord {
   uint8_t reserved[6] = {};
   char name[kNameBytes] = {};  // as stored; the length byte before it is not read
   char host[kHostBytes] = {};
+  bool operator==(const MainRecord&) const = default;
 };
 
 struct Link {
   int32_t groupId = 0;
   int32_t memberId = 0;
+  bool operator==(const Link&) const = default;
 };
 
 // An external addressee of a gateway file.
@@ -76,6 +78,7 @@ struct ExternalRecord {
   // holds no more), the rest of it skipped.
   std::string address;
   char description[kDescriptionBytes] = {};  // all 49 bytes; the length byte is not read
+  bool operator==(const ExternalRecord&) const = default;
 };
 
 // Where a reader takes its bytes from.

@@ -3,7 +3,8 @@
 #define ULMEX_ADDRESSBOOK_DICTIONARY_STARTUP_H
 
 // Builds the dictionary from the local mail directory's files when the directory is known
-// and the dictionary does not exist yet; never reloads it while the library stays loaded.
+// and the dictionary does not exist yet; a later start keeps the one it has, with its
+// changes. (What other programs save meanwhile is taken in at each use: RefreshDictionary.)
 void StartDictionary();
 
 #endif

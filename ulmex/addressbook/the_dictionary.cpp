@@ -1,33 +1,67 @@
 #include "ulmex/addressbook/the_dictionary.h"
 
 #include <memory>
-#include <optional>
 #include <string>
 
+#include "common/cyrillic.h"
+#include "platform/codepage.h"
 #include "ulmex/addressbook/dictionary_file.h"
+#include "ulmex/addressbook/dictionary_sharing.h"
 #include "ulmex/core/mail_settings.h"
 #include "ulmex/core/path_names.h"
+#include "ulmex/diag/message_box.h"
+#include "ulmex/ulmex.h"
 
 namespace ulmex {
 
 namespace {
 
-// The dictionary with the directory it is saved into. Created on the first load, which runs
+constexpr uint16_t kExclamationOk = 0x2030;  // task-modal, exclamation icon, "Ok"
+constexpr uint16_t kSavedAsCopyText = 5025;  // the other program's changes stay, ours are in %s
+constexpr uint16_t kDictionaryCaption = 5026;
+
+// A line of the debug log: a text of ours (UTF-8 here) and bytes that are already 1251.
+void Log(const char* utf8, const std::string& tail = {}) { ADDDEBSTR((platform::cp1251(utf8) + tail).c_str()); }
+
+// The dictionary with the files it is shared through. Created on the first load, which runs
 // after the settings have been read: being constructed later, it is destroyed before them
 // when the process ends, and it needs nothing of theirs by then.
 struct DictionarySlot {
-  std::unique_ptr<TAdrDictionary> dictionary;
-  std::optional<std::string> directory;
+  std::unique_ptr<SharedDictionary> shared;
 
-  bool Save(const char* base) {
-    if (!dictionary || !directory || !base) return false;
-    return WriteDictionaryFiles(*dictionary, *directory, base);
+  TAdrDictionary* dictionary() const { return shared ? shared->dictionary() : nullptr; }
+
+  bool Save(const char* base, bool tell) {
+    if (!shared || !dictionary() || !base) return false;
+    if (std::string(base) != kDictionaryBase) {
+      // Another name than the library's: written as it is, ordered with the other savers.
+      if (!shared->directory()) return false;
+      DictionaryLock lock(JoinPath(*shared->directory(), base));
+      return lock.held() && WriteDictionaryFiles(*dictionary(), *shared->directory(), base);
+    }
+    SharedDictionary::SaveOutcome outcome = shared->Save();
+    switch (outcome.kind) {
+      case SharedDictionary::SaveOutcome::kWritten:
+        return true;
+      case SharedDictionary::SaveOutcome::kMerged:
+        Log("    Адресный справочник объединён с изменениями другой программы");
+        return true;
+      case SharedDictionary::SaveOutcome::kRefused:
+        Log(("    Адресный справочник не сохранён: " + outcome.detail + "; его копия: ").c_str(), outcome.copy);
+        if (tell) ShowStringMessage(kExclamationOk, kDictionaryCaption, kSavedAsCopyText, outcome.copy.c_str());
+        return false;
+      case SharedDictionary::SaveOutcome::kFailed:
+        Log(("    Адресный справочник не сохранён: " + outcome.detail).c_str());
+        return false;
+    }
+    return false;
   }
-  void End() {
-    if (dictionary && dictionary->modified) Save(kDictionaryBase);
-    dictionary.reset();
+  void End(bool tell) {
+    if (dictionary() && dictionary()->modified) Save(kDictionaryBase, tell);
+    shared.reset();
   }
-  ~DictionarySlot() { End(); }
+  // At the end of the process nothing is shown any more.
+  ~DictionarySlot() { End(false); }
 };
 
 DictionarySlot& Slot() {
@@ -37,28 +71,31 @@ DictionarySlot& Slot() {
 
 }  // namespace
 
-TAdrDictionary* theDictionary() { return Slot().dictionary.get(); }
+TAdrDictionary* theDictionary() { return Slot().dictionary(); }
+
+TAdrDictionary* RefreshDictionary() {
+  DictionarySlot& slot = Slot();
+  if (slot.shared && slot.shared->Refresh()) Log("    Адресный справочник перечитан: его изменила другая программа");
+  return slot.dictionary();
+}
 
 void LoadDictionary(const char* path) {
   const MailSettings& settings = TheMailSettings();
-  auto dictionary = std::make_unique<TAdrDictionary>();
-  dictionary->SetOwnNode(settings.host);
-  std::optional<std::string> directory = settings.local_mail_dir;
-  std::string mainPath;
-  if (path) {
-    mainPath = path;
-  } else if (directory) {
-    mainPath = JoinPath(*directory, std::string(kDictionaryBase) + ".dic");
-  }
-  if (!mainPath.empty()) ReadDictionaryFiles(*dictionary, mainPath);
-  else dictionary->CompleteTree();
   DictionarySlot& slot = Slot();
-  slot.dictionary = std::move(dictionary);
-  slot.directory = std::move(directory);
+  const int32_t given = slot.dictionary() ? slot.dictionary()->HighWater() : 0;
+  slot.shared = std::make_unique<SharedDictionary>(settings.local_mail_dir, kDictionaryBase, settings.host);
+  slot.shared->Load(path);
+  slot.dictionary()->RaiseHighWater(given);
+  for (std::string file : slot.shared->sharedGatewayFiles()) {
+    DosToWin(file.c_str(), file.data());
+    Log("    Адресаты шлюзов с одним файлом отнесены к первому из них: ", file);
+  }
 }
 
-bool SaveDictionary(const char* base) { return Slot().Save(base); }
+bool SaveDictionary(const char* base) { return Slot().Save(base, true); }
 
-void EndDictionary() { Slot().End(); }
+int32_t NewRecordId() { return Slot().shared ? Slot().shared->NewId() : 0; }
+
+void EndDictionary() { Slot().End(true); }
 
 }  // namespace ulmex

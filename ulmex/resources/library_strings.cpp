@@ -1,4 +1,4 @@
-// The library's string table: 5000..5023 for the address book, 5100..5115 for the
+// The library's string table: 5000..5026 for the address book, 5100..5115 for the
 // configuration. Texts stand as the messages show them, double blanks included.
 #include "ulmex/resources/ulmex_resources.h"
 
@@ -18,6 +18,11 @@ std::vector<platform::StringResource> LibraryStrings() {
       {5021, "Удалить  шлюз  <%s>?"},
       {5022, "Удалить  внешнего  адресата  <%s>?"},
       {5023, "Подтверждение  удаления"},
+      // Address book: a gateway's file name taken; a save refused for another program's changes.
+      {5024, "Шлюз  с  таким  почтовым  ящиком  уже  есть !"},
+      {5025, "Адресный  справочник  изменила  другая  программа,  и  её  изменения  сохранены.\n"
+             "Ваши  изменения  с  ними  не  совмещаются:  они  сохранены  в  каталоге  %s"},
+      {5026, "Адресный  справочник"},
       // Configuration.
       {5100, "Ошибка инициализации программы"},
       {5102, "Необходимо указать в файле qzwmail.ini в секции [QZWMail] параметр:\n"

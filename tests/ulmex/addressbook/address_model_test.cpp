@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,24 @@ TEST(DictionaryIds, MaxIdIsTheLargestIdOfTheFourLists) {
   dictionary.groups.Clear();
   dictionary.individuals.RemoveElement(records[39]);
   EXPECT_EQ(dictionary.MaxId(), 39);
+}
+
+// Deleting the record with the highest id must not free that id for the next new record.
+TEST(DictionaryIds, NewIdsAreNeverGivenAgainWhileLoaded) {
+  TAdrDictionary dictionary;
+  EXPECT_EQ(dictionary.NewId(), 1);
+  AddIndividual(dictionary, 5, "A", "H");
+  TAddresse* highest = AddIndividual(dictionary, 9, "B", "H");
+  EXPECT_EQ(dictionary.NewId(), 10);  // above the records, and above the 1 given before
+  dictionary.individuals.RemoveElement(highest);
+  EXPECT_EQ(dictionary.MaxId(), 5);
+  EXPECT_EQ(dictionary.NewId(), 11);
+  dictionary.RaiseHighWater(40);  // ids another program gave
+  EXPECT_EQ(dictionary.NewId(), 41);
+  dictionary.RaiseHighWater(7);  // a lower mark changes nothing
+  EXPECT_EQ(dictionary.NewId(), 42);
+  AddIndividual(dictionary, std::numeric_limits<int32_t>::max(), "C", "H");
+  EXPECT_EQ(dictionary.NewId(), 0);  // used up: no id is given twice
 }
 
 class DictionaryLinks : public ::testing::Test {

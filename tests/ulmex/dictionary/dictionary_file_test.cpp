@@ -8,6 +8,7 @@
 
 #include "dictionary_file_bytes.h"
 #include "fixtures/post_office.h"
+#include "platform/clock.h"
 #include "tests/ulmex/addressbook/dictionary_builder.h"
 #include "ulmex/addressbook/dictionary_file.h"
 
@@ -203,6 +204,108 @@ TEST_F(DictionaryFiles, DamagedGatewayFileLoadsWhatItHoldsWhole) {
   TAdrDictionary d;
   ReadDictionaryFiles(d, kMain);
   EXPECT_EQ(Shown(d.FindGroup("Gw")), std::vector<std::string>{"A"});
+}
+
+// Two gateways whose names give one file name ("ABC" and "abc"): before, each read the file,
+// so its addressees came twice with the same ids, and each save wrote it twice.
+TEST_F(DictionaryFiles, GatewaysWithOneFileNameShareNoAddressees) {
+  Write("qzmail.dic", FileBytes::Header(8, 0, 2) + FileBytes::MainRecord("First", 2, 5, 0, "", "ABC", "XX") +
+                          FileBytes::MainRecord("Second", 2, 6, 0, "", "abc", "YY"));
+  const std::string gate = FileBytes::Header(8, 0, 2) + FileBytes::External(5, 7, "a@b", "A") +
+                           FileBytes::External(5, 8, "c@d", "C");
+  Write("@ABC.dic", gate);
+  TAdrDictionary d;
+  std::vector<std::string> shared;
+  ReadDictionaryFiles(d, kMain, &shared);
+  EXPECT_EQ(d.gateways.count, 2);  // both records stay
+  EXPECT_EQ(d.externals.count, 2);
+  EXPECT_EQ(shared, std::vector<std::string>{"@ABC.dic"});
+  EXPECT_EQ(Shown(d.FindGroup("First")), (std::vector<std::string>{"A", "C"}));
+  EXPECT_EQ(Shown(d.FindGroup("Second")), std::vector<std::string>{});
+
+  // Saved again, the file stays the first gateway's.
+  ASSERT_TRUE(WriteDictionaryFiles(d, kDir, "qzmail"));
+  EXPECT_EQ(ReadFile(Host("@ABC.dic")), gate);
+  const std::string main = ReadFile(Host("qzmail.dic"));
+
+  // An addressee of the second gateway would overwrite the first's: nothing is written.
+  auto* first = static_cast<TAddresse*>(FindById(d.gateways, 5));
+  auto* second = static_cast<TAddresse*>(FindById(d.gateways, 6));
+  d.OwnNode(second)->Insert(-1, new TXReference(testing::AddExternal(d, 9, second, "e@f")));
+  std::string clash;
+  EXPECT_FALSE(WriteDictionaryFiles(d, kDir, "qzmail", &clash));
+  EXPECT_EQ(clash, "@ABC.dic");
+  EXPECT_EQ(ReadFile(Host("@ABC.dic")), gate);
+  EXPECT_EQ(ReadFile(Host("qzmail.dic")), main);
+  EXPECT_FALSE(Exists("qzmail.tmp"));
+
+  // Where gateways are made or renamed, a name whose file another gateway has is refused.
+  EXPECT_EQ(GatewayWithFileOf(d, "abc"), first);
+  EXPECT_EQ(GatewayWithFileOf(d, "ABC    "), first);
+  EXPECT_EQ(GatewayWithFileOf(d, "ABC", first), second);
+  EXPECT_EQ(GatewayWithFileOf(d, "ABD"), nullptr);
+  EXPECT_EQ(GatewayWithFileOf(d, "A\\B"), nullptr);
+  auto* third = new TAddresse;
+  third->SetName("abc");
+  EXPECT_FALSE(AddGateway(d, third));
+  third->SetName("abd");
+  ASSERT_TRUE(AddGateway(d, third));
+  EXPECT_EQ(d.gateways.count, 3);
+  EXPECT_EQ(d.OwnNode(third)->parent, &d.tree);
+  EXPECT_EQ(third->adrKind, akGateway);
+}
+
+TEST_F(DictionaryFiles, ASaveBrokenOffBetweenItsRenamesIsFinishedWhenRead) {
+  const std::string one = FileBytes::MainRecord("One", 0, 1, 0, "", "ONE", "AAA");
+  const std::string gateway = FileBytes::MainRecord("Gw", 2, 5, 0, "", "GATE", "GW");
+  Write("qzmail.bak", FileBytes::Header(5, 0, 1) + gateway);
+  Write("qzmail.tmp", FileBytes::Header(5, 0, 2) + gateway + one);
+  Write("@GATE.bak", FileBytes::Header(5, 0, 0));
+  Write("@GATE.tmp", FileBytes::Header(5, 0, 1) + FileBytes::External(5, 6, "a@b", "A"));
+  TAdrDictionary d;
+  ReadDictionaryFiles(d, kMain);
+  EXPECT_EQ(d.individuals.count, 1);
+  EXPECT_EQ(d.externals.count, 1);
+  EXPECT_TRUE(Exists("qzmail.dic"));
+  EXPECT_TRUE(Exists("@GATE.dic"));
+  EXPECT_FALSE(Exists("qzmail.tmp"));
+
+  // Without a backup the temporary file may be a first save cut short: it is left alone.
+  std::filesystem::remove(Host("qzmail.dic"));
+  std::filesystem::remove(Host("qzmail.bak"));
+  Write("qzmail.tmp", FileBytes::Header(5, 0, 2) + gateway);
+  TAdrDictionary fresh;
+  ReadDictionaryFiles(fresh, kMain);
+  EXPECT_EQ(fresh.gateways.count, 0);
+  EXPECT_FALSE(Exists("qzmail.dic"));
+}
+
+// A file that cannot be written leaves every file as it was, backups included.
+TEST_F(DictionaryFiles, ASaveThatCannotWriteAFileChangesNone) {
+  TAdrDictionary d;
+  TAddresse* gateway = testing::AddGateway(d, 5, "GATE", "GW", "Gateway");
+  testing::AddExternal(d, 6, gateway, "a@b");
+  testing::AddIndividual(d, 1, "ONE", "AAA");
+  d.CompleteTree();
+  ASSERT_TRUE(WriteDictionaryFiles(d, kDir, "qzmail"));
+  const std::string main = ReadFile(Host("qzmail.dic"));
+  const std::string gate = ReadFile(Host("@GATE.dic"));
+  testing::AddIndividual(d, 2, "TWO", "AAA");
+
+  platform::FakeClock clock;  // the open of the temporary file is tried ten times
+  platform::ScopedClock use(clock);
+  for (const char* blocked : {"qzmail.tmp", "@GATE.tmp"}) {
+    SCOPED_TRACE(blocked);
+    std::filesystem::create_directory(Host(blocked));  // no file can be made under the name
+    EXPECT_FALSE(WriteDictionaryFiles(d, kDir, "qzmail"));
+    EXPECT_EQ(ReadFile(Host("qzmail.dic")), main);
+    EXPECT_EQ(ReadFile(Host("@GATE.dic")), gate);
+    EXPECT_FALSE(Exists("qzmail.bak"));
+    EXPECT_FALSE(Exists("@GATE.bak"));
+    std::filesystem::remove(Host(blocked));
+    EXPECT_FALSE(Exists("qzmail.tmp"));
+    EXPECT_FALSE(Exists("@GATE.tmp"));
+  }
 }
 
 }  // namespace
