@@ -3,8 +3,9 @@
 // Post-office files are shared: MAIL.BOX and every box are appended while held SH_DENYWR,
 // so the position taken after the open is the record's own and readers never stop a
 // sending. Stamps and stored-file numbers are unique through the post office's date.rec
-// and FILES.REC. The local copy is held against the other programs of the workstation from
-// before the delivery until it is marked sent, so that one letter goes out once.
+// and FILES.REC. The local copy is checked, under a short hold against the other programs
+// of the workstation, before the delivery (a copy another program sent already is not sent
+// again), and marked sent under another such hold after it.
 #include "ulmex/envelopes/envelope_sending.h"
 
 #include <cstdio>
@@ -106,10 +107,10 @@ void DeleteStoredFiles(const MailBox& record) {
 
 bool IsLocalOutgoingStatus(uint8_t status) { return status == 17 || status == 18 || status == 20 || status == 21; }
 
-// The local copy of the letter being sent: LMAIL.BOX and LOCAL.BOX held for update against
-// the other programs of the workstation (readers stay in) from before the delivery until the
-// copy is marked sent. A copy that another program sent meanwhile is found here, under the
-// hold, and not sent again.
+// The local copy of the letter being sent, with LMAIL.BOX and LOCAL.BOX held for update
+// against the other programs of the workstation (readers stay in) while this object lives,
+// and its LOCAL.BOX entry read under that hold. The holds are short: the delivery between
+// the check and the mark runs without them, so other programs' saves never wait for it.
 class HeldLocalCopy {
  public:
   enum class State { kUnavailable, kWaiting, kSentAlready };
@@ -267,74 +268,77 @@ uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
     Log("    Локальный почтовый ящик недоступен");
     return 1;
   }
-  RecipientBoxes boxes;
   {
-    HeldLocalCopy local(copy);
-    if (local.state() != HeldLocalCopy::State::kWaiting) {
-      Log(local.state() == HeldLocalCopy::State::kSentAlready ? "    Конверт уже послан"
+    // The marks after the delivery need the local files; a copy sent already goes no more.
+    const HeldLocalCopy check(copy);
+    if (check.state() != HeldLocalCopy::State::kWaiting) {
+      Log(check.state() == HeldLocalCopy::State::kSentAlready ? "    Конверт уже послан"
                                                                : "    Локальный почтовый ящик недоступен");
       return 1;
     }
-    if (user_type != kSpecialClient || copy.stamp[0] == 0)
-      NewEnvelopeStamp(reinterpret_cast<ulmex::TimeStamp*>(copy.stamp), 0);
+  }
+  if (user_type != kSpecialClient || copy.stamp[0] == 0)
+    NewEnvelopeStamp(reinterpret_cast<ulmex::TimeStamp*>(copy.stamp), 0);
 
-    MailBox record = EnvelopeToMailBox(copy);
-    UserBox incoming = EnvelopeToUserBox(copy, kEntryIncoming);
-    UserBox sent_item = EnvelopeToUserBox(copy, kEntrySentItem);
-    if (!CopyFilesIntoPostOffice(record)) {
-      ShowMessage(kExclamationOk, platform::cp1251_literal("Конверт не послан"), "%s",
-                  platform::cp1251_literal("Ошибка копирования файлов при передаче конверта"));
+  MailBox record = EnvelopeToMailBox(copy);
+  UserBox incoming = EnvelopeToUserBox(copy, kEntryIncoming);
+  UserBox sent_item = EnvelopeToUserBox(copy, kEntrySentItem);
+  if (!CopyFilesIntoPostOffice(record)) {
+    ShowMessage(kExclamationOk, platform::cp1251_literal("Конверт не послан"), "%s",
+                platform::cp1251_literal("Ошибка копирования файлов при передаче конверта"));
+    return 1;
+  }
+  RecipientBoxes boxes = FindRecipientBoxes(record);
+  MarkDelivery(record, boxes);
+
+  {
+    ulmex::TFOstream central(PostOfficePath("MAIL.BOX").c_str(), ulmex::TFOstream::kAppend, kRecordBufferSize,
+                             SH_DENYWR);
+    if (central.state() == ulmex::kStreamGood) {
+      record.position = central.Tell();
+      record.kind = kRecordWritten;
+      WriteCentralRecord(central, record);
+    }
+    if (central.state() != ulmex::kStreamGood || central.Flush() != ulmex::kStreamGood) {
+      // Nothing refers to the copied files: they go again, and the envelope waits locally.
+      Log("    Ошибка записи в MAIL.BOX");
+      DeleteStoredFiles(record);
       return 1;
     }
-    boxes = FindRecipientBoxes(record);
-    MarkDelivery(record, boxes);
+  }
+  incoming.position = sent_item.position = record.position;
+  incoming.status = EML_STATUS_DELIVERED;
+  sent_item.status = EML_STATUS_SENT_ITEM;
+  LogStamp("   Send Env Date %u %u %u %u %u %u", record.stamp.data());
 
-    {
-      ulmex::TFOstream central(PostOfficePath("MAIL.BOX").c_str(), ulmex::TFOstream::kAppend, kRecordBufferSize,
-                               SH_DENYWR);
-      if (central.state() == ulmex::kStreamGood) {
-        record.position = central.Tell();
-        record.kind = kRecordWritten;
-        WriteCentralRecord(central, record);
-      }
-      if (central.state() != ulmex::kStreamGood || central.Flush() != ulmex::kStreamGood) {
-        // Nothing refers to the copied files: they go again, and the envelope waits locally.
-        Log("    Ошибка записи в MAIL.BOX");
-        DeleteStoredFiles(record);
-        return 1;
-      }
+  // A recipient whose entry could not be written has not got the letter: its state
+  // becomes 0 in the record, and the record completes when nobody else waits for it.
+  const std::string& own_host = ulmex::TheMailSettings().host;
+  NodesSent nodes_sent;
+  std::vector<size_t> undelivered;
+  for (size_t k = 0; k < record.recipients.size(); ++k) {
+    if (!boxes[k]) continue;
+    const std::string host = Text(record.recipients[k].host, kHostLength);
+    const bool written =
+        host == own_host ? AppendBoxEntry(*boxes[k], incoming, false) >= 0 : DeliverToNode(nodes_sent, host, incoming) > 0;
+    if (!written) {
+      undelivered.push_back(k);
+      record.recipients[k].state = EML_DELIVERY_NONE;
+      boxes[k].reset();
     }
-    incoming.position = sent_item.position = record.position;
-    incoming.status = EML_STATUS_DELIVERED;
-    sent_item.status = EML_STATUS_SENT_ITEM;
-    LogStamp("   Send Env Date %u %u %u %u %u %u", record.stamp.data());
+  }
+  if (!undelivered.empty() || !HasPendingRecipient(record)) {
+    if (!SettleDelivery(record.position, undelivered)) Log("    Ошибка записи в MAIL.BOX");
+  }
+  if (user_type != kSpecialClient) {
+    const std::string sender = SplitAddress(copy.sender.address).name;
+    if (!CheckPlainName(sender, "box") || AppendBoxEntry(PostOfficePath(sender + ".BOX"), sent_item, true) < 0)
+      Log("    Ошибка записи в почтовый ящик отправителя");
+  }
 
-    // A recipient whose entry could not be written has not got the letter: its state
-    // becomes 0 in the record, and the record completes when nobody else waits for it.
-    const std::string& own_host = ulmex::TheMailSettings().host;
-    NodesSent nodes_sent;
-    std::vector<size_t> undelivered;
-    for (size_t k = 0; k < record.recipients.size(); ++k) {
-      if (!boxes[k]) continue;
-      const std::string host = Text(record.recipients[k].host, kHostLength);
-      const bool written =
-          host == own_host ? AppendBoxEntry(*boxes[k], incoming, false) >= 0 : DeliverToNode(nodes_sent, host, incoming) > 0;
-      if (!written) {
-        undelivered.push_back(k);
-        record.recipients[k].state = EML_DELIVERY_NONE;
-        boxes[k].reset();
-      }
-    }
-    if (!undelivered.empty() || !HasPendingRecipient(record)) {
-      if (!SettleDelivery(record.position, undelivered)) Log("    Ошибка записи в MAIL.BOX");
-    }
-    if (user_type != kSpecialClient) {
-      const std::string sender = SplitAddress(copy.sender.address).name;
-      if (!CheckPlainName(sender, "box") || AppendBoxEntry(PostOfficePath(sender + ".BOX"), sent_item, true) < 0)
-        Log("    Ошибка записи в почтовый ящик отправителя");
-    }
-
-    if (!MarkLocalCopySent(copy, boxes, local)) {
+  {
+    HeldLocalCopy local(copy);
+    if (local.state() == HeldLocalCopy::State::kUnavailable || !MarkLocalCopySent(copy, boxes, local)) {
       // Delivered already: the post-office files stay, as the boxes refer to them.
       Log("    Ошибка записи в локальный почтовый ящик");
       return 1;
