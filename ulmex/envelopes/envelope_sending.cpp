@@ -107,6 +107,36 @@ void DeleteStoredFiles(const MailBox& record) {
 
 bool IsLocalOutgoingStatus(uint8_t status) { return status == 17 || status == 18 || status == 20 || status == 21; }
 
+// Only one program of the workstation sends a given local copy at a time: it holds the
+// copy's claim file (local mail directory, "S" + the entry's index + ".SND") open and
+// denied to everyone until the copy is marked sent. The file is made by the first claim and
+// removed by the holder; one left behind by a program that died is claimed again, as
+// nothing holds it open any more.
+class SendingClaim {
+ public:
+  explicit SendingClaim(const EMENVELOPE& copy) {
+    const ulmex::MailSettings& settings = ulmex::TheMailSettings();
+    if (copy.entryPosition < 0 || !settings.local_mail_dir) return;
+    char name[32];
+    std::snprintf(name, sizeof name, "S%ld.SND", static_cast<long>(copy.entryPosition / kBoxEntrySize));
+    path_ = ulmex::JoinPath(*settings.local_mail_dir, name);
+    handle_ = platform::sopen(path_.c_str(), O_RDWR | O_CREAT | O_BINARY, SH_DENYRW);
+  }
+  ~SendingClaim() {
+    if (handle_ < 0) return;
+    platform::close(handle_);
+    platform::remove(path_.c_str());
+  }
+  SendingClaim(const SendingClaim&) = delete;
+  SendingClaim& operator=(const SendingClaim&) = delete;
+
+  bool held() const { return handle_ >= 0; }
+
+ private:
+  std::string path_;
+  int handle_ = -1;
+};
+
 // The local copy of the letter being sent, with LMAIL.BOX and LOCAL.BOX held for update
 // against the other programs of the workstation (readers stay in) while this object lives,
 // and its LOCAL.BOX entry read under that hold. The holds are short: the delivery between
@@ -266,6 +296,11 @@ uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
   const uint16_t user_type = SessionUserType(session);
   if (!ulmex::TheMailSettings().post_office_dir) {
     Log("    Локальный почтовый ящик недоступен");
+    return 1;
+  }
+  const SendingClaim claim(copy);
+  if (!claim.held()) {
+    Log("    Конверт посылает другая программа");
     return 1;
   }
   {
