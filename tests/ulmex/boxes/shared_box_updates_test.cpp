@@ -1,6 +1,6 @@
 // Box updates shared by sending, receiving and deleting: saving into the local box, finding
 // box files, marking the user's recipient entry, pending recipients and receipts.
-#include "tests/ulmex/sending/held_file.h"
+#include "fixtures/held_file.h"
 #include "tests/ulmex/sending/sending_fixture.h"
 #include "ulmex/envelopes/box_entry_updates.h"
 #include "ulmex/envelopes/post_office_marks.h"
@@ -10,6 +10,7 @@ namespace sending_tests {
 namespace {
 
 using envelopes::MailBox;
+using fixtures::HeldFile;
 
 struct Boxes : SendingTest {
   // A record in MAIL.BOX from IVANOV.AAA to these recipients; read back with its position.

@@ -2,7 +2,7 @@
 // box no entry reaches leaves its recipient undelivered, system files are nobody's box, a
 // torn box tail hides nothing, and the local box is shared with the workstation's other
 // programs.
-#include "held_file.h"
+#include "fixtures/held_file.h"
 #include "sending_fixture.h"
 
 namespace sending_tests {
@@ -10,6 +10,7 @@ namespace {
 
 using envelopes::MailBox;
 using envelopes::UserBox;
+using fixtures::HeldFile;
 
 struct SharedFiles : SendingTest {
   uint16_t Send(const std::vector<std::string>& to) {
