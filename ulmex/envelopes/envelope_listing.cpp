@@ -122,10 +122,9 @@ uint16_t LANGetEnvelopeHeader(uint16_t session, uint16_t boxKind, uint16_t reope
         break;
       }
     }
-    // A negative position cannot name a record: it reads as a damaged one, without a seek
-    // that would leave the stream somewhere undefined.
-    // A record cut short by the end of its file (a crash while it was written) lists as a
-    // damaged one: its counts cannot be trusted.
+    // A negative position cannot name a record (and is not sought, which would leave the
+    // stream somewhere undefined), and a record cut short by the end of its file (a crash
+    // while it was written) has counts that cannot be trusted: both read as damaged.
     if (entry.position < 0) {
       record.Release();
     } else {

@@ -3,15 +3,15 @@
 // Post-office files are shared: MAIL.BOX and every box are appended while held SH_DENYWR,
 // so the position taken after the open is the record's own and readers never stop a
 // sending. Stamps and stored-file numbers are unique through the post office's date.rec
-// and FILES.REC. The local copy is checked, under a short hold against the other programs
-// of the workstation, before the delivery (a copy another program sent already is not sent
-// again), and marked sent under another such hold after it.
+// and FILES.REC. One program of the workstation at a time sends a local copy (its claim
+// file); the copy is checked, under a short hold against the other programs, before the
+// delivery (a copy sent already is not sent again), and marked sent under another such hold
+// after it.
 #include "ulmex/envelopes/envelope_sending.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -299,7 +299,7 @@ uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
     return 1;
   }
   const SendingClaim claim(copy);
-  if (!claim.held()) {
+  if (copy.entryPosition >= 0 && !claim.held()) {
     Log("    Конверт посылает другая программа");
     return 1;
   }
