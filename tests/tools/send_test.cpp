@@ -2,6 +2,7 @@
 // ulmex list and ulmex-po check.
 #include <cstdlib>
 
+#include "fixtures/held_file.h"
 #include "platform/codepage.h"
 #include "platform/dos_files.h"
 #include "platform/dos_paths.h"
@@ -61,6 +62,16 @@ TEST_F(SendTest, ALetterThatReachesNobodyFails) {
   EXPECT_EQ(sent.status, 1);
   EXPECT_EQ(sent.out, "NOBODY.AAA: not delivered: no box for this address\n");
   EXPECT_NE(sent.err.find("none of its recipients"), std::string::npos);
+}
+
+TEST_F(SendTest, AReaderOfTheRecipientsBoxDoesNotKeepTheLetterOut) {
+  // Another workstation lists IVANOV's box while the letter goes out.
+  const fixtures::HeldFile reader(mail() / "IVANOV.BOX", "rb", SH_DENYNONE);
+  ASSERT_TRUE(reader.held());
+  const ToolRun sent = Client({"send", "--to", "IVANOV.AAA", "--subject", "now", "--text", "x"}, "ws2");
+  ASSERT_EQ(sent.status, 0) << sent.err;
+  EXPECT_EQ(sent.out, "IVANOV.AAA: delivered into the box\n");
+  EXPECT_EQ(fs::file_size(mail() / "IVANOV.BOX"), 13u);
 }
 
 TEST_F(SendTest, WithoutTheLogOnTheLetterWaitsInTheLocalBox) {

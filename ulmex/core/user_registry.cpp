@@ -97,4 +97,18 @@ bool FindUser(const char* table_path, const char* user, const char* password, Db
   return false;
 }
 
+std::vector<std::string> RegisteredUserNames(const char* table_path) {
+  std::vector<std::string> names;
+  if (!table_path) return names;
+  DbfFile table(table_path);
+  if (!table.open_flag()) return names;
+  DbfRecord found;
+  for (bool more = table.FindFirst(kSystemField, kMailSystem, found, 0); more; more = table.FindNext(found)) {
+    if (found.empty() || found[0] != ' ') continue;
+    std::string name = FieldText(table.GetField(kNameField, found), 7);
+    if (!name.empty()) names.push_back(std::move(name));
+  }
+  return names;
+}
+
 }  // namespace ulmex

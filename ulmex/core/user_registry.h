@@ -9,6 +9,9 @@
 #ifndef ULMEX_CORE_USER_REGISTRY_H
 #define ULMEX_CORE_USER_REGISTRY_H
 
+#include <string>
+#include <vector>
+
 #include "ulmex/core/dbf_file.h"
 
 namespace ulmex {
@@ -22,6 +25,10 @@ int CheckUserRecord(const DbfFile& table, const DbfRecord& record, const char* u
 // 0x1B marks the checksum form: the first two bytes are the CRC of the password padded
 // with blanks to 9 bytes; the stored text is then never compared.
 int CheckPassword(const char* field, const char* password);
+
+// The names (first 7 characters, Latin letters in capitals) of every mail user of the table:
+// records not deleted with system code "99". Empty when the table cannot be read.
+std::vector<std::string> RegisteredUserNames(const char* table_path);
 
 }  // namespace ulmex
 

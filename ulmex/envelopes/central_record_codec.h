@@ -35,7 +35,7 @@ void EncodeCentralRecord(const MailBox& record, std::vector<uint8_t>& out);
 enum class RecordRead {
   kSound,    // every check passed and every field was there
   kDamaged,  // a check failed: the record came back released
-  kCut,      // the reader ran dry inside the record: fields hold what there was
+  kCut,      // the reader ran dry inside the record: it holds the entries read in full
 };
 
 // Reads one record. A wrong marker, stamp, name or host length byte, a subject longer than
@@ -77,8 +77,10 @@ RecordRead DecodeCentralRecord(In& in, MailBox& record) {
   std::memset(record.reference + record.referenceLength, 0, sizeof record.reference - record.referenceLength);
   if (in.Failed()) return RecordRead::kCut;
 
-  record.files.resize(static_cast<size_t>(file_count));
-  for (FileItem& file : record.files) {
+  // A failed read ends the record: it keeps the entries read in full, so a cut record with
+  // large counts costs no more than the bytes it holds.
+  for (int16_t i = 0; i < file_count; ++i) {
+    FileItem file;
     in.Bytes(file.name, kFileNameLength);
     in.Bytes(file.extension, kExtensionLength);
     in.Bytes(file.number, kFileNumberLength);
@@ -86,26 +88,28 @@ RecordRead DecodeCentralRecord(In& in, MailBox& record) {
     file.flags = in.Byte();
     file.mark = in.Byte();
     if (in.Failed()) return RecordRead::kCut;
+    record.files.push_back(file);
   }
-  record.recipients.resize(static_cast<size_t>(recipient_count));
-  for (AdressItem& recipient : record.recipients) {
+  for (int16_t i = 0; i < recipient_count; ++i) {
+    AdressItem recipient;
     recipient.format = in.Byte();
     in.Bytes(recipient.name, kSenderNameLength);
     in.Bytes(recipient.host, kHostLength);
     in.Bytes(recipient.stamp.data(), recipient.stamp.size());
     recipient.state = in.Byte();
     if (in.Failed()) return RecordRead::kCut;
+    record.recipients.push_back(recipient);
   }
-  record.externals.reserve(static_cast<size_t>(external_count));
   for (int16_t i = 0; i < external_count; ++i) {
     const uint8_t length = in.Byte();
     if (in.Failed()) return RecordRead::kCut;
     if (length < 2) return damaged();
-    ExtAdressItem& external = record.externals.emplace_back();
+    ExtAdressItem external;
     external.reference = static_cast<int16_t>(in.Word());
     external.text.resize(length - 2u);
     in.Bytes(external.text.data(), external.text.size());
     if (in.Failed()) return RecordRead::kCut;
+    record.externals.push_back(std::move(external));
   }
   return RecordRead::kSound;
 }

@@ -122,13 +122,14 @@ uint16_t LANGetEnvelopeHeader(uint16_t session, uint16_t boxKind, uint16_t reope
         break;
       }
     }
-    // A negative position cannot name a record: it reads as a damaged one, without a seek
-    // that would leave the stream somewhere undefined.
-    if (entry.position >= 0) {
-      records->Seek(entry.position, 0);
-      ReadCentralRecord(*records, record);
-    } else {
+    // A negative position cannot name a record (and is not sought, which would leave the
+    // stream somewhere undefined), and a record cut short by the end of its file (a crash
+    // while it was written) has counts that cannot be trusted: both read as damaged.
+    if (entry.position < 0) {
       record.Release();
+    } else {
+      records->Seek(entry.position, 0);
+      if (ReadCentralRecord(*records, record) != RecordRead::kSound) record.Release();
     }
 
     if (!tag.empty() && record.subject.compare(0, tag.size(), tag) != 0) continue;

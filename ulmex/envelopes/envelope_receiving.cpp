@@ -26,23 +26,20 @@
 #include "ulmex/core/time_stamp.h"
 #include "ulmex/core/unique_name.h"
 #include "ulmex/envelopes/archiver_module.h"
+#include "ulmex/envelopes/box_entry_updates.h"
 #include "ulmex/envelopes/envelope_conversion.h"
 #include "ulmex/envelopes/envelope_counters.h"
 #include "ulmex/envelopes/envelope_names.h"
 #include "ulmex/envelopes/mailbox_streams.h"
+#include "ulmex/envelopes/post_office_marks.h"
 #include "ulmex/envelopes/shared_box_updates.h"
 #include "ulmex/ulmex.h"
 
 namespace envelopes {
 namespace {
 
-constexpr uint16_t kBoxReadBufferSize = 512;
 constexpr uint16_t kRecordReadBufferSize = 1024;
-constexpr uint16_t kBoxWriteBufferSize = 512;
-constexpr uint16_t kRecordWriteBufferSize = 1024;
 constexpr uint16_t kMarkBufferSize = 32;
-constexpr uint16_t kReceiptScanBufferSize = 32;
-constexpr uint16_t kReceiptRecordBufferSize = 2048;
 constexpr size_t kPathBufferSize = 260;
 constexpr uint8_t kPaddedReference = 12;
 
@@ -63,12 +60,6 @@ std::string UserBoxPath() { return PostOfficeFile(Settings().user_name + ".BOX")
 void ReplaceText(char*& field, const char* text) {
   std::free(field);
   field = text ? envelope_records::CopyText(text) : nullptr;
-}
-
-bool IsDigits(const char* number) {
-  for (size_t i = 0; i < kFileNumberLength; ++i)
-    if (number[i] < '0' || number[i] > '9') return false;
-  return true;
 }
 
 // Step 6 of receiving: each file's post-office copy becomes a local stored file.
@@ -122,16 +113,6 @@ void WriteByteAt(const std::string& path, int32_t offset, uint8_t value, uint16_
   if (out.state() != ulmex::kStreamGood) return;
   out.Seek(offset, SEEK_SET);
   out.WriteByte(value);
-}
-
-// Step 16: nobody waits for the envelope any more.
-void CompleteRecord(const MailBox& record) {
-  const std::string office_dir = Settings().post_office_dir.value_or(std::string());
-  for (const FileItem& file : record.files)
-    if (IsDigits(file.number))
-      platform::remove(ulmex::MailFilName(office_dir, std::string(file.number, kFileNumberLength)).c_str());
-  WriteByteAt(PostOfficeFile("MAIL.BOX"), record.position + kCentralRecordKindOffset, kRecordDone,
-              kRecordWriteBufferSize, SH_DENYWR);
 }
 
 // One packed file. The archiver extracts the file under its own name, overwriting what has
@@ -238,19 +219,12 @@ uint16_t LANReceiveEnvelope(uint16_t session, EMENVELOPE* copy) {
   const int32_t entry_position = copy->entryPosition;
   const int32_t central_position = copy->centralPosition;
 
-  // A box or record that cannot be read means nothing was received: report it.
-  UserBox entry;
+  // A box or record that cannot be read means nothing was received: report it. So does an
+  // entry that is no longer as listed (received or deleted already, or a stale or crafted
+  // position): nothing is changed for it.
+  const ListedEntry listed = IncomingEntry(entry_position, central_position);
   MailBox record;
-  bool readable = Settings().post_office_dir.has_value() && entry_position >= 0 && central_position >= 0;
-  if (readable) {
-    ulmex::TFIstream in(box_path.c_str(), kBoxReadBufferSize, SH_DENYNONE);
-    readable = in.state() == ulmex::kStreamGood;
-    if (readable) {
-      in.Seek(entry_position, SEEK_SET);
-      ReadBoxEntry(in, entry);
-      readable = in.state() == ulmex::kStreamGood;
-    }
-  }
+  bool readable = Settings().post_office_dir.has_value() && ReadListedEntry(box_path, listed).has_value();
   if (readable) {
     ulmex::TFIstream in(records_path.c_str(), kRecordReadBufferSize, SH_DENYNONE);
     readable = in.state() == ulmex::kStreamGood;
@@ -273,89 +247,10 @@ uint16_t LANReceiveEnvelope(uint16_t session, EMENVELOPE* copy) {
   SaveEnvelope(session, *copy, copy->boxKind, true);
   ADDDEBSTR("    Step2");
 
-  if (!broadcast) {
-    WriteByteAt(box_path, entry_position + kBoxEntryStatusOffset, EML_STATUS_RECEIVED, kBoxWriteBufferSize,
-                SH_DENYWR);
-    ulmex::TimeStamp now_bytes{};
-    ulmex::StampNow(now_bytes);
-    RecordStamp now{};
-    std::memcpy(now.data(), &now_bytes, now.size());
-    if (MarkRecipient(record, EML_DELIVERY_RECEIVED, now) >= 0) record.stamp = now;
-    AppendReceipt(record, record.stamp);
-    if (!HasPendingRecipient(record)) CompleteRecord(record);
-  }
+  if (!broadcast) MarkReceivedInPostOffice(box_path, listed, record);
   const uint16_t result = FinishReceiveEnvelope(session, copy);
   ADDDEBFSTR("<== End LANReceiveEnvelope( ) Res=%u", static_cast<unsigned>(result));
   return result;
-}
-
-uint16_t LANDeleteReceiption(EMENVELOPE& copy) {
-  ADDDEBSTR("==> LANDeleteReceiption( )");
-  uint16_t result = 1;
-  copy.status = EML_STATUS_CLOSED;
-  ulmex::DosFilePtr box(ulmex::OpenRetry(UserBoxPath().c_str(), "r+b", SH_DENYNONE));
-  if (box && copy.entryPosition >= 0) {
-    platform::fseek(box.get(), copy.entryPosition + kBoxEntryStatusOffset, SEEK_SET);
-    platform::fputc(EML_STATUS_CLOSED, box.get());
-    box.reset();
-    ulmex::DosFilePtr records(ulmex::OpenRetry(PostOfficeFile("MAIL.BOX").c_str(), "r+b", SH_DENYNONE));
-    if (records && copy.centralPosition >= 0) {
-      result = 0;
-      platform::fseek(records.get(), copy.centralPosition + kCentralRecordKindOffset, SEEK_SET);
-      if (platform::fgetc(records.get()) == kRecordDone) {
-        platform::fseek(records.get(), copy.centralPosition + kCentralRecordKindOffset, SEEK_SET);
-        platform::fputc(kRecordClosed, records.get());
-      }
-    }
-  }
-  ADDDEBFSTR("<== End EMLReceiveEnvelope( ) Res = %u", static_cast<unsigned>(result));
-  return result;
-}
-
-uint16_t LANReceiveReceiption(uint16_t session, EMENVELOPE* copy) {
-  ADDDEBSTR("==> LANReceiveReceiption( )");
-  bool found = false;
-  {
-    ulmex::TFIstream box(UserBoxPath().c_str(), kReceiptScanBufferSize, SH_DENYNONE);
-    while (box.state() == ulmex::kStreamGood) {
-      UserBox entry;
-      ReadBoxEntry(box, entry);
-      if (box.state() != ulmex::kStreamGood) break;
-      if (entry.marker != kEntryLive) {
-        if (entry.marker != kEntryDeleted) Log("Есть повреждения в локальном почтовом ящике Local.Box");
-        continue;
-      }
-      if (entry.kind != kEntrySentItem || entry.status == EML_STATUS_CLOSED) continue;
-      if (std::memcmp(entry.stamp.data(), copy->stamp, sizeof copy->stamp) != 0) continue;
-      found = true;
-      break;
-    }
-  }
-  bool records_readable = false;
-  if (found) {
-    ulmex::TFIstream records(PostOfficeFile("MAIL.BOX").c_str(), kReceiptRecordBufferSize, SH_DENYNONE);
-    records_readable = records.state() == ulmex::kStreamGood;
-  }
-  if (!records_readable) {
-    envelope_records::FreeEnvelope(copy);
-    return 1;
-  }
-  if (copy->recipients != nullptr) {
-    bool all_done = true;
-    for (int i = 0; i < copy->recipients->count; ++i) {
-      const EMADDRESSITEM* item = copy->recipients->items[i];
-      if (item == nullptr || item->kind == EML_ADDR_EXTERNAL) continue;
-      const uint8_t state = item->state;
-      if (state != EML_DELIVERY_NODE && state != EML_DELIVERY_DELETED && state != EML_DELIVERY_RECEIVED &&
-          state != EML_DELIVERY_FINAL)
-        all_done = false;
-    }
-    if (all_done) LANDeleteReceiption(*copy);
-  }
-  copy->status = EML_STATUS_RECEIPT;
-  platform::SendMessage(SessionWindow(session), EMLM_RECEIVED, 0, reinterpret_cast<platform::LPARAM>(copy));
-  envelope_records::FreeEnvelope(copy);
-  return 0;
 }
 
 }  // namespace envelopes

@@ -17,8 +17,9 @@ uint16_t FinishReceiveEnvelope(uint16_t session, EMENVELOPE* copy);
 uint16_t LANReceiveReceiption(uint16_t session, EMENVELOPE* copy);
 
 // Closes a sent item whose recipients are all done: its box entry gets status 13 and a
-// central record of kind 13 becomes 14. 0 when MAIL.BOX was reached, else 1. The copy stays
-// the caller's.
+// central record of kind 13 becomes 14. 0 when the entry was as listed (live, kind 8,
+// status 10 to 12, pointing at the central position) and MAIL.BOX was reached; else 1, and
+// nothing is changed for an entry not as listed. The copy stays the caller's.
 uint16_t LANDeleteReceiption(EMENVELOPE& copy);
 
 }  // namespace envelopes

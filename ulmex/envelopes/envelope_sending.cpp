@@ -1,14 +1,18 @@
 // EMLSendEnvelope and the delivery steps behind it.
 //
-// Post-office files are shared: MAIL.BOX and node boxes are appended while held
-// SH_DENYWR, so the position taken after the open is the record's own; user boxes are
-// appended SH_DENYRW. Stamps and stored-file numbers are unique through the post office's
-// date.rec and FILES.REC.
+// Post-office files are shared: MAIL.BOX and every box are appended while held SH_DENYWR,
+// so the position taken after the open is the record's own and readers never stop a
+// sending. Stamps and stored-file numbers are unique through the post office's date.rec
+// and FILES.REC. One program of the workstation at a time sends a local copy (its claim
+// file); the copy is checked, under a short hold against the other programs, before the
+// delivery (a copy sent already is not sent again), and marked sent under another such hold
+// after it.
 #include "ulmex/envelopes/envelope_sending.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "common/envelope_records.h"
@@ -23,11 +27,13 @@
 #include "ulmex/core/path_names.h"
 #include "ulmex/core/session_table.h"
 #include "ulmex/diag/message_box.h"
+#include "ulmex/envelopes/box_entry_updates.h"
 #include "ulmex/envelopes/envelope_conversion.h"
 #include "ulmex/envelopes/envelope_counters.h"
 #include "ulmex/envelopes/envelope_names.h"
 #include "ulmex/envelopes/envelope_packing.h"
 #include "ulmex/envelopes/mailbox_streams.h"
+#include "ulmex/envelopes/post_office_marks.h"
 #include "ulmex/envelopes/shared_box_updates.h"
 #include "ulmex/ulmex.h"
 
@@ -35,7 +41,6 @@ namespace envelopes {
 namespace {
 
 constexpr uint16_t kRecordBufferSize = 2048;
-constexpr uint16_t kEntryBufferSize = 128;
 constexpr uint16_t kLocalEntryBufferSize = 512;
 constexpr int kNamingAttempts = 20;
 constexpr size_t kPathBufferSize = 260;
@@ -100,51 +105,98 @@ void DeleteStoredFiles(const MailBox& record) {
     platform::remove(ulmex::MailFilName(office_dir, std::string(file.number, kFileNumberLength)).c_str());
 }
 
-// The local records are needed after the delivery; a workstation that cannot update them
-// must not deliver, or the envelope would stay "waiting" and go out twice.
-bool LocalBoxWritable(const EMENVELOPE& copy) {
-  if (copy.centralPosition < 0 || copy.entryPosition < 0) return false;
-  const ulmex::MailSettings& settings = ulmex::TheMailSettings();
-  if (!settings.local_mail_dir) return false;
-  for (const char* name : {"LMAIL.BOX", "LOCAL.BOX"}) {
-    const std::string path = ulmex::JoinPath(*settings.local_mail_dir, name);
-    ulmex::DosFilePtr file(platform::fopen(path.c_str(), "r+b"));
-    if (!file) return false;
-  }
-  return true;
-}
+bool IsLocalOutgoingStatus(uint8_t status) { return status == 17 || status == 18 || status == 20 || status == 21; }
 
-// Rewrites the saved local record as sent (kind 19) and its LOCAL.BOX entry (status 19).
-bool MarkLocalCopySent(EMENVELOPE& copy, const RecipientBoxes& boxes) {
+// Only one program of the workstation sends a given local copy at a time: it holds the
+// copy's claim file (local mail directory, "S" + the entry's index + ".SND") open and
+// denied to everyone until the copy is marked sent. The file is made by the first claim and
+// removed by the holder; one left behind by a program that died is claimed again, as
+// nothing holds it open any more.
+class SendingClaim {
+ public:
+  explicit SendingClaim(const EMENVELOPE& copy) {
+    const ulmex::MailSettings& settings = ulmex::TheMailSettings();
+    if (copy.entryPosition < 0 || !settings.local_mail_dir) return;
+    char name[32];
+    std::snprintf(name, sizeof name, "S%ld.SND", static_cast<long>(copy.entryPosition / kBoxEntrySize));
+    path_ = ulmex::JoinPath(*settings.local_mail_dir, name);
+    handle_ = platform::sopen(path_.c_str(), O_RDWR | O_CREAT | O_BINARY, SH_DENYRW);
+  }
+  ~SendingClaim() {
+    if (handle_ < 0) return;
+    platform::close(handle_);
+    platform::remove(path_.c_str());
+  }
+  SendingClaim(const SendingClaim&) = delete;
+  SendingClaim& operator=(const SendingClaim&) = delete;
+
+  bool held() const { return handle_ >= 0; }
+
+ private:
+  std::string path_;
+  int handle_ = -1;
+};
+
+// The local copy of the letter being sent, with LMAIL.BOX and LOCAL.BOX held for update
+// against the other programs of the workstation (readers stay in) while this object lives,
+// and its LOCAL.BOX entry read under that hold. The holds are short: the delivery between
+// the check and the mark runs without them, so other programs' saves never wait for it.
+class HeldLocalCopy {
+ public:
+  enum class State { kUnavailable, kWaiting, kSentAlready };
+
+  explicit HeldLocalCopy(const EMENVELOPE& copy) {
+    const ulmex::MailSettings& settings = ulmex::TheMailSettings();
+    if (copy.centralPosition < 0 || copy.entryPosition < 0 || !settings.local_mail_dir) return;
+    records_path_ = ulmex::JoinPath(*settings.local_mail_dir, "LMAIL.BOX");
+    box_path_ = ulmex::JoinPath(*settings.local_mail_dir, "LOCAL.BOX");
+    records_ = std::make_unique<ulmex::TFOstream>(records_path_.c_str(), ulmex::TFOstream::kUpdate, kRecordBufferSize,
+                                                  SH_DENYWR);
+    if (records_->state() != ulmex::kStreamGood) return;
+    box_ = std::make_unique<ulmex::TFOstream>(box_path_.c_str(), ulmex::TFOstream::kUpdate, kLocalEntryBufferSize,
+                                              SH_DENYWR);
+    if (box_->state() != ulmex::kStreamGood) return;
+    ulmex::TFIstream in(box_path_.c_str(), kLocalEntryBufferSize, SH_DENYNONE);
+    if (in.state() != ulmex::kStreamGood) return;
+    in.Seek(copy.entryPosition, SEEK_SET);
+    UserBox entry;
+    ReadBoxEntry(in, entry);
+    if (in.state() != ulmex::kStreamGood || entry.marker != kEntryLive || entry.kind != kEntryLocalOutgoing ||
+        entry.position != copy.centralPosition)
+      return;
+    if (entry.status == EML_STATUS_SENT) state_ = State::kSentAlready;
+    else if (IsLocalOutgoingStatus(entry.status)) state_ = State::kWaiting;
+  }
+
+  State state() const { return state_; }
+  ulmex::TFOstream& records() { return *records_; }
+  ulmex::TFOstream& box() { return *box_; }
+
+ private:
+  std::string records_path_, box_path_;
+  std::unique_ptr<ulmex::TFOstream> records_, box_;
+  State state_ = State::kUnavailable;
+};
+
+// Rewrites the saved local record as sent (kind 19) and its LOCAL.BOX entry (status 19),
+// through the held local files.
+bool MarkLocalCopySent(EMENVELOPE& copy, const RecipientBoxes& boxes, HeldLocalCopy& held) {
   MailBox record = EnvelopeToMailBox(copy);
   UserBox local = EnvelopeToUserBox(copy, kEntryIncoming);
   MarkDelivery(record, boxes);
-  const ulmex::MailSettings& settings = ulmex::TheMailSettings();
-  const std::string records_path = ulmex::JoinPath(*settings.local_mail_dir, "LMAIL.BOX");
-  {
-    ulmex::TFOstream out(records_path.c_str(), ulmex::TFOstream::kUpdate, kRecordBufferSize, ulmex::kPlainOpen);
-    if (out.state() != ulmex::kStreamGood) return false;
-    record.position = copy.centralPosition;
-    record.kind = kRecordLocalSent;
-    out.Seek(record.position, SEEK_SET);
-    WriteCentralRecord(out, record);
-    if (out.Flush() != ulmex::kStreamGood) return false;
-  }
+  record.position = copy.centralPosition;
+  record.kind = kRecordLocalSent;
+  held.records().Seek(record.position, SEEK_SET);
+  WriteCentralRecord(held.records(), record);
+  if (held.records().Flush() != ulmex::kStreamGood) return false;
   local.position = record.position;
   local.status = EML_STATUS_SENT;
   local.kind = kEntryLocalOutgoing;
+  held.box().Seek(copy.entryPosition, SEEK_SET);
+  WriteBoxEntry(held.box(), local);
+  if (held.box().Flush() != ulmex::kStreamGood) return false;
   copy.status = EML_STATUS_SENT;
-  const std::string box_path = ulmex::JoinPath(*settings.local_mail_dir, "LOCAL.BOX");
-  ulmex::TFOstream out(box_path.c_str(), ulmex::TFOstream::kUpdate, kLocalEntryBufferSize, ulmex::kPlainOpen);
-  if (out.state() != ulmex::kStreamGood) return false;
-  out.Seek(copy.entryPosition, SEEK_SET);
-  WriteBoxEntry(out, local);
-  return out.Flush() == ulmex::kStreamGood;
-}
-
-void AppendEntry(const std::string& path, const UserBox& entry, int share_mode) {
-  ulmex::TFOstream out(path.c_str(), ulmex::TFOstream::kAppend, kEntryBufferSize, share_mode);
-  if (out.state() == ulmex::kStreamGood) WriteBoxEntry(out, entry);
+  return true;
 }
 
 // The sender the envelope is filed under. Every client but the special one sends as the
@@ -180,10 +232,11 @@ void TagForChannel(EMENVELOPE& copy, uint16_t user_type) {
 }  // namespace
 
 RecipientBoxes FindRecipientBoxes(const MailBox& record) {
+  const MailUsers users = LoadMailUsers();
   RecipientBoxes boxes;
   boxes.reserve(record.recipients.size());
   for (const AdressItem& recipient : record.recipients)
-    boxes.push_back(FindBoxPath(Text(recipient.name, kSenderNameLength), Text(recipient.host, kHostLength)));
+    boxes.push_back(FindBoxPath(Text(recipient.name, kSenderNameLength), Text(recipient.host, kHostLength), users));
   return boxes;
 }
 
@@ -207,7 +260,7 @@ void MarkDelivery(MailBox& record, const RecipientBoxes& boxes) {
 int DeliverToNode(NodesSent& nodesSent, const std::string& host, const UserBox& entry) {
   if (host == ulmex::TheMailSettings().host) return -1;
   const ulmex::Is99Config& config = ulmex::ThePostOfficeConfig();
-  nodesSent.resize(config.connected.size(), false);
+  nodesSent.resize(config.connected.size(), kNodeUntouched);
   size_t index = config.connected.size();
   for (size_t i = 0; i < config.connected.size(); ++i) {
     if (config.connected[i] == host) {
@@ -216,7 +269,7 @@ int DeliverToNode(NodesSent& nodesSent, const std::string& host, const UserBox& 
     }
   }
   if (index < config.connected.size()) {
-    if (nodesSent[index]) return 2;
+    if (nodesSent[index] != kNodeUntouched) return nodesSent[index] == kNodeAppended ? 2 : 0;
   } else {
     for (const ulmex::RemoteNode& remote : config.remote) {
       if (remote.node == host && remote.gateway < config.connected.size()) {
@@ -225,16 +278,15 @@ int DeliverToNode(NodesSent& nodesSent, const std::string& host, const UserBox& 
       }
     }
     if (index >= config.connected.size()) return 0;
-    if (nodesSent[index]) return 3;
+    if (nodesSent[index] != kNodeUntouched) return nodesSent[index] == kNodeAppended ? 3 : 0;
   }
-  nodesSent[index] = true;
+  nodesSent[index] = kNodeFailed;
   const std::string& node = config.connected[index];
   if (!CheckPlainName(node, "node")) return 0;
   const std::string path = PostOfficePath(node + ".BOX");
   if (platform::access(path.c_str(), 0) != 0) return 0;
-  ulmex::TFOstream out(path.c_str(), ulmex::TFOstream::kAppend, kEntryBufferSize, SH_DENYWR);
-  if (out.state() != ulmex::kStreamGood) return 0;
-  WriteBoxEntry(out, entry);
+  if (AppendBoxEntry(path, entry, false) < 0) return 0;
+  nodesSent[index] = kNodeAppended;
   return 1;
 }
 
@@ -242,9 +294,23 @@ uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
   ADDDEBSTR(" Start SendEnvelope");
   LogStamp("   In Env Date %u %u %u %u %u %u", copy.stamp);
   const uint16_t user_type = SessionUserType(session);
-  if (!ulmex::TheMailSettings().post_office_dir || !LocalBoxWritable(copy)) {
+  if (!ulmex::TheMailSettings().post_office_dir) {
     Log("    Локальный почтовый ящик недоступен");
     return 1;
+  }
+  const SendingClaim claim(copy);
+  if (copy.entryPosition >= 0 && !claim.held()) {
+    Log("    Конверт посылает другая программа");
+    return 1;
+  }
+  {
+    // The marks after the delivery need the local files; a copy sent already goes no more.
+    const HeldLocalCopy check(copy);
+    if (check.state() != HeldLocalCopy::State::kWaiting) {
+      Log(check.state() == HeldLocalCopy::State::kSentAlready ? "    Конверт уже послан"
+                                                               : "    Локальный почтовый ящик недоступен");
+      return 1;
+    }
   }
   if (user_type != kSpecialClient || copy.stamp[0] == 0)
     NewEnvelopeStamp(reinterpret_cast<ulmex::TimeStamp*>(copy.stamp), 0);
@@ -257,7 +323,7 @@ uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
                 platform::cp1251_literal("Ошибка копирования файлов при передаче конверта"));
     return 1;
   }
-  const RecipientBoxes boxes = FindRecipientBoxes(record);
+  RecipientBoxes boxes = FindRecipientBoxes(record);
   MarkDelivery(record, boxes);
 
   {
@@ -280,25 +346,38 @@ uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
   sent_item.status = EML_STATUS_SENT_ITEM;
   LogStamp("   Send Env Date %u %u %u %u %u %u", record.stamp.data());
 
+  // A recipient whose entry could not be written has not got the letter: its state
+  // becomes 0 in the record, and the record completes when nobody else waits for it.
   const std::string& own_host = ulmex::TheMailSettings().host;
   NodesSent nodes_sent;
+  std::vector<size_t> undelivered;
   for (size_t k = 0; k < record.recipients.size(); ++k) {
     if (!boxes[k]) continue;
     const std::string host = Text(record.recipients[k].host, kHostLength);
-    if (host == own_host)
-      AppendEntry(*boxes[k], incoming, SH_DENYRW);
-    else
-      DeliverToNode(nodes_sent, host, incoming);
+    const bool written =
+        host == own_host ? AppendBoxEntry(*boxes[k], incoming, false) >= 0 : DeliverToNode(nodes_sent, host, incoming) > 0;
+    if (!written) {
+      undelivered.push_back(k);
+      record.recipients[k].state = EML_DELIVERY_NONE;
+      boxes[k].reset();
+    }
+  }
+  if (!undelivered.empty() || !HasPendingRecipient(record)) {
+    if (!SettleDelivery(record.position, undelivered)) Log("    Ошибка записи в MAIL.BOX");
   }
   if (user_type != kSpecialClient) {
     const std::string sender = SplitAddress(copy.sender.address).name;
-    if (CheckPlainName(sender, "box")) AppendEntry(PostOfficePath(sender + ".BOX"), sent_item, SH_DENYRW);
+    if (!CheckPlainName(sender, "box") || AppendBoxEntry(PostOfficePath(sender + ".BOX"), sent_item, true) < 0)
+      Log("    Ошибка записи в почтовый ящик отправителя");
   }
 
-  if (!MarkLocalCopySent(copy, boxes)) {
-    // Delivered already: the post-office files stay, as the boxes refer to them.
-    Log("    Ошибка записи в локальный почтовый ящик");
-    return 1;
+  {
+    HeldLocalCopy local(copy);
+    if (local.state() == HeldLocalCopy::State::kUnavailable || !MarkLocalCopySent(copy, boxes, local)) {
+      // Delivered already: the post-office files stay, as the boxes refer to them.
+      Log("    Ошибка записи в локальный почтовый ящик");
+      return 1;
+    }
   }
   ADDDEBSTR(" End SendEnvelope");
   return SendNotice(session, copy);
@@ -365,7 +444,14 @@ extern "C" uint16_t WINAPI EMLSendEnvelope(uint16_t session, const EMENVELOPE* e
     copy->boxKind = EML_BOX_LOCAL_OUTGOING;
     if (user_type != 1) envelopes::TagForChannel(*copy, user_type);
     copy->status = EML_STATUS_SAVED;
-    envelopes::SaveEnvelope(session, *copy, EML_BOX_LOCAL_OUTGOING, user_type == kSpecialClient);
+    if (!envelopes::SaveEnvelope(session, *copy, EML_BOX_LOCAL_OUTGOING, user_type == kSpecialClient)) {
+      // Nothing refers to the packed copies: they go, and the letter is not sent.
+      envelopes::DeleteLocalStoredFiles(copy);
+      envelope_records::FreeEnvelope(copy);
+      Log("    Ошибка записи в локальный почтовый ящик");
+      ADDDEBSTR("    Res => EMLSendEnvelope => Error");
+      return 1;
+    }
   }
   const uint16_t result = EMLGetConnectionType() == PO_TYPE_LAN ? envelopes::SendEnvelope(session, *copy) : 1;
   envelope_records::FreeEnvelope(copy);

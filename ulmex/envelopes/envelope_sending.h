@@ -15,8 +15,9 @@
 
 namespace envelopes {
 
-// One flag per connected node of is99.cnf: a node box gets one entry per envelope.
-using NodesSent = std::vector<bool>;
+// One mark per connected node of is99.cnf: a node box gets one entry per envelope.
+enum : uint8_t { kNodeUntouched = 0, kNodeAppended = 1, kNodeFailed = 2 };
+using NodesSent = std::vector<uint8_t>;
 
 // Delivers the working copy (already saved in the local box); 0 sent, 1 not.
 uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy);
@@ -33,7 +34,8 @@ RecipientBoxes FindRecipientBoxes(const MailBox& record);
 void MarkDelivery(MailBox& record, const RecipientBoxes& boxes);
 
 // Appends the entry to the node box that serves host: -1 the host is this node; 0 no such
-// node or no box; 1 appended; 2 (connected) or 3 (remote) the node already has one.
+// node, no box, or the entry could not be written (now or at the node's earlier append);
+// 1 appended; 2 (connected) or 3 (remote) the node already has one.
 int DeliverToNode(NodesSent& nodesSent, const std::string& host, const UserBox& entry);
 
 // Sends EMLM_SENT for the working copy; a non-zero answer (user type other than 1) drops

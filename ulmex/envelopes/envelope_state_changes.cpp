@@ -1,6 +1,7 @@
-// EMLCHStatEnvelope and the delete in the post office. Status and kind bytes are rewritten
-// through plain updates shared with everyone (SH_DENYNONE); the recipient entry and the
-// completion go through streams that deny writing to others.
+// EMLCHStatEnvelope and the delete in the post office. The listed box entry is checked
+// before anything is written (a second delete, or a stale or crafted position, changes
+// nothing); the entry, the recipient state and the completion are written with the files
+// held against other writers (post_office_marks.h).
 #include "ulmex/envelopes/envelope_state_changes.h"
 
 #include <cstdio>
@@ -17,7 +18,9 @@
 #include "ulmex/core/path_names.h"
 #include "ulmex/core/session_table.h"
 #include "ulmex/core/time_stamp.h"
+#include "ulmex/envelopes/box_entry_updates.h"
 #include "ulmex/envelopes/mailbox_streams.h"
+#include "ulmex/envelopes/post_office_marks.h"
 #include "ulmex/envelopes/shared_box_updates.h"
 #include "ulmex/ulmex.h"
 
@@ -25,7 +28,6 @@ namespace envelopes {
 namespace {
 
 constexpr uint16_t kRecordReadBufferSize = 255;
-constexpr uint16_t kCompletionBufferSize = 512;
 constexpr uint16_t kOperationDelete = 1;
 
 void Log(const char* utf8) { ADDDEBSTR(platform::cp1251_literal(utf8)); }
@@ -49,13 +51,6 @@ bool StatusAllowed(const EMENVELOPE& envelope, uint16_t operation) {
   }
 }
 
-bool WriteByteAt(const std::string& path, int32_t offset, uint8_t value) {
-  ulmex::DosFilePtr file(ulmex::OpenRetry(path.c_str(), "r+b", SH_DENYNONE));
-  if (!file) return false;
-  platform::fseek(file.get(), offset, SEEK_SET);
-  return platform::fputc(value, file.get()) != EOF;
-}
-
 bool ReadRecordAt(int32_t position, MailBox& record) {
   ulmex::TFIstream in(PostOfficeFile("MAIL.BOX").c_str(), kRecordReadBufferSize, SH_DENYNONE);
   if (in.state() != ulmex::kStreamGood) return false;
@@ -63,20 +58,6 @@ bool ReadRecordAt(int32_t position, MailBox& record) {
   if (ReadCentralRecord(in, record) != RecordRead::kSound) return false;
   record.position = position;
   return true;
-}
-
-void CloseRecord(const MailBox& record) {
-  const std::string office_dir = ulmex::TheMailSettings().post_office_dir.value_or(std::string());
-  for (const FileItem& file : record.files) {
-    const std::string number(file.number, kFileNumberLength);
-    if (number.find_first_not_of("0123456789") == std::string::npos)
-      platform::remove(ulmex::MailFilName(office_dir, number).c_str());
-  }
-  ulmex::TFOstream out(PostOfficeFile("MAIL.BOX").c_str(), ulmex::TFOstream::kUpdate, kCompletionBufferSize,
-                       SH_DENYWR);
-  if (out.state() != ulmex::kStreamGood) return;
-  out.Seek(record.position + kCentralRecordKindOffset, SEEK_SET);
-  out.WriteByte(kRecordClosed);
 }
 
 }  // namespace
@@ -87,31 +68,18 @@ uint16_t DeleteInPostOffice(uint16_t session, EMENVELOPE& copy) {
   const std::string box_path = PostOfficeFile(ulmex::TheMailSettings().user_name + ".BOX");
 
   if (sent_item) {
+    const ListedEntry listed = SentItemEntry(copy.entryPosition, copy.centralPosition);
+    if (!ReadListedEntry(box_path, listed) || !SetListedEntryStatus(box_path, listed, EML_STATUS_CLOSED)) return 1;
     copy.status = EML_STATUS_CLOSED;
-    if (!WriteByteAt(box_path, copy.entryPosition + kBoxEntryStatusOffset, EML_STATUS_CLOSED)) return 1;
-    ulmex::DosFilePtr records(ulmex::OpenRetry(PostOfficeFile("MAIL.BOX").c_str(), "r+b", SH_DENYNONE));
-    if (!records) return 1;
-    platform::fseek(records.get(), copy.centralPosition + kCentralRecordKindOffset, SEEK_SET);
-    if (platform::fgetc(records.get()) == kRecordDone) {
-      platform::fseek(records.get(), copy.centralPosition + kCentralRecordKindOffset, SEEK_SET);
-      platform::fputc(kRecordClosed, records.get());
-    }
-    return 0;
+    return CloseDoneRecord(copy.centralPosition) ? 0 : 1;
   }
 
-  // The record is read first: a damaged one must not have the box entry changed for it.
+  // The entry and the record are read first: a stale or damaged one changes nothing.
+  const ListedEntry listed = IncomingEntry(copy.entryPosition, copy.centralPosition);
   MailBox record;
-  if (!ReadRecordAt(copy.centralPosition, record)) return 1;
+  if (!ReadListedEntry(box_path, listed) || !ReadRecordAt(copy.centralPosition, record)) return 1;
+  if (!MarkDeletedInPostOffice(box_path, listed, record)) return 1;
   copy.status = EML_STATUS_DELETED;
-  if (!WriteByteAt(box_path, copy.entryPosition + kBoxEntryStatusOffset, EML_STATUS_DELETED)) return 1;
-
-  ulmex::TimeStamp now_bytes{};
-  ulmex::StampNow(now_bytes);
-  RecordStamp now{};
-  std::memcpy(now.data(), &now_bytes, now.size());
-  MarkRecipient(record, EML_DELIVERY_DELETED, now);
-  if (!HasPendingRecipient(record) && record.kind != kRecordDone) CloseRecord(record);
-  AppendReceipt(record, record.stamp);  // the receipt's stamp starts from the send time
 
   const platform::HWND window = SessionWindow(session);
   if (window != 0) platform::SendMessage(window, EMLM_STATE, 0, reinterpret_cast<platform::LPARAM>(&copy));

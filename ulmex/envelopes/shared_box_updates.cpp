@@ -1,7 +1,6 @@
-// Box updates shared by sending, receiving and deleting. Share modes follow the post
-// office's rules: appends to user boxes deny everything to others, rewrites in place and
-// appends to MAIL.BOX deny writing, readers deny nothing. The local box files belong to
-// this workstation.
+// Box updates shared by sending, receiving and deleting. Writers of a box or of MAIL.BOX
+// deny writing to others and readers deny nothing, so a reader never stops a writer. The
+// local box files are shared the same way by the programs of one workstation.
 #include "ulmex/envelopes/shared_box_updates.h"
 
 #include <cstring>
@@ -16,9 +15,12 @@
 #include "ulmex/core/path_names.h"
 #include "ulmex/core/session_table.h"
 #include "ulmex/core/time_stamp.h"
+#include "ulmex/core/user_registry.h"
+#include "ulmex/envelopes/box_entry_updates.h"
 #include "ulmex/envelopes/envelope_conversion.h"
 #include "ulmex/envelopes/envelope_names.h"
 #include "ulmex/envelopes/mailbox_streams.h"
+#include "ulmex/envelopes/post_office_marks.h"
 #include "ulmex/ulmex.h"
 
 namespace envelopes {
@@ -27,7 +29,8 @@ namespace {
 constexpr uint16_t kRecordBufferSize = 2048;
 constexpr uint16_t kEntryBufferSize = 128;
 constexpr uint16_t kMarkBufferSize = 32;
-constexpr uint16_t kRewriteBufferSize = 1024;
+// The box every user reads: VSEM.BOX.
+constexpr const char* kBroadcastName = "VSEM";
 constexpr uint16_t kReceiptReadBufferSize = 512;
 // Offset of the subject length byte in a central record.
 constexpr int32_t kSubjectLengthOffset = 35;
@@ -46,10 +49,18 @@ std::string PostOfficeFile(const std::string& name) {
 
 bool Exists(const std::string& path) { return !path.empty() && platform::access(path.c_str(), 0) == 0; }
 
-// LOCAL.BOX is only ever updated in place; the first save of a workstation creates it.
+// LOCAL.BOX is only ever updated in place; the first save of a workstation creates it,
+// without truncating what another program may create at the same moment.
 void CreateLocalBoxIfMissing(const std::string& path) {
   if (Exists(path)) return;
-  ulmex::DosFilePtr created(platform::fopen(path.c_str(), "ab"));
+  const int handle = platform::sopen(path.c_str(), O_RDWR | O_CREAT | O_BINARY, SH_DENYNONE);
+  if (handle >= 0) platform::close(handle);
+}
+
+bool IsMailUser(const std::string& name, const MailUsers& users) {
+  for (const std::string& user : users)
+    if (StrCmpDos(user.c_str(), name.c_str()) == 0) return true;
+  return false;
 }
 
 }  // namespace
@@ -81,18 +92,20 @@ bool SaveEnvelope(uint16_t session, EMENVELOPE& envelope, uint16_t boxKind, bool
   ulmex::TFOstream box(box_path.c_str(), ulmex::TFOstream::kUpdate, kEntryBufferSize, SH_DENYWR);
   if (box.state() != ulmex::kStreamGood) return false;
 
-  if (envelope.entryPosition == -1) {
-    box.Seek(0, SEEK_END);
-    envelope.entryPosition = box.Tell();
-  } else {
-    box.Seek(envelope.entryPosition, SEEK_SET);
-  }
   record.position = records.Tell();
   entry.position = record.position;
-  envelope.centralPosition = record.position;
   WriteCentralRecord(records, record);
-  WriteBoxEntry(box, entry);
-  const bool written = records.Flush() == ulmex::kStreamGood && box.Flush() == ulmex::kStreamGood;
+  bool written = records.Flush() == ulmex::kStreamGood;
+  if (written && envelope.entryPosition == -1) {
+    const int32_t at = AppendBoxEntry(box, entry);
+    written = at >= 0;
+    if (written) envelope.entryPosition = at;
+  } else if (written) {
+    box.Seek(envelope.entryPosition, SEEK_SET);
+    WriteBoxEntry(box, entry);
+    written = box.Flush() == ulmex::kStreamGood;
+  }
+  if (written) envelope.centralPosition = record.position;
   ADDDEBSTR(written ? "    Res => SaveEnvelope => Ok" : "    Res => SaveEnvelope => Error");
   return written;
 }
@@ -101,14 +114,19 @@ int DropLocalCopy(const EMENVELOPE* envelope) {
   if (envelope == nullptr || envelope->entryPosition == -1) return 0;
   const std::string box_path = LocalFile("LOCAL.BOX");
   {
-    ulmex::TFOstream box(box_path.c_str(), ulmex::TFOstream::kUpdate, kMarkBufferSize, ulmex::kPlainOpen);
+    ulmex::TFOstream box(box_path.c_str(), ulmex::TFOstream::kUpdate, kMarkBufferSize, SH_DENYWR);
     if (box.state() == ulmex::kStreamGood) {
       box.Seek(envelope->entryPosition + kBoxEntryMarkerOffset, SEEK_SET);
       box.WriteByte(kEntryDeleted);
     }
   }
+  DeleteLocalStoredFiles(envelope);
+  return 1;
+}
+
+void DeleteLocalStoredFiles(const EMENVELOPE* envelope) {
   const ulmex::MailSettings& settings = ulmex::TheMailSettings();
-  if (envelope->files != nullptr && settings.local_file_dir) {
+  if (envelope != nullptr && envelope->files != nullptr && settings.local_file_dir) {
     for (int i = 0; i < envelope->files->count; ++i) {
       const EMFILEITEM* item = envelope->files->items[i];
       if (item == nullptr || item->storedFile == nullptr) continue;
@@ -116,16 +134,27 @@ int DropLocalCopy(const EMENVELOPE* envelope) {
       platform::remove(ulmex::JoinPath(*settings.local_file_dir, item->storedFile).c_str());
     }
   }
-  return 1;
+}
+
+MailUsers LoadMailUsers() {
+  const std::optional<std::string>& cnf_dir = ulmex::TheMailSettings().cnf_dir;
+  if (!cnf_dir) return {};
+  return ulmex::RegisteredUserNames(ulmex::JoinPath(*cnf_dir, "freg.dbf").c_str());
 }
 
 std::optional<std::string> FindBoxPath(const std::string& name, const std::string& host) {
+  return FindBoxPath(name, host, LoadMailUsers());
+}
+
+std::optional<std::string> FindBoxPath(const std::string& name, const std::string& host, const MailUsers& users) {
   if (!CheckPlainName(name, "box") || !CheckPlainName(host, "node")) return std::nullopt;
   const ulmex::MailSettings& settings = ulmex::TheMailSettings();
   const ulmex::Is99Config& config = ulmex::ThePostOfficeConfig();
   const std::string_view host3 = std::string_view(host).substr(0, kHostLength);
   std::string owner;
   if (host == settings.host) {
+    // Only a user's box, or the broadcast box: MAIL.BOX and the node boxes are no one's.
+    if (name != kBroadcastName && !IsMailUser(name, users)) return std::nullopt;
     owner = name;
   } else {
     for (const std::string& node : config.connected) {
@@ -150,26 +179,8 @@ std::optional<std::string> FindBoxPath(const std::string& name, const std::strin
 }
 
 int MarkRecipient(MailBox& record, uint8_t state, const RecordStamp& stamp) {
-  const ulmex::MailSettings& settings = ulmex::TheMailSettings();
-  for (size_t k = 0; k < record.recipients.size(); ++k) {
-    AdressItem& recipient = record.recipients[k];
-    const std::string name = TrimmedField(recipient.name, kSenderNameLength);
-    const std::string host = TrimmedField(recipient.host, kHostLength);
-    if (StrCmpWin(name.c_str(), settings.user_name.c_str()) != 0 ||
-        StrCmpWin(host.c_str(), settings.host.c_str()) != 0)
-      continue;
-    recipient.stamp = stamp;
-    recipient.state = state;
-    const std::string path = PostOfficeFile("MAIL.BOX");
-    ulmex::TFOstream out(path.c_str(), ulmex::TFOstream::kUpdate, kRewriteBufferSize, SH_DENYWR);
-    if (out.state() == ulmex::kStreamGood) {
-      out.Seek(record.position + record.RecipientStampOffset(k), SEEK_SET);
-      out.WriteBytes(stamp.data(), stamp.size());
-      out.WriteByte(state);
-    }
-    return static_cast<int>(k);
-  }
-  return -1;
+  const std::optional<RecipientMark> mark = MarkRecipientOfRecord(record, state, stamp, 0);
+  return mark ? mark->index : -1;
 }
 
 bool HasPendingRecipient(const MailBox& record) {
@@ -178,7 +189,10 @@ bool HasPendingRecipient(const MailBox& record) {
   for (const AdressItem& recipient : record.recipients) {
     const bool on_this_node = std::memcmp(recipient.host, own_host, kHostLength) == 0;
     if (on_this_node) {
-      if (recipient.state != EML_DELIVERY_DELETED && recipient.state != EML_DELIVERY_RECEIVED) return true;
+      // No box (state 0), deleted and received are final.
+      if (recipient.state != EML_DELIVERY_NONE && recipient.state != EML_DELIVERY_DELETED &&
+          recipient.state != EML_DELIVERY_RECEIVED)
+        return true;
     } else if (recipient.state == EML_DELIVERY_NODE) {
       return true;
     }
@@ -186,11 +200,11 @@ bool HasPendingRecipient(const MailBox& record) {
   return false;
 }
 
-void AppendReceipt(const MailBox& record, const RecordStamp& stamp) {
+bool AppendReceipt(const MailBox& record, const RecordStamp& stamp) {
   const std::string sender_host = TrimmedField(record.senderHost, kHostLength);
-  if (sender_host != ulmex::TheMailSettings().host) return;
+  if (sender_host != ulmex::TheMailSettings().host) return true;
   const std::optional<std::string> path = FindBoxPath(TrimmedField(record.senderName, kSenderNameLength), sender_host);
-  if (!path) return;
+  if (!path) return true;
   UserBox receipt;
   receipt.kind = kEntrySentItem;
   receipt.marker = kEntryLive;
@@ -198,8 +212,7 @@ void AppendReceipt(const MailBox& record, const RecordStamp& stamp) {
   receipt.position = record.position;
   receipt.status = EML_STATUS_SENT_ITEM;
   ReadReceiptStamp(record.position, receipt.stamp);
-  ulmex::TFOstream out(path->c_str(), ulmex::TFOstream::kAppend, kEntryBufferSize, SH_DENYRW);
-  if (out.state() == ulmex::kStreamGood) WriteBoxEntry(out, receipt);
+  return AppendBoxEntry(*path, receipt, false) >= 0;
 }
 
 bool ReadReceiptStamp(int32_t centralPosition, RecordStamp& destination) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ulmex/envelope.h"
 #include "ulmex/envelopes/mailbox_records.h"
@@ -23,22 +24,35 @@ bool SaveEnvelope(uint16_t session, EMENVELOPE& envelope, uint16_t boxKind, bool
 // 1 done, 0 when the envelope has no local entry.
 int DropLocalCopy(const EMENVELOPE* envelope);
 
-// The box file of a mail name: the user's box on this node, the node box of a connected
-// node, or the gateway's node box of a remote node; nothing when the name is not plain,
-// the node is unknown or the box file does not exist.
-std::optional<std::string> FindBoxPath(const std::string& name, const std::string& host);
+// Deletes the envelope's stored files from the local file directory.
+void DeleteLocalStoredFiles(const EMENVELOPE* envelope);
 
-// Sets stamp and state of the user's own recipient entry in the record and rewrites them in
-// MAIL.BOX; the entry's index, or -1 when the record has none.
+// The mail users of the post office's user registry (freg.dbf in the configuration
+// directory); empty when it cannot be read.
+using MailUsers = std::vector<std::string>;
+MailUsers LoadMailUsers();
+
+// The box file of a mail name: on this node the box of a registered mail user or the
+// broadcast box VSEM.BOX (never MAIL.BOX or a node box); the node box of a connected node,
+// or the gateway's node box of a remote node; nothing when the name is not plain, not a
+// user, the node is unknown or the box file does not exist. The first form reads the
+// registry itself; a caller that looks up many names passes it once.
+std::optional<std::string> FindBoxPath(const std::string& name, const std::string& host);
+std::optional<std::string> FindBoxPath(const std::string& name, const std::string& host, const MailUsers& users);
+
+// Sets stamp and state of the user's own recipient entry and rewrites them in MAIL.BOX, with
+// the file held against other writers and the record read again under that hold (record
+// then holds the file's form); the entry's index, or -1 when the record has none or MAIL.BOX
+// could not be updated. MarkRecipientOfRecord (post_office_marks.h) also completes it.
 int MarkRecipient(MailBox& record, uint8_t state, const RecordStamp& stamp);
 
-// True while a recipient on this node has not received or deleted the envelope, or one on
-// another node was handed to its node box.
+// True while a recipient on this node has not received or deleted the envelope and has a
+// box (state 0 is final), or one on another node was handed to its node box.
 bool HasPendingRecipient(const MailBox& record);
 
 // Appends a receipt entry (kind 8, status 11) for the record to its sender's box, when the
-// sender is on this node and has a box.
-void AppendReceipt(const MailBox& record, const RecordStamp& stamp);
+// sender is a user on this node with a box. False only when that append failed.
+bool AppendReceipt(const MailBox& record, const RecordStamp& stamp);
 
 // The stamp kept in reference characters 13 to 18 of the record at this MAIL.BOX position;
 // false (destination unchanged) when the reference is 12 characters or shorter or the

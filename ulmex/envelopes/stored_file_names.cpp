@@ -21,7 +21,12 @@ constexpr uint64_t kPeerVisibilityMs = 200;
 constexpr uint64_t kAfterNamingMs = 55;
 constexpr int kCreationFailuresAllowed = 20;
 
-int32_t Wrapped(int32_t number) { return number >= kStoredFileNumbers || number < 0 ? 0 : number; }
+// The number after `number`, in unsigned arithmetic as FILES.REC may hold anything:
+// 999999 and every value beyond it wrap to 0.
+int32_t After(uint32_t number) {
+  const uint32_t next = number + 1u;
+  return next >= static_cast<uint32_t>(kStoredFileNumbers) ? 0 : static_cast<int32_t>(next);
+}
 
 void WaitUntil(uint64_t started, uint64_t span) {
   const uint64_t elapsed = platform::clock().monotonic_ms() - started;
@@ -47,7 +52,7 @@ std::string StoredFilePath(const std::string& file_dir, int32_t number) {
 }  // namespace
 
 int32_t NextFileCounterIn(const std::string& mail_dir, StoredFileCounter& counter, int32_t current) {
-  int32_t next = Wrapped(current + 1);
+  int32_t next = After(static_cast<uint32_t>(current));
   const std::string path = ulmex::JoinPath(mail_dir, "FILES.REC");
   const int handle = OpenCounterFile(path, counter.counter_failed);
   if (handle < 0) {
@@ -57,7 +62,8 @@ int32_t NextFileCounterIn(const std::string& mail_dir, StoredFileCounter& counte
   uint8_t bytes[kFilesRecSize];
   const int got = platform::read(handle, bytes, sizeof bytes);
   if (auto stored = DecodeFilesRec(bytes, got > 0 ? static_cast<size_t>(got) : 0)) {
-    if (*stored >= next) next = Wrapped(*stored + 1);
+    const auto stored_number = static_cast<uint32_t>(*stored);
+    if (stored_number >= static_cast<uint32_t>(next)) next = After(stored_number);
   }
   const FilesRecBytes encoded = EncodeFilesRec(next);
   platform::lseek(handle, 0, SEEK_SET);
@@ -131,7 +137,7 @@ const std::optional<std::string>& MailDirOf(int local) {
 
 int32_t NextFileCounter(int32_t current, int local) {
   const std::optional<std::string>& dir = MailDirOf(local);
-  if (!dir || dir->empty()) return Wrapped(current + 1);
+  if (!dir || dir->empty()) return After(static_cast<uint32_t>(current));
   StoredFileCounter fresh;
   return NextFileCounterIn(*dir, fresh, current);
 }

@@ -106,6 +106,27 @@ TEST(StoredFileNames, AfterTheLastNumberComesZero) {
   EXPECT_GE(clock.slept_ms(), 200u + 55u) << "post-office names stay visible to the peers first";
 }
 
+TEST(StoredFileNames, DamagedFilesRecWrapsInUnsignedArithmetic) {
+  struct Case {
+    int32_t stored;
+    int32_t current;  // the in-memory counter
+    int32_t next;
+  };
+  const Case cases[] = {
+      {0x7fffffff, 1, 0}, {-1, 1, 0}, {-5, 1, 0}, {999998, 1, 999999}, {17, 0x7fffffff, 18}, {3, 999999, 4},
+  };
+  for (const Case& c : cases) {
+    DosTestDirs dirs;
+    const fs::path mail = dirs.MailDir("post");
+    WriteFilesRec(mail, c.stored);
+    envelopes::StoredFileCounter counter;
+    EXPECT_EQ(envelopes::NextFileCounterIn(DosTestDirs::Dos(mail), counter, c.current), c.next) << c.stored;
+    int32_t written = -2;
+    std::ifstream(mail / "FILES.REC", std::ios::binary).read(reinterpret_cast<char*>(&written), 4);
+    EXPECT_EQ(written, c.next) << c.stored;
+  }
+}
+
 TEST(StoredFileNames, SkipsExistingFilesAndKeepsCountingWithoutFilesRec) {
   DosTestDirs dirs;
   const fs::path mail = dirs.MailDir("local");

@@ -255,6 +255,25 @@ TEST_F(Listing, DamagedEntriesDoNotHideTheOnesBehindThem) {
   EXPECT_EQ(g_listed[4].files.size(), 2u);
 }
 
+TEST_F(Listing, RecordCutByTheEndOfItsFileListsAsDamaged) {
+  const uint16_t session = Session(1);
+  Local(Letter("whole"), EML_BOX_LOCAL_OUTGOING, EML_STATUS_SAVED);
+  // A crash while LMAIL.BOX was written: a record whose counts claim 32767 files and
+  // recipients, cut after the first file.
+  std::vector<uint8_t> cut = fixtures::CentralRecordBytes(Letter("cut"), static_cast<int32_t>(fs::file_size(local_ / "LMAIL.BOX")));
+  cut[25] = cut[27] = 0xff;
+  cut[26] = cut[28] = 0x7f;
+  cut.resize(37 + 3 + 12 + 20);
+  const int32_t at = fixtures::AppendBytes(local_ / "LMAIL.BOX", cut);
+  fixtures::AppendBoxEntry(local_ / "LOCAL.BOX", {EML_BOX_LOCAL_OUTGOING, 6, {}, at, EML_STATUS_SAVED});
+
+  ASSERT_EQ(EMLGetEnvelopeHeader(session, EML_BOX_LOCAL_ALL, 0), 0);
+  ASSERT_EQ(SubjectsSeen(), (Names{"whole", "", "<end>"}));
+  EXPECT_EQ(g_listed[0].files.size(), 2u);
+  EXPECT_TRUE(g_listed[1].files.empty());
+  EXPECT_TRUE(g_listed[1].recipients.empty());
+}
+
 TEST_F(Listing, ReopenLetsTheHandlerRewriteTheBoxWhileTheListingRuns) {
   const uint16_t session = Session(1);
   Post("IVANOV.BOX", Letter("one"));

@@ -207,6 +207,19 @@ TEST(CentralRecordCodec, EveryTruncationIsReportedAndNeverReadsPastTheInput) {
   }
 }
 
+TEST(CentralRecordCodec, ACutRecordKeepsOnlyTheEntriesReadInFull) {
+  Bytes bytes = Encode(SampleRecord());
+  // Counts of 32767 files and recipients, and the bytes of the first file and a half.
+  bytes[25] = bytes[27] = 0xff;
+  bytes[26] = bytes[28] = 0x7f;
+  const size_t header = kCentralRecordFixedSize + SampleRecord().subject.size() + SampleRecord().referenceLength;
+  bytes.resize(header + kFileEntrySize + kFileEntrySize / 2);
+  MailBox back;
+  EXPECT_EQ(Decode(bytes, back), RecordRead::kCut);
+  EXPECT_EQ(back.files.size(), 1u);
+  EXPECT_TRUE(back.recipients.empty());
+}
+
 TEST(CentralRecordCodec, GarbageNeverCrashes) {
   std::mt19937 random(12345);
   const Bytes sound = Encode(SampleRecord());

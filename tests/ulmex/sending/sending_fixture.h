@@ -1,6 +1,7 @@
-// A post office (node AAA, connected node BBB, remote node CCC behind BBB) and a
-// workstation's local mail directory on drive Z, configured straight into the library's
-// settings, with a client window that records every EMLM_SENT.
+// A post office (node AAA, connected node BBB, remote node CCC behind BBB, the mail users of
+// RegisteredUsers() in its freg.dbf) and a workstation's local mail directory on drive Z,
+// configured straight into the library's settings, with a client window that records every
+// EMLM_SENT.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "common/envelope_records.h"
 #include "fixtures/dos_test_dirs.h"
 #include "fixtures/mailbox_writer.h"
+#include "fixtures/post_office.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "ulmex/core/library_state.h"
@@ -142,12 +144,23 @@ inline platform::LRESULT ClientProc(platform::HWND hwnd, platform::UINT msg, pla
   return SentAnswer();
 }
 
+// The mail users of the test post office (a Cyrillic one in code page 866 among them).
+inline std::vector<std::string> RegisteredUsers() {
+  return {"IVANOV", "PETROV", "SIDOROV", "W0", "W1", "W2", "W3", "\x8f\x85\x92\x90\x8e\x82"};
+}
+
 class SendingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetSessionTable();  // a load has 15 session starts; every test starts afresh
     post_ = dirs_.MailDir("post");
     local_ = dirs_.MailDir("local");
+    cnf_ = dirs_.MailDir("cnf");
+    std::vector<fixtures::UserRecord> users;
+    for (const std::string& name : RegisteredUsers()) users.push_back({.name = name, .password = "PW"});
+    users.push_back({.name = "GONE", .password = "PW", .deleted = true});
+    users.push_back({.name = "CLERK", .password = "PW", .system = "12"});
+    WriteBytes(cnf_ / "freg.dbf", fixtures::FregDbfBytes(users));
     Configure("IVANOV");
     for (const char* box : {"MAIL.BOX", "IVANOV.BOX", "PETROV.BOX", "BBB.BOX"}) fixtures::CreateEmptyFile(post_ / box);
     platform::WNDCLASS wc{};
@@ -175,6 +188,7 @@ class SendingTest : public ::testing::Test {
     settings.post_office_file_dir = DosTestDirs::Dos(post_ / "MAILFIL");
     settings.local_mail_dir = DosTestDirs::Dos(local_);
     settings.local_file_dir = DosTestDirs::Dos(local_ / "MAILFIL");
+    settings.cnf_dir = DosTestDirs::Dos(cnf_);
     settings.user_name = user;
     settings.host = "AAA";
     const fs::path cnf = dirs_.root() / ("is99-" + user + ".cnf");
@@ -227,7 +241,7 @@ class SendingTest : public ::testing::Test {
   platform::FakeClock clock_{1700000000};
   platform::ScopedClock clock_guard_{clock_};
   DosTestDirs dirs_;
-  fs::path post_, local_;
+  fs::path post_, local_, cnf_;
   platform::HWND window_ = 0;
 };
 
