@@ -116,6 +116,7 @@ class Auditor {
     CheckActions();
     CheckTakenLetters();
     for (const std::string& error : journal_.list_errors) r_.Add("ulmex list failed", Weight::kOther, error);
+    for (const std::string& line : journal_.unreadable) r_.Add("a journal line cannot be read", Weight::kOther, line);
     for (const auto& [what, count] : journal_.list_status)
       if (what.find(" exit 0") == std::string::npos) r_.figures.lists_failed += static_cast<size_t>(count);
     if (!options_.check_json.empty()) JudgeCheck();

@@ -55,44 +55,71 @@ void JournalWriter::Line(const std::vector<std::string>& fields) {
     throw std::runtime_error("cannot write the journal");
 }
 
-void ReadJournal(const std::filesystem::path& path, const std::string& workstation, Journal& journal) {
-  const std::string bytes = ReadBytes(path);
-  std::map<std::string, size_t> open_sends;           // token -> index in sends
-  std::map<std::string, size_t> open_actions;         // op + token -> index in actions
-  size_t from = 0;
-  for (size_t end; (end = bytes.find('\n', from)) != std::string::npos; from = end + 1) {
-    const std::vector<std::string> f = Split(bytes.substr(from, end - from), '\t');
+namespace {
+
+// Pairs each ending line with the line that began the operation.
+class JournalReader {
+ public:
+  JournalReader(const std::string& workstation, Journal& journal) : workstation_(workstation), journal_(journal) {}
+
+  void Line(const std::vector<std::string>& f) {
     const std::string& kind = f[0];
     if (kind == "start") {
-      ++journal.incarnations;
+      ++journal_.incarnations;
     } else if (kind == "send" && f.size() >= 3) {
-      SendAction send{.token = f[1], .workstation = workstation, .to = Split(f[2], ','), .files = {}, .status = {}, .error = {}};
+      SendAction send{.token = f[1], .workstation = workstation_, .to = Split(f[2], ','), .files = {}, .status = {}, .error = {}};
       for (size_t i = 3; i < f.size(); ++i) {
         const auto parts = Split(f[i], '|');
-        if (parts.size() == 3) send.files.push_back({parts[0], std::stoull(parts[1]), parts[2]});
+        if (parts.size() != 3) throw std::invalid_argument("not a file");
+        send.files.push_back({parts[0], std::stoull(parts[1]), parts[2]});
       }
-      open_sends[send.token] = journal.sends.size();
-      journal.sends.push_back(std::move(send));
-    } else if (kind == "sent" && f.size() >= 3 && open_sends.count(f[1])) {
-      SendAction& send = journal.sends[open_sends[f[1]]];
+      open_sends_[send.token] = journal_.sends.size();
+      journal_.sends.push_back(std::move(send));
+    } else if (kind == "sent" && f.size() >= 3 && open_sends_.count(f[1])) {
+      SendAction& send = journal_.sends[open_sends_[f[1]]];
       send.status = std::stoi(f[2]);
       send.error = f.size() > 3 ? f[3] : "";
     } else if (kind == "try" && f.size() >= 4) {
-      open_actions[f[1] + " " + f[2]] = journal.actions.size();
-      journal.actions.push_back({.op = f[1], .token = f[2], .workstation = workstation, .entry = std::stoll(f[3]),
-                                 .status = {}, .error = {}, .files = {}});
-    } else if (kind == "done" && f.size() >= 4 && open_actions.count(f[1] + " " + f[2])) {
-      BoxAction& action = journal.actions[open_actions[f[1] + " " + f[2]]];
-      open_actions.erase(f[1] + " " + f[2]);
+      open_actions_[f[1] + " " + f[2]] = journal_.actions.size();
+      journal_.actions.push_back({.op = f[1], .token = f[2], .workstation = workstation_, .entry = std::stoll(f[3]),
+                                  .status = {}, .error = {}, .files = {}});
+    } else if (kind == "done" && f.size() >= 4 && open_actions_.count(f[1] + " " + f[2])) {
+      BoxAction& action = journal_.actions[open_actions_[f[1] + " " + f[2]]];
+      open_actions_.erase(f[1] + " " + f[2]);
       action.status = std::stoi(f[3]);
       action.error = f.size() > 4 ? f[4] : "";
       for (size_t i = 5; i < f.size(); ++i) {
         const auto parts = Split(f[i], '|');
-        if (parts.size() == 4) action.files.push_back({parts[0], parts[3], std::stoull(parts[1]), parts[2]});
+        if (parts.size() != 4) throw std::invalid_argument("not a file");
+        action.files.push_back({parts[0], parts[3], std::stoull(parts[1]), parts[2]});
       }
     } else if (kind == "list" && f.size() >= 3) {
-      ++journal.list_status[workstation + " exit " + f[1]];
-      if (f[1] != "0" && f.size() > 3) journal.list_errors.push_back(workstation + ": " + f[3]);
+      ++journal_.list_status[workstation_ + " exit " + f[1]];
+      if (f[1] != "0" && f.size() > 3) journal_.list_errors.push_back(workstation_ + ": " + f[3]);
+    } else {
+      throw std::invalid_argument("not a journal line");
+    }
+  }
+
+ private:
+  const std::string& workstation_;
+  Journal& journal_;
+  std::map<std::string, size_t> open_sends_;    // token -> index in sends
+  std::map<std::string, size_t> open_actions_;  // op and token -> index in actions
+};
+
+}  // namespace
+
+void ReadJournal(const std::filesystem::path& path, const std::string& workstation, Journal& journal) {
+  const std::string bytes = ReadBytes(path);
+  JournalReader reader(workstation, journal);
+  size_t from = 0;
+  for (size_t end; (end = bytes.find('\n', from)) != std::string::npos; from = end + 1) {
+    const std::string line = bytes.substr(from, end - from);
+    try {
+      reader.Line(Split(line, '\t'));
+    } catch (const std::exception&) {
+      journal.unreadable.push_back(workstation + ": " + line.substr(0, 200));
     }
   }
 }

@@ -70,6 +70,7 @@ struct Journal {
   std::map<std::string, int> list_status;  // "WS status" -> count
   std::vector<std::string> list_errors;
   int incarnations = 0;
+  std::vector<std::string> unreadable;  // lines that are none of the above
 };
 
 // Adds the journal of one workstation; a last line without its line feed is ignored.
