@@ -74,12 +74,14 @@ PostOffice ReadPostOffice(const StressWorld& world) {
   return po;
 }
 
-// Letters a workstation still holds: live entries of its local box, by token.
-std::set<std::string> LocalLetters(const StressWorkstation& ws) {
-  std::set<std::string> tokens;
+// Letters a workstation still holds as received ones: live entries of kind 16 in its
+// local box, by token (a token twice when it is there twice).
+std::multiset<std::string> LocalLetters(const StressWorkstation& ws) {
+  constexpr uint8_t kLocalReceived = 16;
+  std::multiset<std::string> tokens;
   const CentralFile records = ReadCentralFile(ReadBytes(ws.local_mail / "LMAIL.BOX"));
   for (const BoxEntry& entry : ReadBoxFile(ReadBytes(ws.local_mail / "LOCAL.BOX")).entries)
-    if (entry.live())
+    if (entry.live() && entry.kind == kLocalReceived)
       if (const CentralRecord* record = records.At(entry.position)) tokens.insert(FindToken(record->subject));
   return tokens;
 }
@@ -117,6 +119,7 @@ class Auditor {
     CheckTakenLetters();
     for (const std::string& error : journal_.list_errors) r_.Add("ulmex list failed", Weight::kOther, error);
     for (const std::string& line : journal_.unreadable) r_.Add("a journal line cannot be read", Weight::kOther, line);
+    for (const std::string& fault : journal_.faults) r_.Add("a sanitizer reported a fault of ulmex", Weight::kOther, fault);
     for (const auto& [what, count] : journal_.list_status)
       if (what.find(" exit 0") == std::string::npos) r_.figures.lists_failed += static_cast<size_t>(count);
     if (!options_.check_json.empty()) JudgeCheck();
@@ -324,6 +327,13 @@ class Auditor {
       else
         got.insert(file.hash);
     }
+    for (const ReceivedFile& file : action.files) {
+      if (file.hash == "missing") continue;
+      if (!received_paths_.insert(file.path).second)
+        r_.Add("two received files were given one name", Weight::kLost, what + ": " + file.path);
+      else if (ContentHash(ReadBytes(file.path)) != file.hash)
+        r_.Add("a received file was overwritten or removed later", Weight::kLost, what + ": " + file.name + " " + file.path);
+    }
     if (got != expected) {
       std::multiset<std::string> missing;
       std::set_difference(expected.begin(), expected.end(), got.begin(), got.end(), std::inserter(missing, missing.end()));
@@ -360,15 +370,24 @@ class Auditor {
   // successful receive or delete: only a killed receive may explain it, and then the
   // workstation still holds the letter (local box or receive directory).
   void CheckTakenLetters() {
-    std::set<std::pair<std::string, std::string>> succeeded, cut, failed;
+    std::set<std::pair<std::string, std::string>> succeeded, received, cut, failed;
     for (const BoxAction& action : journal_.actions) {
       const auto key = std::make_pair(action.token, action.workstation);
       if (!action.status) cut.insert(key);
       else if (*action.status == 0) succeeded.insert(key);
       else failed.insert(key);
+      if (action.status == 0 && action.op == "receive") received.insert(key);
     }
     for (const StressWorkstation& ws : world_.workstations()) {
-      std::set<std::string> held;
+      const std::multiset<std::string> local = LocalLetters(ws);
+      // A receive that went through has taken the letter out of the local box as well;
+      // a copy left there (say by an earlier receive that was cut) would come a second time.
+      for (const std::string& token : std::set<std::string>(local.begin(), local.end()))
+        if (received.count({token, ws.box_name}) || local.count(token) > 1)
+          r_.Add("a letter received waits in the local box as well", Weight::kDuplicated,
+                 token + " in the local box of " + ws.box_name + " (" + std::to_string(local.count(token)) + " times)",
+                 local.count(token) - (received.count({token, ws.box_name}) ? 0 : 1));
+      std::set<std::string> held(local.begin(), local.end());
       bool held_read = false;
       for (const BoxEntry& entry : po_.boxes.at(ws.box_name).entries) {
         if (entry.kind != kIncoming || (entry.live() && entry.status == 2)) continue;
@@ -381,7 +400,6 @@ class Auditor {
                                  std::to_string(entry.status) + ")";
         if (cut.count(key)) {
           if (!held_read) {
-            held = LocalLetters(ws);
             for (const std::string& t : LeftInReceiveDirectory(ws)) held.insert(t);
             held_read = true;
           }
@@ -429,6 +447,7 @@ class Auditor {
   const AuditOptions& options_;
   const PostOffice po_;
   std::map<std::string, const SendAction*> sends_;
+  std::set<std::string> received_paths_;
   AuditReport r_;
 };
 

@@ -60,11 +60,12 @@ class AuditTest : public ::testing::Test {
       const size_t gap = text.find("  ", 2);
       const std::string path = text.substr(gap + 2), bytes = ReadBytes(path);
       line.push_back(text.substr(2, gap - 2) + "|" + std::to_string(bytes.size()) + "|" + ContentHash(bytes) + "|" + path);
-      fs::remove(path);
     }
     receive_line_ = new std::vector<std::string>(line);
     journal.Line(line);
     Keep(world_->mail_dir(), "MAIL.orig");
+    Keep(to.inbox, "in box.orig");
+    Keep(to.local_mail, "local mail.orig");
   }
   static void TearDownTestSuite() {
     delete receive_line_;
@@ -73,6 +74,8 @@ class AuditTest : public ::testing::Test {
   // Every case starts from the untouched files.
   void SetUp() override {
     Restore(world_->mail_dir(), "MAIL.orig");
+    Restore(world_->workstations()[1].inbox, "in box.orig");
+    Restore(world_->workstations()[1].local_mail, "local mail.orig");
     for (const StressWorkstation& ws : world_->workstations()) {
       const fs::path kept = ws.journal.string() + ".orig";
       if (!fs::exists(kept)) fs::copy_file(ws.journal, kept);
@@ -194,13 +197,20 @@ TEST_F(AuditTest, EachTamperingIsNamed) {
          journal.Line({"done", "receive", "W1-1-2", "1", "ulmex: could not receive"});
        },
        {"ulmex receive failed", "a failed receive or delete took the letter from the box"}},
+      {"the received letter back in the local box",
+       [&](const StressWorld&) {
+         const fs::path local = world_->workstations()[1].local_mail / "LOCAL.BOX";
+         for (const BoxEntry& entry : ReadBoxFile(ReadBytes(local)).entries)
+           if (entry.kind == 16) Poke(local, entry.offset + 1, 6);
+       },
+       {"a letter received waits in the local box as well"}},
       {"one receive noted twice",
        [&](const StressWorld&) {
          JournalWriter journal(second_journal);
          journal.Line({"try", "receive", "W1-1-1", std::to_string(receive_entry_)});
          journal.Line(*receive_line_);
        },
-       {"a letter was received or deleted more than once by one recipient"}},
+       {"a letter was received or deleted more than once by one recipient", "two received files were given one name"}},
       {"a received file that differs",
        [&](const StressWorld&) {
          std::vector<std::string> line = *receive_line_;
@@ -210,7 +220,10 @@ TEST_F(AuditTest, EachTamperingIsNamed) {
          Write(second_journal, text);
          JournalWriter(second_journal).Line(line);
        },
-       {"received files differ from the files sent"}},
+       {"received files differ from the files sent", "a received file was overwritten or removed later"}},
+      {"a received file removed afterwards",
+       [&](const StressWorld&) { fs::remove(receive_line_->back().substr(receive_line_->back().rfind('|') + 1)); },
+       {"a received file was overwritten or removed later"}},
       {"the waiting letter's record closed",
        [&](const StressWorld&) { Poke(mail / "MAIL.BOX", RecordOf("W1-1-2").offset + 1, 13); },
        {"a record was completed while a recipient still waits", "a stored file of a completed letter stays"}},

@@ -96,6 +96,8 @@ class JournalReader {
     } else if (kind == "list" && f.size() >= 3) {
       ++journal_.list_status[workstation_ + " exit " + f[1]];
       if (f[1] != "0" && f.size() > 3) journal_.list_errors.push_back(workstation_ + ": " + f[3]);
+    } else if (kind == "fault" && f.size() >= 3) {
+      journal_.faults.push_back(workstation_ + " " + f[1] + ": " + f[2]);
     } else {
       throw std::invalid_argument("not a journal line");
     }

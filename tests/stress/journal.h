@@ -9,6 +9,7 @@
 //   try     receive|delete TOKEN ENTRY               before ulmex receive / delete
 //   done    receive|delete TOKEN STATUS ERROR [NAME|SIZE|HASH|PATH ...]
 //   list    STATUS COUNT ERROR
+//   fault   COMMAND REPORT                           a sanitizer's report on stderr
 #pragma once
 
 #include <cstdint>
@@ -70,6 +71,7 @@ struct Journal {
   std::map<std::string, int> list_status;  // "WS status" -> count
   std::vector<std::string> list_errors;
   int incarnations = 0;
+  std::vector<std::string> faults;      // "WS COMMAND: report"
   std::vector<std::string> unreadable;  // lines that are none of the above
 };
 

@@ -76,7 +76,11 @@ class Workstation {
 
  private:
   ToolResult Ulmex(const std::vector<std::string>& args) {
-    return RunTool("ulmex", args, s_.workstation.machine_root, s_.workstation.scratch, kCommandLimit);
+    ToolResult run = RunTool("ulmex", args, s_.workstation.machine_root, s_.workstation.scratch, kCommandLimit);
+    // A sanitizer's report would otherwise pass for an ordinary exit status 1.
+    if (run.err.find("Sanitizer") != std::string::npos || run.err.find("runtime error:") != std::string::npos)
+      journal_.Line({"fault", args[0], OneField(ErrorSummary(run.err))});
+    return run;
   }
   static std::string Status(const ToolResult& run) { return std::to_string(run.timed_out ? -2 : run.status); }
 
@@ -137,8 +141,8 @@ class Workstation {
     journal_.Line(line);
   }
 
-  // The "  NAME  PATH" lines of ulmex receive: each file is read (and then removed, so that
-  // the directory stays small) and entered with its size and hash.
+  // The "  NAME  PATH" lines of ulmex receive: each file is entered with its size and hash.
+  // The files stay: every later receive must find names of its own beside them.
   static void AddReceivedFiles(const std::string& out, std::vector<std::string>& line) {
     size_t from = 0;
     for (size_t end; (end = out.find('\n', from)) != std::string::npos; from = end + 1) {
@@ -152,7 +156,6 @@ class Workstation {
       const std::string bytes = present ? ReadBytes(path) : "";
       line.push_back(OneField(name) + "|" + std::to_string(bytes.size()) + "|" + (present ? ContentHash(bytes) : "missing") +
                      "|" + OneField(path));
-      if (present) fs::remove(path, error);
     }
   }
 
