@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
-#include <nlohmann/json.hpp>
 
 #include "mailbox_files.h"
+#include "platform/codepage.h"
 #include "workstation_loop.h"
 
 namespace stress {
@@ -28,6 +29,37 @@ std::pair<std::string, std::string> SplitAddress(const std::string& address) {
   const size_t dot = address.find('.');
   const std::string name = address.substr(0, dot), host = dot == std::string::npos ? "" : address.substr(dot + 1);
   return {Upper(name.substr(0, 7)), Upper(host.substr(0, 3))};
+}
+
+// A file name as the post office keeps it (8 and 3 characters) of a name that fits them
+// already, upper case in the DOS code page; "" for a longer name, whose short form is the
+// sending side's choice.
+std::string ShortName(const std::string& utf8_name) {
+  std::string name = platform::cp866(utf8_name);
+  for (char& c : name) {
+    auto b = static_cast<unsigned char>(c);
+    if (b >= 'a' && b <= 'z')
+      b = static_cast<unsigned char>(b - 'a' + 'A');
+    else if (b >= 0xA0 && b <= 0xAF)
+      b = static_cast<unsigned char>(b - 0x20);  // а..п
+    else if (b >= 0xE0 && b <= 0xEF)
+      b = static_cast<unsigned char>(b - 0x50);  // р..я
+    else if (b == 0xF1)
+      b = 0xF0;  // ё
+    c = static_cast<char>(b);
+  }
+  if (!name.empty() && name.back() == '.') name.pop_back();  // "README." is README
+  const size_t dot = name.rfind('.');
+  const size_t stem = dot == std::string::npos ? name.size() : dot;
+  const size_t extension = dot == std::string::npos ? 0 : name.size() - dot - 1;
+  if (stem == 0 || stem > 8 || extension > 3 || name.find_first_of(" .") < stem) return "";
+  return name;
+}
+
+std::string ExitText(int status) {
+  if (status == -2) return "hung and was killed after the time limit";
+  if (status == -1) return "did not exit";
+  return "exit " + std::to_string(status);
 }
 
 bool Pending(const RecipientEntry& to, const std::string& own_node) {
@@ -52,7 +84,8 @@ struct PostOffice {
     auto it = boxes.find(box);
     if (it == boxes.end()) return found;
     for (const BoxEntry& entry : it->second.entries)
-      if (entry.position == position && entry.kind == kind && (entry.live() || entry.deleted())) found.push_back(&entry);
+      if (entry.position == position && entry.kind == kind && (entry.live() || entry.deleted()))
+        found.push_back(&entry);
     return found;
   }
   const BoxEntry* EntryAtOffset(const std::string& box, int64_t offset) const {
@@ -119,7 +152,8 @@ class Auditor {
     CheckTakenLetters();
     for (const std::string& error : journal_.list_errors) r_.Add("ulmex list failed", Weight::kOther, error);
     for (const std::string& line : journal_.unreadable) r_.Add("a journal line cannot be read", Weight::kOther, line);
-    for (const std::string& fault : journal_.faults) r_.Add("a sanitizer reported a fault of ulmex", Weight::kOther, fault);
+    for (const std::string& fault : journal_.faults)
+      r_.Add("a sanitizer reported a fault of ulmex", Weight::kOther, fault);
     for (const auto& [what, count] : journal_.list_status)
       if (what.find(" exit 0") == std::string::npos) r_.figures.lists_failed += static_cast<size_t>(count);
     if (!options_.check_json.empty()) JudgeCheck();
@@ -135,8 +169,8 @@ class Auditor {
   void CheckCentralFile() {
     size_t torn = 0;
     for (const Damage& damage : po_.central.damage) {
-      const std::string example = "MAIL.BOX bytes " + std::to_string(damage.from) + " to " + std::to_string(damage.to) +
-                                  ": " + damage.what;
+      const std::string example =
+          "MAIL.BOX bytes " + std::to_string(damage.from) + " to " + std::to_string(damage.to) + ": " + damage.what;
       // A killed append may leave the start of a record behind; more of those than kills is damage.
       if (options_.kills && ++torn <= options_.kill_count) continue;
       r_.Add("MAIL.BOX holds a stretch that is no record", Weight::kOther, example);
@@ -155,7 +189,8 @@ class Auditor {
     }
     for (const auto& [token, records] : po_.by_token) {
       if (token.empty()) {
-        r_.Add("a record of MAIL.BOX belongs to no letter sent", Weight::kOther, Describe(*records.front()), records.size());
+        r_.Add("a record of MAIL.BOX belongs to no letter sent", Weight::kOther, Describe(*records.front()),
+               records.size());
         continue;
       }
       if (records.size() > 1)
@@ -168,7 +203,8 @@ class Auditor {
   void CheckBoxes() {
     for (const auto& [name, box] : po_.boxes) {
       if (box.partial_tail != 0 && !options_.kills)
-        r_.Add("a box ends in a partial entry", Weight::kOther, name + ".BOX: " + std::to_string(box.partial_tail) + " bytes");
+        r_.Add("a box ends in a partial entry", Weight::kOther,
+               name + ".BOX: " + std::to_string(box.partial_tail) + " bytes");
       if (name == "VSEM" && !box.entries.empty())
         r_.Add("the broadcast box got entries", Weight::kOther, std::to_string(box.entries.size()) + " entries");
       for (const BoxEntry& entry : box.entries) {
@@ -189,12 +225,14 @@ class Auditor {
 
   void CheckSend(const SendAction& send) {
     ++r_.figures.sends;
-    if (!send.status) ++r_.figures.sends_cut;
-    else if (*send.status == 0) ++r_.figures.sends_done;
+    if (!send.status)
+      ++r_.figures.sends_cut;
+    else if (*send.status == 0)
+      ++r_.figures.sends_done;
     else {
       ++r_.figures.sends_failed;
-      r_.Add("ulmex send failed", Weight::kOther, send.token + " from " + send.workstation + ": exit " +
-                                                      std::to_string(*send.status) + ": " + send.error);
+      r_.Add("ulmex send failed", Weight::kOther,
+             send.token + " from " + send.workstation + ": " + ExitText(*send.status) + ": " + send.error);
     }
     auto found = po_.by_token.find(send.token);
     if (found == po_.by_token.end()) {
@@ -205,7 +243,7 @@ class Auditor {
     const CentralRecord& record = *found->second.front();
     if (send.status && *send.status != 0)
       r_.Add("ulmex send reported a failure for a letter that went out", Weight::kOther,
-             send.token + ": exit " + std::to_string(*send.status) + ", yet " + Describe(record));
+             send.token + ": " + ExitText(*send.status) + ", yet " + Describe(record));
 
     std::multiset<std::pair<std::string, std::string>> expected, stored;
     for (const std::string& address : send.to) expected.insert(SplitAddress(address));
@@ -214,8 +252,8 @@ class Auditor {
       r_.Add("the record's recipients differ from the letter's", Weight::kOther, send.token + ": " + Describe(record));
     if (record.files.size() != send.files.size())
       r_.Add("the record's file entries differ from the letter's files", Weight::kLost,
-             send.token + ": " + std::to_string(record.files.size()) + " entries for " + std::to_string(send.files.size()) +
-                 " files");
+             send.token + ": " + std::to_string(record.files.size()) + " entries for " +
+                 std::to_string(send.files.size()) + " files");
     for (const FileEntry& file : record.files) ++(file.packed() ? r_.figures.packed_files : r_.figures.plain_files);
 
     const bool done = send.status == 0;
@@ -226,10 +264,12 @@ class Auditor {
       const size_t entries = po_.EntriesAt(box, record.offset, kIncoming).size();
       const std::string who = send.token + " to " + to.name + "." + to.host;
       if (entries == 0 && done)
-        r_.Add(local ? "a recipient's box lacks a letter sent with exit 0" : "the node box lacks a letter sent with exit 0",
+        r_.Add(local ? "a recipient's box lacks a letter sent with exit 0"
+                     : "the node box lacks a letter sent with exit 0",
                Weight::kLost, who + ", " + Describe(record));
       if (entries > 1)
-        r_.Add(local ? "a letter lies in a recipient's box more than once" : "a letter lies in the node box more than once",
+        r_.Add(local ? "a letter lies in a recipient's box more than once"
+                     : "a letter lies in the node box more than once",
                Weight::kDuplicated, who + ": " + std::to_string(entries) + " entries", entries - 1);
       if (done && to.state == 0)
         r_.Add("a recipient of a letter sent with exit 0 is marked not delivered", Weight::kLost, who);
@@ -237,13 +277,15 @@ class Auditor {
     }
     // The sender's box: the sent item, and one receipt for each recipient here who is done.
     const std::vector<const BoxEntry*> own = po_.EntriesAt(Upper(record.sender), record.offset, kSentItem);
-    const bool sent_item = std::any_of(own.begin(), own.end(), [&](const BoxEntry* e) { return e->stamp == record.stamp; });
+    const bool sent_item =
+        std::any_of(own.begin(), own.end(), [&](const BoxEntry* e) { return e->stamp == record.stamp; });
     if (done && !sent_item)
       r_.Add("the sender's box lacks the sent item of a letter sent with exit 0", Weight::kOther, send.token);
     if (own.size() > 1 + local_done)
-      r_.Add("sent items or receipts lie in the sender's box more than once", Weight::kDuplicated,
-             send.token + ": " + std::to_string(own.size()) + " entries for " + std::to_string(local_done) + " receipts",
-             own.size() - 1 - local_done);
+      r_.Add(
+          "sent items or receipts lie in the sender's box more than once", Weight::kDuplicated,
+          send.token + ": " + std::to_string(own.size()) + " entries for " + std::to_string(local_done) + " receipts",
+          own.size() - 1 - local_done);
   }
 
   void CheckRecords() {
@@ -302,7 +344,7 @@ class Auditor {
       if (*action.status != 0) {
         ++(receive ? r_.figures.receives_failed : r_.figures.deletes_failed);
         r_.Add(receive ? "ulmex receive failed" : "ulmex delete failed", Weight::kOther,
-               what + ": exit " + std::to_string(*action.status) + ": " + action.error);
+               what + ": " + ExitText(*action.status) + ": " + action.error);
         continue;
       }
       ++(receive ? r_.figures.receives_done : r_.figures.deletes_done);
@@ -323,7 +365,8 @@ class Auditor {
     for (const SentFile& file : sent->second->files) expected.insert(file.hash);
     for (const ReceivedFile& file : action.files) {
       if (file.hash == "missing")
-        r_.Add("ulmex receive said done but a file is not where it said", Weight::kLost, what + ": " + file.name + " " + file.path);
+        r_.Add("ulmex receive said done but a file is not where it said", Weight::kLost,
+               what + ": " + file.name + " " + file.path);
       else
         got.insert(file.hash);
     }
@@ -332,11 +375,22 @@ class Auditor {
       if (!received_paths_.insert(file.path).second)
         r_.Add("two received files were given one name", Weight::kLost, what + ": " + file.path);
       else if (ContentHash(ReadBytes(file.path)) != file.hash)
-        r_.Add("a received file was overwritten or removed later", Weight::kLost, what + ": " + file.name + " " + file.path);
+        r_.Add("a received file was overwritten or removed later", Weight::kLost,
+               what + ": " + file.name + " " + file.path);
+    }
+    // A name that fits the post office's 8 and 3 characters comes back as it went.
+    for (const SentFile& file : sent->second->files) {
+      const std::string sent_name = ShortName(file.host_name);
+      if (sent_name.empty()) continue;
+      for (const ReceivedFile& got_file : action.files)
+        if (got_file.hash == file.hash && ShortName(got_file.name) != sent_name)
+          r_.Add("a received file does not carry the name it was sent under", Weight::kOther,
+                 what + ": " + file.host_name + " came as " + got_file.name);
     }
     if (got != expected) {
       std::multiset<std::string> missing;
-      std::set_difference(expected.begin(), expected.end(), got.begin(), got.end(), std::inserter(missing, missing.end()));
+      std::set_difference(expected.begin(), expected.end(), got.begin(), got.end(),
+                          std::inserter(missing, missing.end()));
       std::string names;
       for (const SentFile& file : sent->second->files)
         if (missing.count(file.hash)) names += " " + file.host_name;
@@ -373,9 +427,12 @@ class Auditor {
     std::set<std::pair<std::string, std::string>> succeeded, received, cut, failed;
     for (const BoxAction& action : journal_.actions) {
       const auto key = std::make_pair(action.token, action.workstation);
-      if (!action.status) cut.insert(key);
-      else if (*action.status == 0) succeeded.insert(key);
-      else failed.insert(key);
+      if (!action.status)
+        cut.insert(key);
+      else if (*action.status == 0)
+        succeeded.insert(key);
+      else
+        failed.insert(key);
       if (action.status == 0 && action.op == "receive") received.insert(key);
     }
     for (const StressWorkstation& ws : world_.workstations()) {
@@ -396,8 +453,8 @@ class Auditor {
         const std::string token = FindToken(record->subject);
         const auto key = std::make_pair(token, ws.box_name);
         if (succeeded.count(key)) continue;
-        const std::string what = token + " in " + ws.box_name + ".BOX at " + std::to_string(entry.offset) + " (status " +
-                                 std::to_string(entry.status) + ")";
+        const std::string what = token + " in " + ws.box_name + ".BOX at " + std::to_string(entry.offset) +
+                                 " (status " + std::to_string(entry.status) + ")";
         if (cut.count(key)) {
           if (!held_read) {
             for (const std::string& t : LeftInReceiveDirectory(ws)) held.insert(t);
@@ -425,7 +482,8 @@ class Auditor {
       for (const FileEntry& file : record.files) named.insert(file.number);
     size_t torn = 0;
     for (const auto& problem : check["problems"]) {
-      const std::string kind = problem.value("kind", ""), file = problem.value("file", ""), detail = problem.value("detail", "");
+      const std::string kind = problem.value("kind", ""), file = problem.value("file", ""),
+                        detail = problem.value("detail", "");
       bool explained = false;
       if (options_.kills) {
         if (kind == "damaged-record" || (kind == "damaged-entry" && detail.find("partial entry") != std::string::npos))
@@ -438,7 +496,11 @@ class Auditor {
                       r_.findings.count("a stored file that no record names") == 0;
         }
       }
-      if (!explained) r_.Add("ulmex-po check reports " + kind, Weight::kOther, file + ": " + detail);
+      ++r_.figures.check_problems;
+      if (explained)
+        ++r_.figures.check_explained;
+      else
+        r_.Add("ulmex-po check reports " + kind, Weight::kOther, file + ": " + detail);
     }
   }
 
@@ -459,11 +521,21 @@ void AuditReport::Add(const std::string& check, Weight weight, const std::string
   finding.count += count;
   if (finding.examples.size() < kExamples) finding.examples.push_back(example);
   switch (weight) {
-    case Weight::kLost: figures.lost += count; break;
-    case Weight::kDuplicated: figures.duplicated += count; break;
-    case Weight::kStranded: figures.stranded += count; break;
-    case Weight::kPendingComplete: figures.pending_complete += count; break;
-    case Weight::kOther: figures.other += count; break;
+    case Weight::kLost:
+      figures.lost += count;
+      break;
+    case Weight::kDuplicated:
+      figures.duplicated += count;
+      break;
+    case Weight::kStranded:
+      figures.stranded += count;
+      break;
+    case Weight::kPendingComplete:
+      figures.pending_complete += count;
+      break;
+    case Weight::kOther:
+      figures.other += count;
+      break;
   }
 }
 
@@ -475,7 +547,8 @@ std::string AuditReport::FiguresText() const {
        << f.packed_files << ", plain " << f.plain_files << "; received " << f.receives_done << " (failed "
        << f.receives_failed << "); deleted " << f.deletes_done << " (failed " << f.deletes_failed
        << "); receives/deletes cut " << f.actions_cut << "; lists failed " << f.lists_failed << "; kills " << f.kills
-       << " (workstation starts " << f.incarnations << ")\n"
+       << " (workstation starts " << f.incarnations << "); ulmex-po check problems " << f.check_problems
+       << " (explained by kills " << f.check_explained << ")\n"
        << "LOST " << f.lost << ", DUPLICATED " << f.duplicated << ", STRANDED stored files " << f.stranded
        << ", records waiting though complete " << f.pending_complete << ", other faults " << f.other;
   return text.str();

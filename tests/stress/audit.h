@@ -26,6 +26,7 @@ struct Figures {
   size_t records = 0, records_pending = 0, packed_files = 0, plain_files = 0;
   size_t receives_done = 0, receives_failed = 0, deletes_done = 0, deletes_failed = 0, actions_cut = 0;
   size_t lists_failed = 0, kills = 0, incarnations = 0;
+  size_t check_problems = 0, check_explained = 0;  // of ulmex-po check
   size_t lost = 0, duplicated = 0, stranded = 0, pending_complete = 0, other = 0;
 };
 

@@ -1,12 +1,13 @@
 // The reading that judges the stress rounds must see each kind of damage it claims to
 // find: a small post office made by the real tools, with two letters (one received, one
 // still waiting), is tampered with one way at a time and the audit must name the fault.
+#include "audit.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
 
-#include "audit.h"
 #include "journal.h"
 #include "mailbox_files.h"
 #include "stress_world.h"
@@ -49,8 +50,8 @@ class AuditTest : public ::testing::Test {
     const int64_t entry = EntryOf(to.box_name, "W1-1-1");
     receive_entry_ = entry;
     journal.Line({"try", "receive", "W1-1-1", std::to_string(entry)});
-    const ToolResult run =
-        RunTool("ulmex", {"receive", "--entry", std::to_string(entry), "--into", to.inbox.string()}, to.machine_root, to.scratch);
+    const ToolResult run = RunTool("ulmex", {"receive", "--entry", std::to_string(entry), "--into", to.inbox.string()},
+                                   to.machine_root, to.scratch);
     ASSERT_EQ(run.status, 0) << run.err;
     std::vector<std::string> line = {"done", "receive", "W1-1-1", "0", ""};
     size_t from_at = 0;
@@ -59,7 +60,8 @@ class AuditTest : public ::testing::Test {
       if (text.rfind("  ", 0) != 0) continue;
       const size_t gap = text.find("  ", 2);
       const std::string path = text.substr(gap + 2), bytes = ReadBytes(path);
-      line.push_back(text.substr(2, gap - 2) + "|" + std::to_string(bytes.size()) + "|" + ContentHash(bytes) + "|" + path);
+      line.push_back(text.substr(2, gap - 2) + "|" + std::to_string(bytes.size()) + "|" + ContentHash(bytes) + "|" +
+                     path);
     }
     receive_line_ = new std::vector<std::string>(line);
     journal.Line(line);
@@ -88,7 +90,8 @@ class AuditTest : public ::testing::Test {
     std::string bytes = "[" + token + "]\n";
     while (bytes.size() < 900) bytes += "почта mail ";
     Write(file, bytes);
-    std::vector<std::string> args = {"send", "--subject", "Письмо [" + token + "]", "--text", LetterText(token), file.string()};
+    std::vector<std::string> args = {"send",   "--subject",       "Письмо [" + token + "]",
+                                     "--text", LetterText(token), file.string()};
     std::string to_field;
     for (const std::string& address : to) {
       args.insert(args.begin() + 1, {"--to", address});
@@ -126,8 +129,8 @@ class AuditTest : public ::testing::Test {
   }
   // Where the delivery state of recipient k of a record lies.
   static int64_t StateOffset(const CentralRecord& record, size_t k) {
-    return record.offset + 54 + static_cast<int64_t>(record.subject.size() + record.reference.size() +
-                                                      20 * record.files.size() + 18 * k);
+    return record.offset + 54 +
+           static_cast<int64_t>(record.subject.size() + record.reference.size() + 20 * record.files.size() + 18 * k);
   }
 
   AuditReport Run(bool kills = false) {
@@ -221,6 +224,13 @@ TEST_F(AuditTest, EachTamperingIsNamed) {
          JournalWriter(second_journal).Line(line);
        },
        {"received files differ from the files sent", "a received file was overwritten or removed later"}},
+      {"a received file under another name",
+       [&](const StressWorld&) {
+         std::string text = ReadBytes(second_journal);
+         text.replace(text.find("QZMAIL.TXT|"), 10, "QZMAIL.TXX");
+         Write(second_journal, text);
+       },
+       {"a received file does not carry the name it was sent under"}},
       {"a received file removed afterwards",
        [&](const StressWorld&) { fs::remove(receive_line_->back().substr(receive_line_->back().rfind('|') + 1)); },
        {"a received file was overwritten or removed later"}},
@@ -255,7 +265,8 @@ TEST_F(AuditTest, EachTamperingIsNamed) {
     const AuditReport report = Run();
     std::set<std::string> failed;
     for (const auto& [check, finding] : report.findings) failed.insert(check);
-    EXPECT_EQ(failed, std::set<std::string>(c.expected.begin(), c.expected.end())) << c.what << ":\n" << report.FindingsText();
+    EXPECT_EQ(failed, std::set<std::string>(c.expected.begin(), c.expected.end())) << c.what << ":\n"
+                                                                                   << report.FindingsText();
   }
 }
 

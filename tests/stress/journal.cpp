@@ -67,7 +67,8 @@ class JournalReader {
     if (kind == "start") {
       ++journal_.incarnations;
     } else if (kind == "send" && f.size() >= 3) {
-      SendAction send{.token = f[1], .workstation = workstation_, .to = Split(f[2], ','), .files = {}, .status = {}, .error = {}};
+      SendAction send{
+          .token = f[1], .workstation = workstation_, .to = Split(f[2], ','), .files = {}, .status = {}, .error = {}};
       for (size_t i = 3; i < f.size(); ++i) {
         const auto parts = Split(f[i], '|');
         if (parts.size() != 3) throw std::invalid_argument("not a file");
@@ -81,8 +82,13 @@ class JournalReader {
       send.error = f.size() > 3 ? f[3] : "";
     } else if (kind == "try" && f.size() >= 4) {
       open_actions_[f[1] + " " + f[2]] = journal_.actions.size();
-      journal_.actions.push_back({.op = f[1], .token = f[2], .workstation = workstation_, .entry = std::stoll(f[3]),
-                                  .status = {}, .error = {}, .files = {}});
+      journal_.actions.push_back({.op = f[1],
+                                  .token = f[2],
+                                  .workstation = workstation_,
+                                  .entry = std::stoll(f[3]),
+                                  .status = {},
+                                  .error = {},
+                                  .files = {}});
     } else if (kind == "done" && f.size() >= 4 && open_actions_.count(f[1] + " " + f[2])) {
       BoxAction& action = journal_.actions[open_actions_[f[1] + " " + f[2]]];
       open_actions_.erase(f[1] + " " + f[2]);

@@ -40,7 +40,7 @@ struct SendAction {
   std::string token, workstation;
   std::vector<std::string> to;  // NAME.NODE as given
   std::vector<SentFile> files;
-  std::optional<int> status;    // none: the process was killed before it ended
+  std::optional<int> status;  // none: the process was killed before it ended
   std::string error;
 };
 

@@ -30,14 +30,14 @@ struct RecipientEntry {
 
 // One central record as it lies in the file.
 struct CentralRecord {
-  int64_t offset = 0;     // where it begins
-  int64_t length = 0;     // bytes it takes
-  uint8_t kind = 0;       // 11 written, 13 all done, 14 closed (MAIL.BOX); 10, 19 (LMAIL.BOX)
+  int64_t offset = 0;  // where it begins
+  int64_t length = 0;  // bytes it takes
+  uint8_t kind = 0;    // 11 written, 13 all done, 14 closed (MAIL.BOX); 10, 19 (LMAIL.BOX)
   Stamp stamp{};
   std::string sender, sender_host;
   uint32_t size = 0;
-  int32_t position = 0;   // the position the record holds for itself
-  std::string subject;    // DOS code page, as stored
+  int32_t position = 0;  // the position the record holds for itself
+  std::string subject;   // DOS code page, as stored
   std::string reference;
   std::vector<FileEntry> files;
   std::vector<RecipientEntry> recipients;

@@ -4,11 +4,10 @@
 //
 // Scale and seed from the environment (scripts/stress.sh sets them):
 //   STRESS_SECONDS (default 8) per round, STRESS_WORKSTATIONS (default 6), STRESS_SEED.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -42,6 +41,7 @@ uint64_t Seed() {
 // A workstation process: a fork of the test that runs the loop in its own process group,
 // so that a kill takes the ulmex program it runs with it.
 pid_t StartWorkstation(const LoopSettings& settings) {
+  std::fflush(nullptr);  // nothing buffered is written twice
   const pid_t pid = fork();
   if (pid == 0) {
     setpgid(0, 0);
@@ -109,7 +109,8 @@ RoundResult RunRound(const StressWorld& world, int seconds, bool kills, uint64_t
       for (const auto& [pid, settings] : running) {
         kill(-pid, SIGKILL);
         waitpid(pid, &status, 0);
-        result.troubles.push_back("workstation " + std::to_string(settings.workstation.index + 1) + " hung past its deadline");
+        result.troubles.push_back("workstation " + std::to_string(settings.workstation.index + 1) +
+                                  " hung past its deadline");
       }
       running.clear();
       break;
@@ -140,7 +141,8 @@ class StressTest : public ::testing::Test {
     workstations_ = std::max(2, EnvNumber("STRESS_WORKSTATIONS", 6));
     seed_ = Seed();
     std::printf("seed %llu, %d workstations, %d seconds (repeat with STRESS_SEED=%llu)\n",
-                static_cast<unsigned long long>(seed_), workstations_, seconds_, static_cast<unsigned long long>(seed_));
+                static_cast<unsigned long long>(seed_), workstations_, seconds_,
+                static_cast<unsigned long long>(seed_));
   }
 
   // The figures on stdout, every check that failed with its count and examples.

@@ -35,7 +35,8 @@ StressWorld::StressWorld(int workstations) {
   fs::create_directories(admin_root());
   const fs::path admin_scratch = root() / "admin scratch";
   fs::create_directories(admin_scratch);
-  Run("ulmex-po", {"init", post_office().string(), "--node", kNode, "--connect", kRemoteNode}, admin_root(), admin_scratch);
+  Run("ulmex-po", {"init", post_office().string(), "--node", kNode, "--connect", kRemoteNode}, admin_root(),
+      admin_scratch);
   for (int i = 0; i < workstations; ++i) {
     StressWorkstation ws;
     ws.index = i;

@@ -15,7 +15,7 @@ namespace stress {
 
 struct StressWorkstation {
   int index = 0;
-  std::string user;      // as given to the tools (maybe lower case)
+  std::string user;  // as given to the tools (maybe lower case)
   std::string password;
   std::string address;   // as the others write it in --to (NAME.AAA, case as given)
   std::string box_name;  // NAME upper case: the file NAME.BOX

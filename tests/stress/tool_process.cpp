@@ -1,7 +1,5 @@
 #include "tool_process.h"
 
-#include "platform/codepage.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -13,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include "platform/codepage.h"
 
 extern char** environ;
 

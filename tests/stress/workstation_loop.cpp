@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <regex>
-#include <nlohmann/json.hpp>
 
 #include "journal.h"
 #include "mailbox_files.h"
@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 constexpr auto kCommandLimit = std::chrono::seconds(40);
 
 struct FileKind {
-  const char* name;        // name on the sender's machine
+  const char* name;  // name on the sender's machine
   uint32_t min_size, max_size;
   bool compressible;
 };
@@ -28,13 +28,13 @@ struct FileKind {
 // >= 600 bytes is packed with the default settings unless the name is Cyrillic or the
 // extension says it is packed already.
 const FileKind kFileKinds[] = {
-    {"квартальный отчёт.dat", 600, 5000, true},       // Cyrillic and long: stored plain
-    {"Протокол.txt", 20, 500, true},                  // Cyrillic and small
+    {"квартальный отчёт.dat", 600, 5000, true},          // Cyrillic and long: stored plain
+    {"Протокол.txt", 20, 500, true},                     // Cyrillic and small
     {"a rather long report name.txt", 600, 8000, true},  // long name, packed
-    {"archive.zip", 600, 4000, false},                 // plain by its extension
-    {"data.bin", 600, 3000, true},                     // packed
-    {"README", 600, 2000, true},                       // no extension, packed
-    {"note.txt", 10, 400, true},                       // small: plain
+    {"archive.zip", 600, 4000, false},                   // plain by its extension
+    {"data.bin", 600, 3000, true},                       // packed
+    {"README", 600, 2000, true},                         // no extension, packed
+    {"note.txt", 10, 400, true},                         // small: plain
 };
 
 std::string Content(std::mt19937_64& random, const std::string& token, const FileKind& kind) {
@@ -82,11 +82,12 @@ class Workstation {
       journal_.Line({"fault", args[0], OneField(ErrorSummary(run.err))});
     return run;
   }
+  // The exit status; -1 for a program that did not exit, -2 for one killed after the limit.
   static std::string Status(const ToolResult& run) { return std::to_string(run.timed_out ? -2 : run.status); }
 
   void Send() {
-    const std::string token =
-        "W" + std::to_string(s_.workstation.index + 1) + "-" + std::to_string(s_.incarnation) + "-" + std::to_string(++sequence_);
+    const std::string token = "W" + std::to_string(s_.workstation.index + 1) + "-" + std::to_string(s_.incarnation) +
+                              "-" + std::to_string(++sequence_);
     std::vector<std::string> to = s_.addresses;
     std::shuffle(to.begin(), to.end(), random_);
     to.resize(1 + random_() % std::min<size_t>(3, to.size()));
@@ -105,7 +106,8 @@ class Workstation {
       args.insert(args.end(), {"--to", address});
       to_field += (to_field.empty() ? "" : ",") + address;
     }
-    args.insert(args.end(), {"--subject", "Письмо [" + token + "] с вложениями: проверка", "--text", LetterText(token)});
+    args.insert(args.end(),
+                {"--subject", "Письмо [" + token + "] с вложениями: проверка", "--text", LetterText(token)});
     std::vector<std::string> line = {"send", token, to_field};
     const std::string text = LetterTextFile(token);
     line.push_back(std::string("QZMAIL.TXT|") + std::to_string(text.size()) + "|" + ContentHash(text));
@@ -127,16 +129,19 @@ class Workstation {
     nlohmann::json envelopes = nlohmann::json::array();
     if (listed.status == 0) envelopes = nlohmann::json::parse(listed.out, nullptr, false);
     if (envelopes.is_discarded() || !envelopes.is_array()) envelopes = nlohmann::json::array();
-    journal_.Line({"list", Status(listed), std::to_string(envelopes.size()), OneField(listed.status == 0 ? "" : ErrorSummary(listed.err))});
+    journal_.Line({"list", Status(listed), std::to_string(envelopes.size()),
+                   OneField(listed.status == 0 ? "" : ErrorSummary(listed.err))});
     if (envelopes.empty()) return;
     const nlohmann::json& chosen = envelopes[random_() % envelopes.size()];
     const std::string entry = std::to_string(chosen.value("entryPosition", -1));
     const std::string token = FindToken(chosen.value("subject", ""));
     const std::string op = random_() % 10 < 7 ? "receive" : "delete";
     journal_.Line({"try", op, token, entry});
-    const ToolResult run = op == "receive" ? Ulmex({"receive", "--entry", entry, "--into", s_.workstation.inbox.string()})
-                                           : Ulmex({"delete", "--entry", entry});
-    std::vector<std::string> line = {"done", op, token, Status(run), OneField(run.status == 0 ? "" : ErrorSummary(run.err))};
+    const ToolResult run = op == "receive"
+                               ? Ulmex({"receive", "--entry", entry, "--into", s_.workstation.inbox.string()})
+                               : Ulmex({"delete", "--entry", entry});
+    std::vector<std::string> line = {"done", op, token, Status(run),
+                                     OneField(run.status == 0 ? "" : ErrorSummary(run.err))};
     if (op == "receive") AddReceivedFiles(run.out, line);
     journal_.Line(line);
   }
@@ -154,8 +159,8 @@ class Workstation {
       std::error_code error;
       const bool present = fs::is_regular_file(path, error);
       const std::string bytes = present ? ReadBytes(path) : "";
-      line.push_back(OneField(name) + "|" + std::to_string(bytes.size()) + "|" + (present ? ContentHash(bytes) : "missing") +
-                     "|" + OneField(path));
+      line.push_back(OneField(name) + "|" + std::to_string(bytes.size()) + "|" +
+                     (present ? ContentHash(bytes) : "missing") + "|" + OneField(path));
     }
   }
 
