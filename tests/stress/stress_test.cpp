@@ -9,9 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <thread>
@@ -25,7 +27,6 @@
 namespace stress {
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 int EnvNumber(const char* name, int fallback) {
@@ -145,17 +146,12 @@ class StressTest : public ::testing::Test {
                 static_cast<unsigned long long>(seed_));
   }
 
-  // The figures on stdout, every check that failed with its count and examples.
+  // The figures on stdout; every check that failed, with its count and examples, in one failure.
   static void Judge(const AuditReport& report, const RoundResult& round) {
     std::printf("%s\n", report.FiguresText().c_str());
-    if (!report.findings.empty()) std::printf("failed checks:\n%s", report.FindingsText().c_str());
     std::fflush(stdout);
     for (const std::string& trouble : round.troubles) ADD_FAILURE() << trouble;
-    for (const auto& [check, finding] : report.findings) {
-      std::string examples;
-      for (const std::string& example : finding.examples) examples += "\n    e.g. " + example;
-      ADD_FAILURE() << finding.count << " x " << check << examples;
-    }
+    EXPECT_TRUE(report.findings.empty()) << "failed checks:\n" << report.FindingsText();
     EXPECT_GT(report.figures.sends_done, 0u) << "no letter went out: the round proves nothing";
     EXPECT_GT(report.figures.receives_done + report.figures.deletes_done, 0u) << "no letter was taken";
     EXPECT_GT(report.figures.packed_files, 0u) << "no stored file was packed: the round exercised no packing";
@@ -194,6 +190,12 @@ TEST_F(StressTest, KilledWorkstationsKeepEveryCompletedSendAndLogOnAgain) {
     EXPECT_EQ(whoami.status, 0) << ws.user << ": " << whoami.err;
     const ToolResult list = RunTool("ulmex", {"list"}, ws.machine_root, ws.scratch);
     EXPECT_EQ(list.status, 0) << ws.user << " cannot log on again: " << list.err;
+  }
+  // Logged off everywhere: no presence file stays behind.
+  for (const auto& item : std::filesystem::directory_iterator(world.mail_dir())) {
+    std::string extension = item.path().extension().string();
+    for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_NE(extension, ".LOC") << item.path().filename() << " stays after every workstation logged off";
   }
 }
 
