@@ -102,6 +102,11 @@ class JournalReader {
     } else if (kind == "list" && f.size() >= 3) {
       ++journal_.list_status[workstation_ + " exit " + f[1]];
       if (f[1] != "0" && f.size() > 3) journal_.list_errors.push_back(workstation_ + ": " + f[3]);
+    } else if (kind == "killed" && f.size() >= 3) {
+      // Left open, as if the workstation itself had been killed.
+      ++journal_.programs_killed;
+      open_sends_.erase(f[2]);
+      open_actions_.erase(f[1] + " " + f[2]);
     } else if (kind == "fault" && f.size() >= 3) {
       journal_.faults.push_back(workstation_ + " " + f[1] + ": " + f[2]);
     } else {

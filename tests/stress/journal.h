@@ -10,6 +10,7 @@
 //   done    receive|delete TOKEN STATUS ERROR [NAME|SIZE|HASH|PATH ...]
 //   list    STATUS COUNT ERROR
 //   fault   COMMAND REPORT                           a sanitizer's report on stderr
+//   killed  send|receive|delete TOKEN                the workstation killed its ulmex midway
 #pragma once
 
 #include <cstdint>
@@ -71,6 +72,7 @@ struct Journal {
   std::map<std::string, int> list_status;  // "WS status" -> count
   std::vector<std::string> list_errors;
   int incarnations = 0;
+  size_t programs_killed = 0;           // "killed" lines
   std::vector<std::string> faults;      // "WS COMMAND: report"
   std::vector<std::string> unreadable;  // lines that are none of the above
 };

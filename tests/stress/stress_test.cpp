@@ -72,7 +72,7 @@ RoundResult RunRound(const StressWorld& world, int seconds, bool kills, uint64_t
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(seconds);
   std::map<pid_t, LoopSettings> running;
   for (const StressWorkstation& ws : world.workstations()) {
-    LoopSettings settings{ws, addresses, 1, seed, deadline};
+    LoopSettings settings{ws, addresses, 1, seed, deadline, kills};
     const pid_t pid = StartWorkstation(settings);
     if (pid > 0) running.emplace(pid, settings);
   }
@@ -178,7 +178,9 @@ TEST_F(StressTest, KilledWorkstationsKeepEveryCompletedSendAndLogOnAgain) {
   const RoundResult round = RunRound(world, seconds_, true, seed_);
   EXPECT_GT(round.kills, 0u);
   const Journal journal = ReadJournals(world);
-  AuditOptions options{.kills = true, .kill_count = round.kills, .check_json = {}};
+  std::printf("killed: %zu workstation processes with their ulmex, %zu ulmex programs alone\n", round.kills,
+              journal.programs_killed);
+  AuditOptions options{.kills = true, .kill_count = round.kills + journal.programs_killed, .check_json = {}};
   int check_status = -1;
   options.check_json = CheckJson(world, check_status);
   const AuditReport report = Audit(world, journal, options);

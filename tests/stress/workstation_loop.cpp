@@ -75,8 +75,15 @@ class Workstation {
   }
 
  private:
-  ToolResult Ulmex(const std::vector<std::string>& args) {
-    ToolResult run = RunTool("ulmex", args, s_.workstation.machine_root, s_.workstation.scratch, kCommandLimit);
+  // In a round with kills, now and then a command is killed after a short random time, at
+  // whatever step it has reached (ToolResult::timed_out then tells).
+  std::chrono::milliseconds Limit(uint32_t one_in, uint32_t longest_ms) {
+    if (!s_.kill_commands || random_() % one_in != 0) return kCommandLimit;
+    return std::chrono::milliseconds(5 + random_() % longest_ms);
+  }
+
+  ToolResult Ulmex(const std::vector<std::string>& args, std::chrono::milliseconds limit = kCommandLimit) {
+    ToolResult run = RunTool("ulmex", args, s_.workstation.machine_root, s_.workstation.scratch, limit);
     // A sanitizer's report would otherwise pass for an ordinary exit status 1.
     if (run.err.find("Sanitizer") != std::string::npos || run.err.find("runtime error:") != std::string::npos)
       journal_.Line({"fault", args[0], OneField(ErrorSummary(run.err))});
@@ -118,8 +125,12 @@ class Workstation {
       line.push_back(std::string(kind->name) + "|" + std::to_string(bytes.size()) + "|" + ContentHash(bytes));
     }
     journal_.Line(line);
-    const ToolResult run = Ulmex(args);
-    journal_.Line({"sent", token, Status(run), OneField(run.status == 0 ? "" : ErrorSummary(run.err))});
+    const auto limit = Limit(6, 1500);
+    const ToolResult run = Ulmex(args, limit);
+    if (run.timed_out && limit < kCommandLimit)
+      journal_.Line({"killed", "send", token});
+    else
+      journal_.Line({"sent", token, Status(run), OneField(run.status == 0 ? "" : ErrorSummary(run.err))});
     std::error_code ignored;
     fs::remove_all(dir, ignored);
   }
@@ -137,9 +148,14 @@ class Workstation {
     const std::string token = FindToken(chosen.value("subject", ""));
     const std::string op = random_() % 10 < 7 ? "receive" : "delete";
     journal_.Line({"try", op, token, entry});
+    const auto limit = Limit(4, 400);
     const ToolResult run = op == "receive"
-                               ? Ulmex({"receive", "--entry", entry, "--into", s_.workstation.inbox.string()})
-                               : Ulmex({"delete", "--entry", entry});
+                               ? Ulmex({"receive", "--entry", entry, "--into", s_.workstation.inbox.string()}, limit)
+                               : Ulmex({"delete", "--entry", entry}, limit);
+    if (run.timed_out && limit < kCommandLimit) {
+      journal_.Line({"killed", op, token});
+      return;
+    }
     std::vector<std::string> line = {"done", op, token, Status(run),
                                      OneField(run.status == 0 ? "" : ErrorSummary(run.err))};
     if (op == "receive") AddReceivedFiles(run.out, line);

@@ -20,6 +20,7 @@ struct LoopSettings {
   int incarnation = 1;                 // how often this workstation was started in the round
   uint64_t seed = 0;
   std::chrono::steady_clock::time_point deadline;
+  bool kill_commands = false;  // kill some ulmex programs midway (noted as "killed")
 };
 
 // Runs in the forked workstation process; returns at the deadline.
