@@ -83,9 +83,11 @@ struct PostOffice {
     std::vector<const BoxEntry*> found;
     auto it = boxes.find(box);
     if (it == boxes.end()) return found;
-    for (const BoxEntry& entry : it->second.entries)
-      if (entry.position == position && entry.kind == kind && (entry.live() || entry.deleted()))
-        found.push_back(&entry);
+    const auto [from, to] = it->second.by_position.equal_range(static_cast<int32_t>(position));
+    for (auto at = from; at != to; ++at) {
+      const BoxEntry& entry = it->second.entries[at->second];
+      if (entry.kind == kind && (entry.live() || entry.deleted())) found.push_back(&entry);
+    }
     return found;
   }
   const BoxEntry* EntryAtOffset(const std::string& box, int64_t offset) const {
@@ -161,18 +163,15 @@ class Auditor {
   }
 
  private:
-  bool Completed(const std::string& token) const {
-    auto it = sends_.find(token);
-    return it != sends_.end() && it->second->status == 0;
-  }
+  // A killed append may leave the start of a record or entry behind; more of those than
+  // kills is damage.
+  bool TornByAKill() { return options_.kills && ++torn_ <= options_.kill_count; }
 
   void CheckCentralFile() {
-    size_t torn = 0;
     for (const Damage& damage : po_.central.damage) {
       const std::string example =
           "MAIL.BOX bytes " + std::to_string(damage.from) + " to " + std::to_string(damage.to) + ": " + damage.what;
-      // A killed append may leave the start of a record behind; more of those than kills is damage.
-      if (options_.kills && ++torn <= options_.kill_count) continue;
+      if (TornByAKill()) continue;
       r_.Add("MAIL.BOX holds a stretch that is no record", Weight::kOther, example);
     }
     std::map<Stamp, int64_t> stamps;
@@ -202,7 +201,7 @@ class Auditor {
 
   void CheckBoxes() {
     for (const auto& [name, box] : po_.boxes) {
-      if (box.partial_tail != 0 && !options_.kills)
+      if (box.partial_tail != 0 && !TornByAKill())
         r_.Add("a box ends in a partial entry", Weight::kOther,
                name + ".BOX: " + std::to_string(box.partial_tail) + " bytes");
       if (name == "VSEM" && !box.entries.empty())
@@ -510,6 +509,7 @@ class Auditor {
   const PostOffice po_;
   std::map<std::string, const SendAction*> sends_;
   std::set<std::string> received_paths_;
+  size_t torn_ = 0;
   AuditReport r_;
 };
 

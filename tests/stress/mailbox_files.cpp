@@ -120,9 +120,8 @@ Read DecodeRecord(const std::string& data, size_t at, CentralRecord& record, std
 }  // namespace
 
 const CentralRecord* CentralFile::At(int64_t offset) const {
-  for (const CentralRecord& record : records)  // few hundred records: a walk is fine
-    if (record.offset == offset) return &record;
-  return nullptr;
+  auto found = index.find(offset);
+  return found == index.end() ? nullptr : &records[found->second];
 }
 
 CentralFile ReadCentralFile(const std::string& bytes) {
@@ -139,6 +138,7 @@ CentralFile ReadCentralFile(const std::string& bytes) {
     }
     if (read == Read::kWhole) {
       at += static_cast<size_t>(record.length);
+      file.index.emplace(record.offset, file.records.size());
       file.records.push_back(std::move(record));
       continue;
     }
@@ -168,6 +168,7 @@ BoxFile ReadBoxFile(const std::string& bytes) {
     entry.stamp = in.TakeStamp();
     entry.position = static_cast<int32_t>(in.U32());
     entry.status = in.U8();
+    box.by_position.emplace(entry.position, box.entries.size());
     box.entries.push_back(entry);
   }
   box.partial_tail = static_cast<int64_t>(bytes.size() - at);

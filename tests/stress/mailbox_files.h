@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -54,6 +55,7 @@ struct CentralFile {
   std::vector<CentralRecord> records;
   std::vector<Damage> damage;
   int64_t size = 0;
+  std::map<int64_t, size_t> index;  // offset -> record
   const CentralRecord* At(int64_t offset) const;
 };
 
@@ -73,7 +75,8 @@ struct BoxEntry {
 
 struct BoxFile {
   std::vector<BoxEntry> entries;
-  int64_t partial_tail = 0;  // bytes of an entry cut short at the end
+  int64_t partial_tail = 0;                    // bytes of an entry cut short at the end
+  std::multimap<int32_t, size_t> by_position;  // record position -> entry
 };
 
 BoxFile ReadBoxFile(const std::string& bytes);
