@@ -13,6 +13,9 @@
 
 namespace stress {
 
+// Which figure a failed check counts toward: letters (or files) lost, letters present or
+// taken twice, stored files left behind, records still waiting though complete, and every
+// other fault (failed commands, damaged files, wrong marks, wrong names).
 enum class Weight { kLost, kDuplicated, kStranded, kPendingComplete, kOther };
 
 struct Finding {

@@ -38,8 +38,8 @@ struct ReceivedFile {
 };
 
 struct SendAction {
-  std::string token, workstation;
-  std::vector<std::string> to;  // NAME.NODE as given
+  std::string token, workstation;  // workstation: the NAME of its user's NAME.BOX
+  std::vector<std::string> to;     // NAME.NODE as given
   std::vector<SentFile> files;
   std::optional<int> status;  // none: the process was killed before it ended
   std::string error;
@@ -69,7 +69,7 @@ class JournalWriter {
 struct Journal {
   std::vector<SendAction> sends;
   std::vector<BoxAction> actions;
-  std::map<std::string, int> list_status;  // "WS status" -> count
+  std::map<std::string, int> list_status;  // "WS exit STATUS" -> count
   std::vector<std::string> list_errors;
   int incarnations = 0;
   size_t programs_killed = 0;           // "killed" lines
