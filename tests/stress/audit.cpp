@@ -296,8 +296,9 @@ class Auditor {
         if (!pending)
           r_.Add("a record waits although every recipient is done", Weight::kPendingComplete,
                  FindToken(record.subject) + ": " + Describe(record));
+        // Files of a record nobody waits for any more are part of its unfinished completion.
         for (const FileEntry& file : record.files)
-          if (!po_.stored.count(file.number))
+          if (pending && !po_.stored.count(file.number))
             r_.Add("a waiting letter lost a stored file", Weight::kLost,
                    FindToken(record.subject) + ": m" + file.number + ".fil of " + Describe(record));
       } else if (record.kind == 13 || record.kind == 14) {

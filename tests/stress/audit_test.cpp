@@ -239,7 +239,7 @@ TEST_F(AuditTest, EachTamperingIsNamed) {
        {"a record was completed while a recipient still waits", "a stored file of a completed letter stays"}},
       {"the received letter's record waiting again",
        [&](const StressWorld&) { Poke(mail / "MAIL.BOX", RecordOf("W1-1-1").offset + 1, 11); },
-       {"a record waits although every recipient is done", "a waiting letter lost a stored file"}},
+       {"a record waits although every recipient is done"}},
       {"the node recipient of the waiting letter marked not delivered",
        [&](const StressWorld&) { Poke(mail / "MAIL.BOX", StateOffset(RecordOf("W1-1-2"), 1), 0); },
        {"a recipient of a letter sent with exit 0 is marked not delivered"}},
