@@ -152,6 +152,7 @@ class Auditor {
     CheckStoredFiles();
     CheckActions();
     CheckTakenLetters();
+    CheckListings();
     for (const std::string& error : journal_.list_errors) r_.Add("ulmex list failed", Weight::kOther, error);
     for (const std::string& line : journal_.unreadable) r_.Add("a journal line cannot be read", Weight::kOther, line);
     for (const std::string& fault : journal_.faults)
@@ -468,6 +469,26 @@ class Auditor {
           r_.Add("a letter left a box without any receive or delete", Weight::kLost, what);
         }
       }
+    }
+  }
+
+  void CheckListings() {
+    for (const auto& [user, shown] : options_.listed) {
+      std::multiset<std::string> waiting, listed(shown.begin(), shown.end());
+      auto box = po_.boxes.find(user);
+      if (box == po_.boxes.end()) continue;
+      for (const BoxEntry& entry : box->second.entries)
+        if (entry.live() && entry.kind == kIncoming && entry.status != kStateDeleted &&
+            entry.status != kStateReceived && entry.status != 13)
+          if (const CentralRecord* record = po_.central.At(entry.position)) waiting.insert(FindToken(record->subject));
+      for (const std::string& token : std::set<std::string>(waiting.begin(), waiting.end()))
+        if (listed.count(token) < waiting.count(token))
+          r_.Add("a letter waiting in a box is not listed for its recipient", Weight::kLost, token + " for " + user,
+                 waiting.count(token) - listed.count(token));
+      for (const std::string& token : std::set<std::string>(listed.begin(), listed.end()))
+        if (listed.count(token) > waiting.count(token))
+          r_.Add("ulmex list shows a letter that does not wait in the box", Weight::kOther, token + " for " + user,
+                 listed.count(token) - waiting.count(token));
     }
   }
 

@@ -49,6 +49,9 @@ struct AuditOptions {
   // explain: a record or box entry cut short by a killed append, stored files of sends cut
   // before their record was written. Everything else goes into the report.
   std::string check_json;
+  // Tokens of the letters that ulmex list showed each user (by the NAME of NAME.BOX) at the
+  // end: every letter waiting in the box file, and no other.
+  std::map<std::string, std::vector<std::string>> listed;
 };
 
 AuditReport Audit(const StressWorld& world, const Journal& journal, const AuditOptions& options);

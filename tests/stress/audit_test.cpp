@@ -133,10 +133,11 @@ class AuditTest : public ::testing::Test {
            static_cast<int64_t>(record.subject.size() + record.reference.size() + 20 * record.files.size() + 18 * k);
   }
 
-  AuditReport Run(bool kills = false) {
+  AuditReport Run(bool kills = false, std::map<std::string, std::vector<std::string>> listed = {}) {
     Journal journal;
     for (const StressWorkstation& ws : world_->workstations()) ReadJournal(ws.journal, ws.box_name, journal);
-    return Audit(*world_, journal, {.kills = kills, .kill_count = kills ? 1u : 0u, .check_json = {}});
+    return Audit(*world_, journal,
+                 {.kills = kills, .kill_count = kills ? 1u : 0u, .check_json = {}, .listed = std::move(listed)});
   }
 
   static StressWorld* world_;
@@ -149,7 +150,17 @@ std::vector<std::string>* AuditTest::receive_line_ = nullptr;
 int64_t AuditTest::receive_entry_ = -1;
 
 TEST_F(AuditTest, TheUntouchedPostOfficeIsClean) {
-  const AuditReport report = Run();
+  // With what ulmex list really shows each user.
+  std::map<std::string, std::vector<std::string>> listed;
+  for (const StressWorkstation& ws : world_->workstations()) {
+    const ToolResult list = RunTool("ulmex", {"list"}, ws.machine_root, ws.scratch);
+    ASSERT_EQ(list.status, 0) << list.err;
+    std::vector<std::string>& tokens = listed[ws.box_name];
+    for (size_t at = 0; (at = list.out.find('[', at)) != std::string::npos; ++at)
+      tokens.push_back(FindToken(list.out.substr(at, 20)));
+  }
+  EXPECT_EQ(listed[world_->workstations()[1].box_name], std::vector<std::string>{"W1-1-2"});
+  const AuditReport report = Run(false, listed);
   EXPECT_TRUE(report.findings.empty()) << report.FindingsText();
   EXPECT_EQ(report.figures.sends_done, 2u);
   EXPECT_EQ(report.figures.receives_done, 1u);
@@ -259,6 +270,16 @@ TEST_F(AuditTest, EachTamperingIsNamed) {
        {"a letter lies in MAIL.BOX more than once", "two records of MAIL.BOX carry one stamp",
         "two file entries name one stored file"}},
   };
+  // Listings, as ulmex list would print them, that do not match the box.
+  for (const auto& [listed, expected] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{}, "a letter waiting in a box is not listed for its recipient"},
+           {{"W1-1-2", "W1-1-1"}, "ulmex list shows a letter that does not wait in the box"}}) {
+    SetUp();
+    const AuditReport report = Run(false, {{second, listed}});
+    std::set<std::string> failed;
+    for (const auto& [check, finding] : report.findings) failed.insert(check);
+    EXPECT_EQ(failed, std::set<std::string>{expected}) << report.FindingsText();
+  }
   for (const Tampering& c : cases) {
     SetUp();
     c.tamper(*world_);

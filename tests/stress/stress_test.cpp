@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <thread>
 
@@ -128,6 +129,20 @@ Journal ReadJournals(const StressWorld& world) {
   return journal;
 }
 
+// What ulmex list shows each user after the round, by token; a failed listing fails the test.
+std::map<std::string, std::vector<std::string>> FinalListings(const StressWorld& world) {
+  std::map<std::string, std::vector<std::string>> listed;
+  for (const StressWorkstation& ws : world.workstations()) {
+    const ToolResult list = RunTool("ulmex", {"list", "--json"}, ws.machine_root, ws.scratch);
+    EXPECT_EQ(list.status, 0) << ws.user << " cannot log on and list: " << ErrorSummary(list.err);
+    const nlohmann::json envelopes = nlohmann::json::parse(list.out, nullptr, false);
+    if (list.status != 0 || !envelopes.is_array()) continue;
+    std::vector<std::string>& tokens = listed[ws.box_name];
+    for (const auto& envelope : envelopes) tokens.push_back(FindToken(envelope.value("subject", "")));
+  }
+  return listed;
+}
+
 std::string CheckJson(const StressWorld& world, int& status) {
   const ToolResult check =
       RunTool("ulmex-po", {"check", world.post_office().string(), "--json"}, world.admin_root(), world.root());
@@ -166,6 +181,7 @@ TEST_F(StressTest, WorkstationsAtOnceLoseAndDuplicateNothing) {
   const RoundResult round = RunRound(world, seconds_, false, seed_);
   const Journal journal = ReadJournals(world);
   AuditOptions options;
+  options.listed = FinalListings(world);
   int check_status = -1;
   options.check_json = CheckJson(world, check_status);
   const AuditReport report = Audit(world, journal, options);
@@ -180,19 +196,20 @@ TEST_F(StressTest, KilledWorkstationsKeepEveryCompletedSendAndLogOnAgain) {
   const Journal journal = ReadJournals(world);
   std::printf("killed: %zu workstation processes with their ulmex, %zu ulmex programs alone\n", round.kills,
               journal.programs_killed);
-  AuditOptions options{.kills = true, .kill_count = round.kills + journal.programs_killed, .check_json = {}};
+  // Every workstation logs on again after its processes were killed, and lists its box.
+  for (const StressWorkstation& ws : world.workstations()) {
+    const ToolResult whoami = RunTool("ulmex", {"whoami"}, ws.machine_root, ws.scratch);
+    EXPECT_EQ(whoami.status, 0) << ws.user << ": " << ErrorSummary(whoami.err);
+  }
+  AuditOptions options{.kills = true,
+                       .kill_count = round.kills + journal.programs_killed,
+                       .check_json = {},
+                       .listed = FinalListings(world)};
   int check_status = -1;
   options.check_json = CheckJson(world, check_status);
   const AuditReport report = Audit(world, journal, options);
   Judge(report, round);
 
-  // Every workstation logs on again after its processes were killed.
-  for (const StressWorkstation& ws : world.workstations()) {
-    const ToolResult whoami = RunTool("ulmex", {"whoami"}, ws.machine_root, ws.scratch);
-    EXPECT_EQ(whoami.status, 0) << ws.user << ": " << whoami.err;
-    const ToolResult list = RunTool("ulmex", {"list"}, ws.machine_root, ws.scratch);
-    EXPECT_EQ(list.status, 0) << ws.user << " cannot log on again: " << list.err;
-  }
   // Logged off everywhere: no presence file stays behind.
   for (const auto& item : std::filesystem::directory_iterator(world.mail_dir())) {
     std::string extension = item.path().extension().string();
