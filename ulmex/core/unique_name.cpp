@@ -53,7 +53,27 @@ int32_t NextNumber(const char* directory, const char* pattern) {
   return highest + 1;
 }
 
-std::optional<std::string> UniqueName(const char* directory, const char* pattern, size_t size) {
+namespace {
+
+enum class Claim { kMade, kTaken, kFailed };
+
+// Creation fails when the name exists: that is what keeps two processes from taking one name.
+Claim CreateFileExclusively(const std::string& path) {
+  const int handle = platform::sopen(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, SH_DENYNONE);
+  if (handle >= 0) {
+    platform::close(handle);
+    return Claim::kMade;
+  }
+  return platform::dos_errno() == DOS_EEXIST ? Claim::kTaken : Claim::kFailed;
+}
+
+Claim CreateDirectoryExclusively(const std::string& path) {
+  if (platform::mkdir(path.c_str()) == 0) return Claim::kMade;
+  return platform::access(path.c_str(), 0) == 0 ? Claim::kTaken : Claim::kFailed;
+}
+
+std::optional<std::string> Reserve(const char* directory, const char* pattern, size_t size,
+                                   Claim (*create)(const std::string&)) {
   if (!directory || !pattern || size == 0) return std::nullopt;
   // Without a "?" every number gives the same name; the search below would never end.
   const char* mark = std::strchr(pattern, '?');
@@ -68,16 +88,28 @@ std::optional<std::string> UniqueName(const char* directory, const char* pattern
     if (g_counter == -1) return std::nullopt;
   }
   if (size > kMaxUniqueName + 1) size = kMaxUniqueName + 1;
-  std::string path;
-  for (uint64_t tried = 0;; ++tried) {
-    if (tried == distinct_names) return std::nullopt;  // every name of the pattern is taken
+  for (uint64_t tried = 0; tried < distinct_names; ++tried) {
     const int32_t value = g_counter++;
-    path = dir + "\\" + FillPattern(pattern, value);
-    if (platform::access(path.c_str(), 0) != 0) break;
+    const std::string path = dir + "\\" + FillPattern(pattern, value);
+    // A path cut to the buffer would name some other file: refuse it instead.
+    if (path.size() > size - 1) return std::nullopt;
+    switch (create(path)) {
+      case Claim::kMade: return path;
+      case Claim::kTaken: continue;
+      case Claim::kFailed: return std::nullopt;  // a read-only directory, a full disk
+    }
   }
-  // A path cut to the buffer would name some other file: refuse it instead.
-  if (path.size() > size - 1) return std::nullopt;
-  return path;
+  return std::nullopt;  // every name of the pattern is taken
+}
+
+}  // namespace
+
+std::optional<std::string> UniqueName(const char* directory, const char* pattern, size_t size) {
+  return Reserve(directory, pattern, size, CreateFileExclusively);
+}
+
+std::optional<std::string> UniqueDirectory(const char* directory, const char* pattern, size_t size) {
+  return Reserve(directory, pattern, size, CreateDirectoryExclusively);
 }
 
 }  // namespace ulmex

@@ -140,11 +140,7 @@ void CompleteRecord(const MailBox& record) {
 // unique name in the receive directory.
 bool UnpackInto(ArchiverModule& archiver, const std::string& source, const char* receive_dir, const char* name,
                 const std::string& target) {
-  std::optional<std::string> scratch;
-  for (int attempt = 0; attempt < 3 && !scratch; ++attempt) {
-    scratch = ulmex::UniqueName(receive_dir, "U??????.TMP");
-    if (scratch && platform::mkdir(scratch->c_str()) != 0) scratch.reset();
-  }
+  const std::optional<std::string> scratch = ulmex::UniqueDirectory(receive_dir, "U??????.TMP");
   if (!scratch) return false;
   std::string command = "pkunzip -o " + source + " " + *scratch + " " + name;
   if (command.back() == '.') command.pop_back();  // a name without extension
