@@ -72,8 +72,8 @@ Claim CreateDirectoryExclusively(const std::string& path) {
   return platform::access(path.c_str(), 0) == 0 ? Claim::kTaken : Claim::kFailed;
 }
 
-std::optional<std::string> Reserve(const char* directory, const char* pattern, size_t size,
-                                   Claim (*create)(const std::string&)) {
+template <typename Create>
+std::optional<std::string> Reserve(const char* directory, const char* pattern, size_t size, Create create) {
   if (!directory || !pattern || size == 0) return std::nullopt;
   // Without a "?" every number gives the same name; the search below would never end.
   const char* mark = std::strchr(pattern, '?');
@@ -110,6 +110,17 @@ std::optional<std::string> UniqueName(const char* directory, const char* pattern
 
 std::optional<std::string> UniqueDirectory(const char* directory, const char* pattern, size_t size) {
   return Reserve(directory, pattern, size, CreateDirectoryExclusively);
+}
+
+std::optional<std::string> MoveToUniqueName(const char* file, const char* directory, const char* pattern,
+                                            size_t size) {
+  if (!file) return std::nullopt;
+  // A rename never replaces a file: the name is taken by the move itself.
+  return Reserve(directory, pattern, size, [file](const std::string& path) {
+    if (platform::rename(file, path.c_str()) == 0) return Claim::kMade;
+    return platform::dos_errno() == DOS_EACCES && platform::access(path.c_str(), 0) == 0 ? Claim::kTaken
+                                                                                          : Claim::kFailed;
+  });
 }
 
 }  // namespace ulmex

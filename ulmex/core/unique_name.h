@@ -24,6 +24,10 @@ std::optional<std::string> UniqueName(const char* directory, const char* pattern
 // The same for a new, empty directory.
 std::optional<std::string> UniqueDirectory(const char* directory, const char* pattern,
                                            size_t size = kMaxUniqueName + 1);
+// Moves an existing file (on the same drive) into the directory under such a name; the new
+// path, or nothing when the file could not be moved (it then stays where it was).
+std::optional<std::string> MoveToUniqueName(const char* file, const char* directory, const char* pattern,
+                                            size_t size = kMaxUniqueName + 1);
 // 1 + the highest number that names of files matching directory\pattern carry at the
 // pattern's "?" positions; 1 when there is none; -1 when the directory cannot be searched
 // for another reason than an empty result.

@@ -148,38 +148,36 @@ TEST_F(ReceivingTest, RecordStaysPendingWhileARecipientOnAnotherNodeWaits) {
 }
 
 // An envelope written into the post office by someone else, with names that point out of
-// the directories they are joined to: each such file is left out, the rest arrives.
-TEST_F(ReceivingTest, NamesWithPathsAreRefusedAndTheRestIsDelivered) {
+// the directories they are joined to: such a file is never written, and as the envelope
+// cannot be received whole it stays in the box.
+TEST_F(ReceivingTest, NamesWithPathsAreRefusedAndTheEnvelopeStaysInItsBox) {
   WriteBytes(post_ / "MAILFIL" / "m000011.fil", StoredZip({{"sub/SUB.TXT", "nested"}}));
   WriteBytes(post_ / "MAILFIL" / "m000012.fil", "good bytes");
   WriteBytes(post_ / "MAILFIL" / "m000013.fil", StoredZip({{"EVIL.TXT", "evil"}}));
-  fixtures::RecordSpec spec;
-  spec.stamp = {1, 2, 96, 10, 0, 0};
-  spec.sender_name = "IVANOV";
-  spec.sender_host = "AAA";
-  spec.subject = "crafted";
-  spec.files = {{.name = "X", .extension = "TXT", .number = "..\\..\\"},
-                {.name = "SUB", .extension = "TXT", .number = "000011", .flags = 1},
-                {.name = "GOOD", .extension = "TXT", .number = "000012"},
-                {.name = "..\\EVIL", .extension = "TXT", .number = "000013", .flags = 1}};
-  spec.recipients = {{.name = "PETROV", .host = "AAA"}};
-  const int32_t at = fixtures::AppendCentralRecord((post_ / "MAIL.BOX").string(), spec);
-  fixtures::AppendBoxEntry((post_ / "PETROV.BOX").string(), {.stamp = spec.stamp, .position = at});
-  EMENVELOPE* listed = List("PETROV", EML_BOX_USER)[0];
-  const std::vector<fs::path> around_before = FilesIn(dirs_.root());
+  const fixtures::FileEntrySpec good{.name = "GOOD", .extension = "TXT", .number = "000012"};
+  const std::vector<fixtures::FileEntrySpec> crafted = {
+      {.name = "X", .extension = "TXT", .number = "..\\..\\"},
+      {.name = "SUB", .extension = "TXT", .number = "000011", .flags = 1},
+      {.name = "..\\EVIL", .extension = "TXT", .number = "000013", .flags = 1}};
+  for (const fixtures::FileEntrySpec& file : crafted) {
+    fixtures::RecordSpec spec;
+    spec.stamp = {1, 2, 96, 10, 0, 0};
+    spec.sender_name = "IVANOV";
+    spec.sender_host = "AAA";
+    spec.subject = "crafted";
+    spec.files = {good, file};
+    spec.recipients = {{.name = "PETROV", .host = "AAA"}};
+    const int32_t at = fixtures::AppendCentralRecord((post_ / "MAIL.BOX").string(), spec);
+    fixtures::AppendBoxEntry((post_ / "PETROV.BOX").string(), {.stamp = spec.stamp, .position = at});
+    const std::vector<EMENVELOPE*> listed = List("PETROV", EML_BOX_USER);
+    const std::map<std::string, std::string> before = Snapshot();
 
-  ASSERT_EQ(EMLReceiveEnvelope(Receiver(), listed), 0);
+    EXPECT_EQ(EMLReceiveEnvelope(Receiver(), listed.back()), 1) << file.name;
 
-  ASSERT_EQ(ReceivedMessages().size(), 1u);
-  const Received& got = ReceivedMessages()[0];
-  EXPECT_EQ(got.stored[0], "");
-  EXPECT_EQ(got.stored[1], "") << "an archive entry with a path is not unpacked";
-  EXPECT_EQ(got.contents[2], "good bytes");
-  EXPECT_EQ(got.stored[3], "");
-  EXPECT_EQ(FilesIn(inbox_).size(), 1u);
-  EXPECT_EQ(FilesIn(dirs_.root()), around_before);
-  EXPECT_FALSE(fs::exists(dirs_.root() / "EVIL.TXT"));
-  EXPECT_EQ(ReadEntries(post_ / "PETROV.BOX")[0].status, EML_STATUS_RECEIVED);
+    EXPECT_TRUE(ReceivedMessages().empty());
+    EXPECT_EQ(Snapshot(), before) << file.name;
+    EXPECT_FALSE(fs::exists(dirs_.root() / "EVIL.TXT"));
+  }
 }
 
 TEST_F(ReceivingTest, EnvelopeFromAnotherNodeKeepsItsStampOfOrigin) {

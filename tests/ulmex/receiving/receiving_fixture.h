@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,18 @@ class ReceivingTest : public SendingTest {
   }
 
   std::string Source(const std::string& name) { return ReadBytes(dirs_.root() / "src" / name); }
+
+  // Every file and directory below the test root with its bytes, but the counter files,
+  // which every new stored file moves on.
+  std::map<std::string, std::string> Snapshot() {
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(dirs_.root())) {
+      const std::string name = entry.path().filename().string();
+      if (name == "FILES.REC" || name == "date.rec") continue;
+      tree[fs::relative(entry.path(), dirs_.root()).string()] = entry.is_directory() ? "<dir>" : ReadBytes(entry.path());
+    }
+    return tree;
+  }
 
   uint16_t SenderSession() {
     if (sender_session_ == 0) sender_session_ = Session(1);
