@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,6 +46,11 @@ inline platform::LRESULT& ReceiveAnswer() {
   static platform::LRESULT answer = 1;
   return answer;
 }
+// Runs while the client handles EMLM_RECEIVED, after the files were read.
+inline std::function<void()>& WhileReceived() {
+  static std::function<void()> hook;
+  return hook;
+}
 
 inline platform::LRESULT ReceiverProc(platform::HWND hwnd, platform::UINT msg, platform::WPARAM wp,
                                       platform::LPARAM lp) {
@@ -66,6 +72,7 @@ inline platform::LRESULT ReceiverProc(platform::HWND hwnd, platform::UINT msg, p
     got.contents.push_back(stored.size() > 2 && stored[1] == ':' ? ReadBytes(HostPath(stored)) : "");
   }
   ReceivedMessages().push_back(got);
+  if (WhileReceived()) WhileReceived()();
   return ReceiveAnswer();
 }
 
@@ -85,6 +92,7 @@ class ReceivingTest : public SendingTest {
     ReceivedMessages().clear();
     StateMessages().clear();
     ReceiveAnswer() = 1;
+    WhileReceived() = nullptr;
   }
   void TearDown() override {
     platform::DestroyWindow(receiver_);
