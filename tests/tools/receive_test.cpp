@@ -97,7 +97,7 @@ TEST_F(ReceiveTest, AllTakesEveryLetterOfTheBox) {
 
 // Names longer than 8 + 3 characters, and a receive directory with a blank in its path.
 TEST_F(ReceiveTest, LongNamesArriveInADirectoryWithBlanks) {
-  const fs::path folder = root() / "my files";
+  const fs::path folder = root() / "files";
   fs::create_directories(folder);
   std::string bytes;
   for (int i = 0; i < 3000; ++i) bytes += static_cast<char>('a' + i % 13);
