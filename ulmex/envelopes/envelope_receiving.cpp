@@ -187,7 +187,10 @@ bool StillInLocalBox(const EMENVELOPE& copy) {
   in.Seek(copy.entryPosition, SEEK_SET);
   UserBox entry;
   ReadBoxEntry(in, entry);
-  return in.state() == ulmex::kStreamGood && entry.marker == kEntryLive && entry.kind == copy.boxKind;
+  const bool local_kind =
+      entry.kind == kEntryLocalReceived || entry.kind == kEntryLocalOutgoing || entry.kind == kEntryLocalBroadcast;
+  return in.state() == ulmex::kStreamGood && entry.marker == kEntryLive && local_kind &&
+         (entry.kind == copy.boxKind || copy.boxKind == EML_BOX_LOCAL_ALL);
 }
 
 }  // namespace

@@ -133,6 +133,25 @@ TEST_F(ReceivingTest, RefusedFilesLeaveTheLocalCopyToBeReceivedLater) {
   EXPECT_EQ(ReadEntries(local_ / "LOCAL.BOX").back().marker, kEntryDeleted);
 }
 
+// Listed with the whole local box, a received envelope is delivered once: listed again
+// after it was taken, it is no longer there.
+TEST_F(ReceivingTest, ALocalEnvelopeIsDeliveredOnlyWhileItIsInTheLocalBox) {
+  SendAs("IVANOV", Letter({"PETROV.AAA"}, {SourceFile("REPORT.TXT", 600)}));
+  ReceiveAnswer() = 0;
+  ASSERT_EQ(EMLReceiveEnvelope(Receiver(), List("PETROV", EML_BOX_USER)[0]), 0);
+  ReceiveAnswer() = 1;
+  EMENVELOPE* received = nullptr;
+  for (EMENVELOPE* envelope : List("PETROV", EML_BOX_LOCAL_ALL))
+    if (envelope->status == EML_STATUS_RECEIVED) received = envelope;
+  ASSERT_NE(received, nullptr);
+  SetPostOfficeConnectionFlag(0);
+  ASSERT_EQ(EMLReceiveEnvelope(Receiver(), received), 0);
+  EXPECT_EQ(EMLReceiveEnvelope(Receiver(), received), 1);
+  ASSERT_EQ(ReceivedMessages().size(), 2u);
+  EXPECT_EQ(ReceivedMessages()[1].contents, std::vector<std::string>{Source("REPORT.TXT")});
+  EXPECT_EQ(FilesIn(inbox_).size(), 1u);
+}
+
 TEST_F(ReceivingTest, WithoutReceiveDirectoryTheClientGetsTheLocalStoredFiles) {
   SendAs("IVANOV", Letter({"PETROV.AAA"}, {SourceFile("REPORT.TXT", 600)}));
   ASSERT_EQ(EMLReceiveEnvelope(Receiver(false), List("PETROV", EML_BOX_USER)[0]), 0);
