@@ -1,8 +1,9 @@
 // The archive comes from another workstation through the post office, so its entry names are
 // not trusted: only an entry whose name is a bare file name is written, and only inside the
 // destination directory. An entry is found by its name, or else by the DOS short form of its
-// name (archives made of files with longer names), and then written under that short form. The data is checked against the entry's size and CRC before the
-// file is renamed into place; a damaged entry leaves nothing behind.
+// name (archives made of files with longer names), and then written under that short form.
+// The data is checked against the entry's size and CRC before the file is renamed into
+// place; a damaged entry leaves nothing behind.
 #include "unpack.h"
 
 #include <sys/stat.h>

@@ -91,34 +91,40 @@ class EntryNamedSource {
   std::optional<std::string> scratch_;
 };
 
-// Packs one file; false leaves the item as it was, its stored copy (if any) in place.
-bool PackItem(ArchiverModule& archiver, EMFILEITEM& item, const std::string& file_dir) {
+enum class Packed { kYes, kNo, kSourceUnreadable };
+
+// Packs one file; anything but kYes leaves the item as it was, its stored copy (if any) in
+// place. kSourceUnreadable: the file to send could not be read, and the user was told.
+Packed PackItem(ArchiverModule& archiver, EMFILEITEM& item, const std::string& file_dir) {
   EntryNamedSource named(item.name);
   if (item.storedFile == nullptr) {
     std::string source = item.name;
     if (OwnName(source) != named.entry()) {
       source = named.Place(file_dir);
-      if (source.empty() || ulmex::CopyFile(source.c_str(), item.name) != ulmex::kCopyOk) return false;
+      if (source.empty()) return Packed::kNo;
+      const int copied = ulmex::CopyFile(source.c_str(), item.name);
+      if (copied == ulmex::kCopySourceNotOpened) return Packed::kSourceUnreadable;
+      if (copied != ulmex::kCopyOk) return Packed::kNo;
     }
     const std::string archive = FreshLocalStoredFile();
     const bool packed = !archive.empty() && Pack(archiver, archive, source);
     if (source != item.name) platform::remove(source.c_str());
-    if (!packed) return false;
+    if (!packed) return Packed::kNo;
     SetStoredFile(item, OwnName(archive));
-    return true;
+    return Packed::kYes;
   }
   // An unpacked copy made earlier: it takes the entry's name for the archive to hold it.
-  if (!CheckPlainName(item.storedFile, "stored file")) return false;
+  if (!CheckPlainName(item.storedFile, "stored file")) return Packed::kNo;
   const std::string archive = ulmex::JoinPath(file_dir, item.storedFile);
   const std::string source = named.Place(file_dir);
-  if (source.empty() || platform::rename(archive.c_str(), source.c_str()) != 0) return false;
+  if (source.empty() || platform::rename(archive.c_str(), source.c_str()) != 0) return Packed::kNo;
   if (Pack(archiver, archive, source)) {
     platform::remove(source.c_str());
-    return true;
+    return Packed::kYes;
   }
   // The copy goes back under the stored name the item keeps.
   platform::rename(source.c_str(), archive.c_str());
-  return false;
+  return Packed::kNo;
 }
 
 void StorePlainCopy(EMFILEITEM& item) {
@@ -157,10 +163,11 @@ int PackEnvelope(EMENVELOPE& envelope) {
           size = ulmex::FileSize(ulmex::JoinPath(file_dir, item->storedFile).c_str());
         pack = size >= 0 && static_cast<uint32_t>(size) >= settings.arc.arc_min;
       }
-      if (pack && PackItem(archiver, *item, file_dir))
+      const Packed packed = pack ? PackItem(archiver, *item, file_dir) : Packed::kNo;
+      if (packed == Packed::kYes)
         item->flags |= EML_FILE_PACKED;
-      else if (item->storedFile == nullptr)
-        StorePlainCopy(*item);
+      else if (item->storedFile == nullptr && packed != Packed::kSourceUnreadable)
+        StorePlainCopy(*item);  // an unreadable file was reported once already
     }
     if (item->storedFile != nullptr && CheckPlainName(item->storedFile, "stored file")) {
       const int32_t size = ulmex::FileSize(ulmex::JoinPath(file_dir, item->storedFile).c_str());

@@ -88,9 +88,11 @@ bool FetchFiles(EMENVELOPE& copy, ReceiveJournal& journal) {
   for (int i = 0; complete && i < copy.files->count; ++i) {
     const EMFILEITEM* item = copy.files->items[i];
     char local[kPathBufferSize];
-    complete = item != nullptr && item->storedFile != nullptr && CheckPlainName(item->storedFile, "stored file") &&
-               NewStoredFileName(local, sizeof local, 1, nullptr) != nullptr;
-    if (!complete) break;
+    if (item == nullptr || item->storedFile == nullptr || !CheckPlainName(item->storedFile, "stored file") ||
+        NewStoredFileName(local, sizeof local, 1, nullptr) == nullptr) {
+      complete = false;
+      break;
+    }
     fetched[static_cast<size_t>(i)] = local;
     journal.Note("local", ulmex::GetFileName(local, true));
     const std::string source = ulmex::JoinPath(office_files, item->storedFile);
@@ -286,7 +288,8 @@ uint16_t LANReceiveEnvelope(uint16_t session, EMENVELOPE* copy) {
     const std::string local_box = ulmex::JoinPath(Settings().local_mail_dir.value_or(std::string()), "LOCAL.BOX");
     RecordStamp stamp{};
     std::memcpy(stamp.data(), copy->stamp, stamp.size());
-    journal.Note("saving", SavingText(std::max(ulmex::FileSize(local_box.c_str()), 0), static_cast<uint8_t>(copy->boxKind), stamp));
+    const int32_t box_length = std::max(ulmex::FileSize(local_box.c_str()), 0);
+    journal.Note("saving", SavingText(box_length, static_cast<uint8_t>(copy->boxKind), stamp));
     prepared = SaveEnvelope(session, *copy, copy->boxKind, true);
     if (!prepared) Log("    Local box not written");
   }

@@ -64,7 +64,8 @@ void DropEntrySavedAfter(const JournalNote::Saving& saving) {
       UserBox entry;
       ReadBoxEntry(in, entry);
       if (in.state() != ulmex::kStreamGood) break;
-      if (entry.marker == kEntryLive && entry.kind == saving.kind && entry.stamp == saving.stamp) made.push_back(position);
+      if (entry.marker == kEntryLive && entry.kind == saving.kind && entry.stamp == saving.stamp)
+        made.push_back(position);
     }
   }
   for (int32_t position : made) MarkLocalEntryDeleted(position);

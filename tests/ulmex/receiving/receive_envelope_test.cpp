@@ -253,7 +253,8 @@ TEST_F(ReceivingTest, PathsWithBlanksArePackedAndUnpacked) {
   std::string bytes;
   for (int i = 0; i < 900; ++i) bytes += static_cast<char>('a' + i % 5);
   WriteBytes(folder / "annual report.txt", bytes);
-  SendAs("IVANOV", Letter({"PETROV.AAA"}, {DosTestDirs::Dos(folder / "annual report.txt"), SourceFile("REPORT.TXT", 600)}));
+  SendAs("IVANOV",
+         Letter({"PETROV.AAA"}, {DosTestDirs::Dos(folder / "annual report.txt"), SourceFile("REPORT.TXT", 600)}));
   const std::vector<EMENVELOPE*> listed = List("PETROV", EML_BOX_USER);
   ASSERT_EQ(listed.size(), 1u);
   for (int i = 0; i < 2; ++i) EXPECT_EQ(listed[0]->files->items[i]->flags & EML_FILE_PACKED, EML_FILE_PACKED);
@@ -291,7 +292,10 @@ TEST_F(ReceivingTest, AnEnvelopeWhoseFilesCannotAllBeDeliveredStaysInItsBox) {
     EXPECT_EQ(Snapshot(), before) << c.what;
     EXPECT_EQ(List("PETROV", EML_BOX_USER).size(), 1u) << c.what;
     // Start afresh for the next case.
-    for (const fs::path& dir : {post_ / "MAILFIL", local_ / "MAILFIL"}) fs::remove_all(dir), fs::create_directories(dir);
+    for (const fs::path& dir : {post_ / "MAILFIL", local_ / "MAILFIL"}) {
+      fs::remove_all(dir);
+      fs::create_directories(dir);
+    }
     for (const char* box : {"MAIL.BOX", "IVANOV.BOX", "PETROV.BOX"}) fixtures::CreateEmptyFile(post_ / box);
     fs::create_directories(inbox_);
   }

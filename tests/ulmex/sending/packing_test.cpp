@@ -2,7 +2,11 @@
 // archiver, what the items then name, the size sum, and that the archives are plain ZIP.
 #include <cstdlib>
 
+#include "platform/automation.h"
 #include "platform/codepage.h"
+#include "platform/dos_files.h"
+#include "tests/ulmex/core/message_capture.h"
+#include "ulmex/core/open_retry.h"
 #include "sending_fixture.h"
 #include "ulmex/envelopes/envelope_packing.h"
 
@@ -104,6 +108,22 @@ TEST_F(Packing, FailedRepackKeepsTheCopyUnderItsStoredName) {
       << "nothing is left beside the copy";
   EXPECT_EQ(envelope->size, 1000u);
   envelope_records::FreeEnvelope(envelope);
+}
+
+// A file with a long name is packed from a copy under its entry's name; when another
+// program writes to the file, that copy fails and the user is told once, not again by the
+// plain copy.
+TEST_F(Packing, ALockedFileWithALongNameIsReportedOnce) {
+  platform::automation::reset();
+  MessageCapture capture;
+  const std::string path = SourceFile("longfilename.txt", 2000);
+  ulmex::DosFilePtr writer(platform::_fsopen(path.c_str(), "r+b", SH_DENYNONE));
+  ASSERT_TRUE(writer);
+  EMENVELOPE* envelope = Pack({path});
+  EXPECT_EQ(envelope->files->items[0]->storedFile, nullptr);
+  EXPECT_EQ(capture.shown.size(), 1u);
+  envelope_records::FreeEnvelope(envelope);
+  platform::automation::reset();
 }
 
 TEST_F(Packing, ArchiveIsListedAndExtractedByInfoZip) {
