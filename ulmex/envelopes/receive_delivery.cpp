@@ -25,7 +25,7 @@ constexpr std::time_t kOwnerlessGraceSeconds = 60;
 void EmptyAndRemove(const std::string& dir) {
   std::vector<std::string> names;
   platform::ffblk found{};
-  if (platform::findfirst(ulmex::JoinPath(dir, "*.*").c_str(), &found, FA_HIDDEN | FA_SYSTEM) == 0) {
+  if (platform::findfirst(ulmex::JoinPath(dir, "*").c_str(), &found, FA_HIDDEN | FA_SYSTEM) == 0) {
     do names.emplace_back(found.ff_name);
     while (platform::findnext(&found) == 0);
   }

@@ -160,6 +160,7 @@ TEST_F(RecoveryTest, ScratchDirectoriesNoLivingProcessOwnsAreRemoved) {
   auto scratch = [&](const char* name, bool owner_file, std::time_t mtime) {
     fs::create_directories(inbox_ / name);
     WriteBytes(inbox_ / name / "LEFT.TXT", "left over");
+    WriteBytes(inbox_ / name / "README", "unpacked, never moved");
     if (owner_file) fixtures::CreateEmptyFile(inbox_ / name / "receiving.owner");
     const utimbuf times{mtime, mtime};
     utime((inbox_ / name).c_str(), &times);
