@@ -436,7 +436,13 @@ extern "C" uint16_t WINAPI EMLReceiveEnvelope(uint16_t session, const EMENVELOPE
     Log("    Res => Error");
     return 1;
   }
-  envelopes::FinishCutOffReceives(session);
+  // A local envelope that finishing a cut-off receive has just taken out of the local box
+  // was received by it.
+  const std::vector<int32_t> finished = envelopes::FinishCutOffReceives(session);
+  if (!post_office && std::find(finished.begin(), finished.end(), envelope->entryPosition) != finished.end()) {
+    Log("    Res => Ok");
+    return 0;
+  }
   EMENVELOPE* copy = envelope_records::CloneEnvelope(envelope);
   uint16_t result;
   if (box == EML_BOX_SENT)

@@ -101,11 +101,14 @@ bool DeliverLocalCopy(uint16_t session, int32_t entry_position) {
   return envelope != nullptr && FinishReceiveEnvelope(session, envelope) == 0;
 }
 
-bool FinishOrUndo(uint16_t session, const JournalNote& note) {
+bool FinishOrUndo(uint16_t session, const JournalNote& note, std::vector<int32_t>& finished) {
   if (note.origin == 0) return true;  // made, but nothing was done yet
   ADDDEBFSTR("    Receive of box %u cut off: finished now", static_cast<unsigned>(note.origin));
   if (note.taken) {
-    if (note.saved) DropReceivedLocalCopy(*note.saved, note.local_files);
+    if (note.saved) {
+      DropReceivedLocalCopy(*note.saved, note.local_files);
+      finished.push_back(*note.saved);
+    }
     return true;
   }
   for (const std::string& file : note.delivered) platform::remove(file.c_str());
@@ -113,7 +116,11 @@ bool FinishOrUndo(uint16_t session, const JournalNote& note) {
   if (note.saved) {
     const std::optional<bool> recorded = RecordedAsReceived(note);
     if (!recorded) return false;
-    if (*recorded) return DeliverLocalCopy(session, *note.saved);
+    if (*recorded) {
+      const bool delivered = DeliverLocalCopy(session, *note.saved);
+      if (delivered) finished.push_back(*note.saved);
+      return delivered;
+    }
     DropReceivedLocalCopy(*note.saved, note.local_files);
     return true;
   }
@@ -129,8 +136,10 @@ void DropReceivedLocalCopy(int32_t entry_position, const std::vector<std::string
   RemoveLocalStoredFiles(stored_files);
 }
 
-void FinishCutOffReceives(uint16_t session) {
-  ForEachAbandonedNote([session](const JournalNote& note) { return FinishOrUndo(session, note); });
+std::vector<int32_t> FinishCutOffReceives(uint16_t session) {
+  std::vector<int32_t> finished;
+  ForEachAbandonedNote([&](const JournalNote& note) { return FinishOrUndo(session, note, finished); });
+  return finished;
 }
 
 }  // namespace envelopes

@@ -20,7 +20,9 @@
 
 namespace envelopes {
 
-void FinishCutOffReceives(uint16_t session);
+// The LOCAL.BOX positions of the local copies that are no longer in the local box because a
+// cut-off receive was finished now (delivered to this session's client, or taken before).
+std::vector<int32_t> FinishCutOffReceives(uint16_t session);
 
 // Marks the LOCAL.BOX entry at this position deleted and deletes these stored files of the
 // local file directory: a received envelope that the client has taken.

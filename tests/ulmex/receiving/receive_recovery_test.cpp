@@ -87,6 +87,30 @@ TEST_F(RecoveryTest, KilledWhileTheClientHandlesTheFilesTheNextReceiveDeliversTh
   EXPECT_TRUE(ScratchDirs().empty());
 }
 
+// With nothing else to receive, the user takes the letter from the local box: the receive
+// finishes the cut-off one by delivering it, once, and reports success for it.
+TEST_F(RecoveryTest, KilledWhileHandlingThenTakenFromTheLocalBoxIsDeliveredOnce) {
+  SendAs("IVANOV", Letter({"PETROV.AAA"}, {SourceFile("REPORT.TXT", 600)}));
+  EMENVELOPE* listed = List("PETROV", EML_BOX_USER)[0];
+  KillWhen([&](int signal_fd) {
+    WhileReceived() = [signal_fd] {
+      (void)!write(signal_fd, "x", 1);
+      pause();
+    };
+    EMLReceiveEnvelope(Receiver(), listed);
+  });
+  const std::vector<EMENVELOPE*> stranded = List("PETROV", EML_BOX_LOCAL_RECEIVED);
+  ASSERT_EQ(stranded.size(), 1u);
+
+  EXPECT_EQ(EMLReceiveEnvelope(Receiver(), stranded[0]), 0);
+
+  ASSERT_EQ(ReceivedMessages().size(), 1u);
+  EXPECT_EQ(ReceivedMessages()[0].contents, std::vector<std::string>{Source("REPORT.TXT")});
+  EXPECT_EQ(FilesIn(inbox_).size(), 1u);
+  EXPECT_TRUE(List("PETROV", EML_BOX_LOCAL_RECEIVED).empty());
+  EXPECT_TRUE(Notes().empty());
+}
+
 // Cut off while the local copy is saved (another program holds LMAIL.BOX, so the save waits):
 // the post office was not touched, the receive is undone and the envelope received once.
 TEST_F(RecoveryTest, KilledBeforeThePostOfficeIsTouchedTheReceiveIsUndone) {
