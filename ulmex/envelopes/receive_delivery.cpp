@@ -89,11 +89,11 @@ std::optional<std::string> UnpackFile(const std::string& source, std::string nam
   const std::string command = "pkunzip -o " + CommandWord(source) + " " + CommandWord(*dir) + " " + CommandWord(name);
   ADDOEMDEBSTR(command.c_str());
   const uint16_t result = archiver.Run(kArchiverUnpackOrdinal, command.c_str());
-  const std::string extracted = ulmex::JoinPath(*dir, name);
   if (result != 0) {
     ADDDEBFSTR("   Res %u", static_cast<unsigned>(result));
-    return std::nullopt;
+    return std::nullopt;  // the archiver leaves nothing behind when it fails
   }
+  const std::string extracted = ulmex::JoinPath(*dir, name);
   const std::optional<std::string> target = ulmex::MoveToUniqueName(extracted.c_str(), receive_dir, kDeliveredPattern);
   if (target) notice(*target);
   return target;
