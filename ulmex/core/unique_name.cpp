@@ -72,8 +72,10 @@ Claim CreateDirectoryExclusively(const std::string& path) {
   return platform::access(path.c_str(), 0) == 0 ? Claim::kTaken : Claim::kFailed;
 }
 
+// counter: the library's one, or one of the call's own.
 template <typename Create>
-std::optional<std::string> Reserve(const char* directory, const char* pattern, size_t size, Create create) {
+std::optional<std::string> Reserve(const char* directory, const char* pattern, size_t size, int32_t& counter,
+                                   Create create) {
   if (!directory || !pattern || size == 0) return std::nullopt;
   // Without a "?" every number gives the same name; the search below would never end.
   const char* mark = std::strchr(pattern, '?');
@@ -83,13 +85,13 @@ std::optional<std::string> Reserve(const char* directory, const char* pattern, s
   if (!DirExists(directory)) return std::nullopt;
   std::string dir(directory);
   if (dir.size() > 3 && IsSeparator(dir.back())) dir.pop_back();
-  if (g_counter == -1) {
-    g_counter = NextNumber(dir.c_str(), pattern);
-    if (g_counter == -1) return std::nullopt;
+  if (counter == -1) {
+    counter = NextNumber(dir.c_str(), pattern);
+    if (counter == -1) return std::nullopt;
   }
   if (size > kMaxUniqueName + 1) size = kMaxUniqueName + 1;
   for (uint64_t tried = 0; tried < distinct_names; ++tried) {
-    const int32_t value = g_counter++;
+    const int32_t value = counter++;
     const std::string path = dir + "\\" + FillPattern(pattern, value);
     // A path cut to the buffer would name some other file: refuse it instead.
     if (path.size() > size - 1) return std::nullopt;
@@ -105,18 +107,19 @@ std::optional<std::string> Reserve(const char* directory, const char* pattern, s
 }  // namespace
 
 std::optional<std::string> UniqueName(const char* directory, const char* pattern, size_t size) {
-  return Reserve(directory, pattern, size, CreateFileExclusively);
+  return Reserve(directory, pattern, size, g_counter, CreateFileExclusively);
 }
 
 std::optional<std::string> UniqueDirectory(const char* directory, const char* pattern, size_t size) {
-  return Reserve(directory, pattern, size, CreateDirectoryExclusively);
+  int32_t own_counter = -1;
+  return Reserve(directory, pattern, size, own_counter, CreateDirectoryExclusively);
 }
 
 std::optional<std::string> MoveToUniqueName(const char* file, const char* directory, const char* pattern,
                                             size_t size) {
   if (!file) return std::nullopt;
   // A rename never replaces a file: the name is taken by the move itself.
-  return Reserve(directory, pattern, size, [file](const std::string& path) {
+  return Reserve(directory, pattern, size, g_counter, [file](const std::string& path) {
     if (platform::rename(file, path.c_str()) == 0) return Claim::kMade;
     return platform::dos_errno() == DOS_EACCES && platform::access(path.c_str(), 0) == 0 ? Claim::kTaken
                                                                                           : Claim::kFailed;

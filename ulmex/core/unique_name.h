@@ -21,7 +21,9 @@ constexpr size_t kMaxUniqueName = 119;
 // kMaxUniqueName + 1).
 std::optional<std::string> UniqueName(const char* directory, const char* pattern,
                                       size_t size = kMaxUniqueName + 1);
-// The same for a new, empty directory.
+// A new, empty directory, taken the same way, but counted from the highest number that the
+// pattern finds in that directory (NextNumber), not with the library's counter: the scratch
+// directories of one kind must not move on the counter of the files of another.
 std::optional<std::string> UniqueDirectory(const char* directory, const char* pattern,
                                            size_t size = kMaxUniqueName + 1);
 // Moves an existing file (on the same drive) into the directory under such a name; the new

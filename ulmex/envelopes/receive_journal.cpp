@@ -12,7 +12,7 @@ namespace envelopes {
 namespace {
 
 constexpr const char* kNotePattern = "R??????.RCV";
-constexpr int kNoteAttempts = 5;
+constexpr int kNoteAttempts = 100;
 constexpr size_t kReadBlock = 4096;
 
 std::optional<std::string> LocalMailDir() { return ulmex::TheMailSettings().local_mail_dir; }
@@ -71,13 +71,15 @@ ReceiveJournal::~ReceiveJournal() {
 bool ReceiveJournal::Begin(uint16_t origin_box) {
   const std::optional<std::string> dir = LocalMailDir();
   if (!dir) return false;
-  for (int attempt = 0; attempt < kNoteAttempts && handle_ < 0; ++attempt) {
-    // The name is taken by creating the file; opening it again denied to others makes it
-    // ours, unless a receive cleaning up took the empty note in between.
-    const std::optional<std::string> path = ulmex::UniqueName(dir->c_str(), kNotePattern);
-    if (!path) return false;
-    handle_ = platform::sopen(path->c_str(), O_RDWR, SH_DENYRW);
-    if (handle_ >= 0) path_ = *path;
+  // Counted from the notes there are (usually none), not with the library's counter of
+  // names: the note is taken by creating it, already denied to others.
+  int32_t number = ulmex::NextNumber(dir->c_str(), kNotePattern);
+  if (number < 0) return false;
+  for (int attempt = 0; attempt < kNoteAttempts && handle_ < 0; ++attempt, ++number) {
+    const std::string path = ulmex::JoinPath(*dir, ulmex::FillPattern(kNotePattern, number));
+    handle_ = platform::sopen(path.c_str(), O_RDWR | O_CREAT | O_EXCL, SH_DENYRW);
+    if (handle_ >= 0) path_ = path;
+    else if (platform::dos_errno() != DOS_EEXIST) return false;
   }
   return handle_ >= 0 && Note("origin", std::to_string(origin_box));
 }
