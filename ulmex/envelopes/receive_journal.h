@@ -7,7 +7,7 @@
 // else, all the while: a note that another process can open that way was left by a process
 // that died. The lines:
 //
-//   origin K           the box kind the envelope is received from (1, 2, 16, 17, 18)
+//   origin K           the box kind the envelope is received from (1, 2, or a local one)
 //   box P              its entry position in the post-office box
 //   local NAME         a stored file of its local copy (in the local file directory)
 //   delivered PATH     a file put into the receive directory
