@@ -67,9 +67,19 @@ Claim CreateFileExclusively(const std::string& path) {
   return platform::dos_errno() == DOS_EEXIST ? Claim::kTaken : Claim::kFailed;
 }
 
+// A failure is told from a name taken by the name existing afterwards; a name that another
+// process took and gave up again meanwhile is tried once more.
+template <typename Attempt>
+Claim ClaimByAttempt(const std::string& path, Attempt attempt) {
+  for (int round = 0; round < 2; ++round) {
+    if (attempt()) return Claim::kMade;
+    if (platform::access(path.c_str(), 0) == 0) return Claim::kTaken;
+  }
+  return Claim::kFailed;
+}
+
 Claim CreateDirectoryExclusively(const std::string& path) {
-  if (platform::mkdir(path.c_str()) == 0) return Claim::kMade;
-  return platform::access(path.c_str(), 0) == 0 ? Claim::kTaken : Claim::kFailed;
+  return ClaimByAttempt(path, [&] { return platform::mkdir(path.c_str()) == 0; });
 }
 
 // counter: the library's one, or one of the call's own.
@@ -120,9 +130,7 @@ std::optional<std::string> MoveToUniqueName(const char* file, const char* direct
   if (!file) return std::nullopt;
   // A rename never replaces a file: the name is taken by the move itself.
   return Reserve(directory, pattern, size, g_counter, [file](const std::string& path) {
-    if (platform::rename(file, path.c_str()) == 0) return Claim::kMade;
-    return platform::dos_errno() == DOS_EACCES && platform::access(path.c_str(), 0) == 0 ? Claim::kTaken
-                                                                                          : Claim::kFailed;
+    return ClaimByAttempt(path, [&] { return platform::rename(file, path.c_str()) == 0; });
   });
 }
 

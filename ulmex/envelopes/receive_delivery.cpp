@@ -18,8 +18,9 @@ namespace {
 
 constexpr const char* kDeliveredPattern = "M??????.FIL";
 constexpr const char* kScratchPattern = "U??????.TMP";
-// A scratch directory without an owner file may be one whose owner is about to make it.
-constexpr std::time_t kOwnerlessGraceSeconds = 60;
+// A scratch directory younger than this may be one whose owner is still making its owner
+// file; looking at that file then could even keep the owner from making it.
+constexpr std::time_t kScratchGraceSeconds = 60;
 
 // Deletes every file of a directory, then the directory.
 void EmptyAndRemove(const std::string& dir) {
@@ -140,16 +141,16 @@ void RemoveAbandonedScratch(const char* receive_dir) {
     while (platform::findnext(&found) == 0);
   }
   for (const std::string& dir : dirs) {
+    platform::DosFileInfo info{};
+    if (platform::dos_file_info(dir.c_str(), &info) != 0 ||
+        info.mtime + kScratchGraceSeconds >= platform::clock().wall_time())
+      continue;
     // Its owner holds the owner file while it lives: opening it denied to others fails.
     const int owner = platform::sopen(ulmex::JoinPath(dir, kScratchOwnerFile).c_str(), O_RDWR, SH_DENYRW);
-    if (owner >= 0) {
+    if (owner >= 0)
       platform::close(owner);
-    } else {
-      platform::DosFileInfo info{};
-      const bool ownerless = platform::dos_errno() == DOS_ENOFILE && platform::dos_file_info(dir.c_str(), &info) == 0 &&
-                             info.mtime + kOwnerlessGraceSeconds < platform::clock().wall_time();
-      if (!ownerless) continue;
-    }
+    else if (platform::dos_errno() != DOS_ENOFILE)
+      continue;
     ADDOEMDEBFSTR("    Abandoned scratch directory %s removed", dir.c_str());
     EmptyAndRemove(dir);
   }

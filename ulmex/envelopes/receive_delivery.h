@@ -5,8 +5,9 @@
 // The archiver writes the file under its own name, overwriting what has that name, so it
 // works in a scratch directory U??????.TMP of its own inside the receive directory. The
 // process that made a scratch directory holds the file "receiving.owner" in it open, denied
-// to everybody else, for as long as it works there; a scratch directory whose owner file
-// anybody can open (its process has died) is removed by the next delivery.
+// to everybody else, for as long as it works there; a scratch directory older than a minute
+// whose owner file anybody can open, or that has none (its process has died), is removed by
+// the next delivery into that directory.
 #pragma once
 
 #include <functional>

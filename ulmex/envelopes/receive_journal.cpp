@@ -79,7 +79,8 @@ bool ReceiveJournal::Begin(uint16_t origin_box) {
     const std::string path = ulmex::JoinPath(*dir, ulmex::FillPattern(kNotePattern, number));
     handle_ = platform::sopen(path.c_str(), O_RDWR | O_CREAT | O_EXCL, SH_DENYRW);
     if (handle_ >= 0) path_ = path;
-    else if (platform::dos_errno() != DOS_EEXIST) return false;
+    // Taken, or just made and looked at by a receive cleaning up: that one deletes it.
+    else if (platform::dos_errno() != DOS_EEXIST && platform::dos_errno() != DOS_EACCES) return false;
   }
   return handle_ >= 0 && Note("origin", std::to_string(origin_box));
 }

@@ -190,10 +190,11 @@ TEST_F(RecoveryTest, ScratchDirectoriesNoLivingProcessOwnsAreRemoved) {
     utime((inbox_ / name).c_str(), &times);
   };
   const std::time_t now = platform::clock().wall_time();
-  scratch("U000501.TMP", true, now);         // its owner died
-  scratch("U000502.TMP", true, now);         // its owner lives (held below)
+  scratch("U000501.TMP", true, now - 3600);   // its owner died
+  scratch("U000502.TMP", true, now - 3600);   // its owner lives (held below)
   scratch("U000503.TMP", false, now - 3600);  // died before it had an owner file
   scratch("U000504.TMP", false, now);         // its owner is making it
+  scratch("U000505.TMP", true, now);          // too young to look at
   const std::string held_path = DosTestDirs::Dos(inbox_ / "U000502.TMP" / "receiving.owner");
   const int held = platform::sopen(held_path.c_str(), O_RDWR, SH_DENYRW);
   ASSERT_GE(held, 0);
@@ -203,7 +204,8 @@ TEST_F(RecoveryTest, ScratchDirectoriesNoLivingProcessOwnsAreRemoved) {
   platform::close(held);
 
   ASSERT_EQ(ReceivedMessages().size(), 1u);
-  EXPECT_EQ(ScratchDirs(), (std::vector<fs::path>{inbox_ / "U000502.TMP", inbox_ / "U000504.TMP"}));
+  EXPECT_EQ(ScratchDirs(),
+            (std::vector<fs::path>{inbox_ / "U000502.TMP", inbox_ / "U000504.TMP", inbox_ / "U000505.TMP"}));
 }
 
 }  // namespace
