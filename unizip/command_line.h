@@ -1,5 +1,6 @@
 // The two command lines the archiver answers, split into their parts. Words are separated
-// by blanks; the program word comes first, then its options, then the paths. A line that
+// by blanks; a word in double quotes may hold blanks ("C:\MY MAIL\IN"). The program word
+// comes first, then its options, then the paths (a quoted word is always a path). A line that
 // names another program, carries an unknown option or the wrong number of paths is not
 // understood (nothing is returned), so a typing error never runs as something else.
 #ifndef UNIZIP_COMMAND_LINE_H

@@ -27,6 +27,22 @@ bool is_bare_name(std::string_view name) {
   return name.find_first_of(":\\/") == std::string_view::npos;
 }
 
+std::string dos_short_name(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  auto part = [](std::string_view text, size_t width) {
+    std::string out(text.substr(0, width));
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    for (char& c : out) c = static_cast<char>(dos_upper(static_cast<unsigned char>(c)));
+    return out;
+  };
+  std::string out = part(name.substr(0, dot), 8);
+  if (dot != std::string_view::npos) {
+    const std::string extension = part(name.substr(dot + 1), 3);
+    if (!extension.empty()) out += "." + extension;
+  }
+  return out;
+}
+
 std::string_view last_component(std::string_view dos_path) {
   size_t cut = dos_path.find_last_of(":\\/");
   return cut == std::string_view::npos ? dos_path : dos_path.substr(cut + 1);

@@ -15,6 +15,11 @@ bool dos_names_equal(std::string_view a, std::string_view b);
 // no "\" or "/", not "." or "..".
 bool is_bare_name(std::string_view name);
 
+// The name as DOS keeps a longer one: the part before the last "." cut to 8 characters, the
+// part after it to 3, trailing blanks dropped, in capitals ("longfilename.txt" ->
+// "LONGFILE.TXT", "readme" -> "README").
+std::string dos_short_name(std::string_view name);
+
 // The last component of a DOS path ("C:\MAIL\REPORT.TXT" -> "REPORT.TXT").
 std::string_view last_component(std::string_view dos_path);
 

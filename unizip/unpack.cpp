@@ -1,7 +1,9 @@
 // The archive comes from another workstation through the post office, so its entry names are
 // not trusted: only an entry whose name is a bare file name is written, and only inside the
-// destination directory. The data is checked against the entry's size and CRC before the
-// file is renamed into place; a damaged entry leaves nothing behind.
+// destination directory. An entry is found by its name, or else by the DOS short form of its
+// name (archives made of files with longer names), and then written under that short form.
+// The data is checked against the entry's size and CRC before the file is renamed into
+// place; a damaged entry leaves nothing behind.
 #include "unpack.h"
 
 #include <sys/stat.h>
@@ -33,12 +35,23 @@ ZipArchive open_archive(int handle) {
   return ZipArchive(zip);
 }
 
-// The first entry whose name equals `name` without regard to case.
-std::optional<zip_uint64_t> find_entry(zip_t* zip, const std::string& name) {
+struct Match {
+  zip_uint64_t index;
+  bool by_short_name;
+};
+
+// The first entry whose name equals `name` without regard to case; failing that, the first
+// whose DOS short form does (an entry stored under a name longer than 8 + 3 characters).
+std::optional<Match> find_entry(zip_t* zip, const std::string& name) {
   zip_int64_t count = zip_get_num_entries(zip, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* entry = zip_get_name(zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-    if (entry && dos_names_equal(entry, name)) return static_cast<zip_uint64_t>(i);
+    if (entry && dos_names_equal(entry, name)) return Match{static_cast<zip_uint64_t>(i), false};
+  }
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* entry = zip_get_name(zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    if (entry && is_bare_name(entry) && dos_names_equal(dos_short_name(entry), name))
+      return Match{static_cast<zip_uint64_t>(i), true};
   }
   return std::nullopt;
 }
@@ -88,11 +101,11 @@ int unpack(const UnpackCommand& command) {
   ZipArchive zip = open_archive(input.get());
   if (!zip) return UNIZIP_E_BADZIP;
 
-  std::optional<zip_uint64_t> index = find_entry(zip.get(), command.entry);
-  if (!index) return UNIZIP_E_NOENTRY;
+  std::optional<Match> match = find_entry(zip.get(), command.entry);
+  if (!match) return UNIZIP_E_NOENTRY;
   zip_stat_t stat;
   zip_stat_init(&stat);
-  if (zip_stat_index(zip.get(), *index, ZIP_FL_ENC_RAW, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME))
+  if (zip_stat_index(zip.get(), match->index, ZIP_FL_ENC_RAW, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME))
     return UNIZIP_E_BADZIP;
   // The name written is the entry's own; it matched a bare name, and is checked once more
   // here because it, not the command, decides where the file goes.
@@ -103,8 +116,10 @@ int unpack(const UnpackCommand& command) {
 
   StagedFile staged;
   if (int created = staged.create(destination.dos); created != UNIZIP_OK) return created;
-  if (int extracted = extract_to(zip.get(), *index, stat, staged); extracted != UNIZIP_OK) return extracted;
-  std::string target = join_dos_path(destination.dos, stat.name);
+  if (int extracted = extract_to(zip.get(), match->index, stat, staged); extracted != UNIZIP_OK) return extracted;
+  // A long name takes its short form, as a DOS unpacker writes it.
+  std::string target =
+      join_dos_path(destination.dos, match->by_short_name ? dos_short_name(stat.name) : std::string(stat.name));
   zip.reset();
   input.close();
   return staged.commit(target, command.overwrite);

@@ -180,6 +180,9 @@ struct DosFileInfo {
   int attrib;
 };
 PLATFORM_EXPORT int dos_file_info(const char* path, DosFileInfo* info);
+/* Whether two paths name one file (the same device and inode), whatever their spelling: letter
+ * case, another drive mapped onto the same directory, a link. False when either is missing. */
+PLATFORM_EXPORT bool same_file(const char* path_a, const char* path_b);
 
 }  // namespace platform
 #endif

@@ -11,11 +11,15 @@
  *              writes the entry FILE of ARCHIVE into the directory DESTDIR under its own
  *              name; -o overwrites a file of that name (without -o an existing file makes
  *              the call fail). FILE is a bare name: a name with a drive, "\", "/" or ".."
- *              is refused, so nothing is ever written outside DESTDIR.
+ *              is refused, so nothing is ever written outside DESTDIR. Names are compared
+ *              without regard to case; when no entry has the name FILE, an entry whose DOS
+ *              short form (8 + 3 characters: LONGFILENAME.TXT -> LONGFILE.TXT) is FILE is
+ *              taken and written under that short form.
  *
  * Both take a 16-bit value (the callers pass 0; it is not used) and the command line, and
  * return UNIZIP_OK (0) when the file was written, else one of the UNIZIP_E* numbers. Words
- * are separated by blanks; ARCHIVE, DESTDIR and FILE are DOS paths (platform/dos_paths.h).
+ * are separated by blanks; a word holding blanks is put in double quotes ("C:\MY MAIL").
+ * ARCHIVE, DESTDIR and FILE are DOS paths (platform/dos_paths.h).
  * Options are case-sensitive as PKZIP's are; an option not listed above is refused.
  * On failure nothing half-written is left: the output is built under a temporary name
  * beside its target and renamed into place only when complete. */

@@ -1,4 +1,5 @@
-// Files and directories by name: access, unlink, rename, mkdir, rmdir, dos_file_info.
+// Files and directories by name: access, unlink, rename, mkdir, rmdir, dos_file_info,
+// same_file.
 // Contract: a delete or rename of a file that any process holds open fails with DOS error 5
 // (checked and done under the file's share guard); a rename never replaces an existing
 // file and never crosses drives (error 17); rmdir refuses a drive's current directory (16).
@@ -110,6 +111,16 @@ int dos_file_info(const char* path, DosFileInfo* info) {
   info->mtime = st.st_mtime;
   info->attrib = (S_ISDIR(st.st_mode) ? FA_DIREC : FA_ARCH) | ((st.st_mode & 0222) ? 0 : FA_RDONLY);
   return 0;
+}
+
+bool same_file(const char* path_a, const char* path_b) {
+  if (!path_a || !path_b) return false;
+  ResolvedPath a = resolve_dos_path(path_a);
+  ResolvedPath b = resolve_dos_path(path_b);
+  if (a.error || b.error || !a.exists || !b.exists) return false;
+  struct stat sa, sb;
+  return ::stat(a.host.c_str(), &sa) == 0 && ::stat(b.host.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
 }
 
 }  // namespace platform

@@ -95,6 +95,59 @@ TEST_F(ReceiveTest, AllTakesEveryLetterOfTheBox) {
   EXPECT_EQ(empty.out, "");
 }
 
+// Names longer than 8 + 3 characters, and a receive directory with a blank in its path.
+TEST_F(ReceiveTest, LongNamesArriveInADirectoryWithBlanks) {
+  const fs::path folder = root() / "files";
+  fs::create_directories(folder);
+  std::string bytes;
+  for (int i = 0; i < 3000; ++i) bytes += static_cast<char>('a' + i % 13);
+  fixtures::WriteFile(folder / "longfilename.txt", bytes);
+  fixtures::WriteFile(folder / "data.json", bytes + "}");
+  SendToIvanov({"--subject", "long", (folder / "longfilename.txt").string(), (folder / "data.json").string()});
+
+  const fs::path inbox = root() / "in box";
+  const ToolRun run = Client({"receive", "--all", "--into", inbox.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  // The path printed holds the blank: read the line's rest after the name.
+  std::map<std::string, std::string> files;
+  std::istringstream lines(run.out);
+  for (std::string text; std::getline(lines, text);)
+    if (text.rfind("  ", 0) == 0) {
+      const size_t gap = text.find("  ", 2);
+      files[text.substr(2, gap - 2)] = text.substr(gap + 2);
+    }
+  ASSERT_EQ(files.count("LONGFILE.TXT"), 1u) << run.out;
+  ASSERT_EQ(files.count("DATA.JSO"), 1u) << run.out;
+  EXPECT_EQ(fixtures::ReadFile(files["LONGFILE.TXT"]), bytes);
+  EXPECT_EQ(fixtures::ReadFile(files["DATA.JSO"]), bytes + "}");
+  EXPECT_TRUE(Own().empty());
+}
+
+// A letter whose file cannot be delivered is not received: the command says so and fails,
+// and the letter stays in the box, to be received once the file can be.
+TEST_F(ReceiveTest, ALetterThatCannotBeReceivedWholeStaysInTheBox) {
+  SendToIvanov({"--subject", "kept", "--text", "the letter"});
+  const fs::path stored = *fs::directory_iterator(mail() / "MAILFIL");
+  const std::string bytes = fixtures::ReadFile(stored);
+  fs::rename(stored, root() / "aside");
+  const fs::path inbox = root() / "inbox";
+
+  const ToolRun run = Client({"receive", "--all", "--into", inbox.string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("could not receive"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("stays where it was"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out.find("received"), std::string::npos) << run.out;
+  EXPECT_EQ(Own().size(), 1u);
+  EXPECT_TRUE(nlohmann::json::parse(Client({"list", "--box", "local-in", "--json"}).out).empty());
+  EXPECT_EQ(std::distance(fs::directory_iterator(inbox), fs::directory_iterator()), 0);
+
+  fs::rename(root() / "aside", stored);
+  const ToolRun again = Client({"receive", "--all", "--into", inbox.string()});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_TRUE(Own().empty());
+  for (const auto& [name, path] : ReceivedFiles(again.out)) EXPECT_EQ(fixtures::ReadFile(path), "the letter");
+}
+
 TEST_F(ReceiveTest, DeleteRemovesAListedLetterForTheRecipient) {
   SendToIvanov({"--subject", "unwanted", "--text", "x"});
   const std::string entry = std::to_string(Own()[0]["entryPosition"].get<int>());

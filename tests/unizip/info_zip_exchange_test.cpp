@@ -103,4 +103,36 @@ TEST_F(InfoZipArchive, OwnArchiveRoundTripsThroughBothOrdinals) {
   EXPECT_TRUE(read_file("RECV/NOTES.DOC") == content);
 }
 
+// Paths with blanks go in double quotes; without them the line has too many words.
+TEST_F(InfoZipArchive, QuotedPathsMayHoldBlanks) {
+  std::string content = sample_bytes(7000, true, 5);
+  write_file("MY FILES/MY NOTE.TXT", content);
+  mkdir("MY MAIL");
+  mkdir("MY MAIL/IN BOX");
+  ASSERT_EQ(pack("pkzip -S -j \"C:\\MY MAIL\\M000001.FIL\" \"C:\\MY FILES\\MY NOTE.TXT\""), UNIZIP_OK);
+  EXPECT_EQ(unpack("pkunzip -o C:\\MY MAIL\\M000001.FIL C:\\MY MAIL\\IN BOX MY NOTE.TXT"), UNIZIP_E_COMMAND);
+  ASSERT_EQ(unpack("pkunzip -o \"C:\\MY MAIL\\M000001.FIL\" \"C:\\MY MAIL\\IN BOX\" \"MY NOTE.TXT\""), UNIZIP_OK);
+  EXPECT_TRUE(read_file("MY MAIL/IN BOX/MY NOTE.TXT") == content);
+}
+
+// Archives of files with longer names hold the long name; DOS knows such a file by its short
+// form, and that is the name it is asked for and written under.
+TEST_F(InfoZipArchive, AnEntryWithALongNameIsFoundAndWrittenByItsShortForm) {
+  write_file("SRC/longfilename.txt", "long");
+  write_file("SRC/data.json", "json");
+  write_file("SRC/readme", "plain");
+  mkdir("RECV");
+  for (const auto& [file, asked, written] : std::vector<std::array<std::string, 3>>{
+           {"longfilename.txt", "LONGFILE.TXT", "LONGFILE.TXT"},
+           {"data.json", "data.jso", "DATA.JSO"},
+           {"readme", "README", "readme"}}) {
+    ASSERT_EQ(pack("pkzip -S -j C:\\ARC.FIL C:\\SRC\\" + file), UNIZIP_OK) << file;
+    ASSERT_EQ(unpack("pkunzip -o C:\\ARC.FIL C:\\RECV " + asked), UNIZIP_OK) << file;
+    EXPECT_EQ(listing(host("RECV")), std::vector<std::string>{written}) << file;
+    EXPECT_EQ(read_file("RECV/" + written), read_file("SRC/" + file));
+    fs::remove(host("RECV/" + written));
+  }
+  EXPECT_EQ(unpack("pkunzip -o C:\\ARC.FIL C:\\RECV READ"), UNIZIP_E_NOENTRY);
+}
+
 }  // namespace

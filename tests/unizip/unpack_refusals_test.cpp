@@ -158,6 +158,14 @@ TEST_F(Refusals, CommandLinesAreTakenOnlyInTheirOwnForms) {
       {"pkunzip -o -d C:\\WORK\\A.FIL C:\\WORK\\RECV LETTER.TXT", UNIZIP_E_COMMAND, UNIZIP_E_COMMAND},
       {"pkunzip -o C:\\WORK\\A.FIL C:\\WORK\\RECV", UNIZIP_E_COMMAND, UNIZIP_E_COMMAND},
       {"", UNIZIP_E_COMMAND, UNIZIP_E_COMMAND},
+      // Quoted words: a path, even one that begins with "-"; a quote must close and stand alone.
+      {"pkzip -S -j \"C:\\WORK\\A.FIL\" \"C:\\WORK\\LETTER.TXT\"", UNIZIP_OK, UNIZIP_E_COMMAND},
+      {"pkunzip -o \"C:\\WORK\\A.FIL\" \"C:\\WORK\\RECV\" \"LETTER.TXT\"", UNIZIP_E_COMMAND, UNIZIP_OK},
+      {"pkunzip -o \"-o\" C:\\WORK\\RECV LETTER.TXT", UNIZIP_E_COMMAND, UNIZIP_E_NOFILE},
+      {"pkunzip -o C:\\WORK\\A.FIL \"C:\\WORK\\RECV LETTER.TXT", UNIZIP_E_COMMAND, UNIZIP_E_COMMAND},
+      {"pkunzip -o C:\\WORK\\A.FIL \"C:\\WORK\\RECV\"X LETTER.TXT", UNIZIP_E_COMMAND, UNIZIP_E_COMMAND},
+      {"pkunzip -o C:\\WORK\\A.FIL C:\\WORK\\\"RECV\" LETTER.TXT", UNIZIP_E_COMMAND, UNIZIP_E_COMMAND},
+      {"pkunzip -o C:\\WORK\\A.FIL \"\" LETTER.TXT", UNIZIP_E_COMMAND, UNIZIP_E_COMMAND},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(pack(c.command), c.pack_result) << c.command;

@@ -1,6 +1,11 @@
 #include "tools/cli/client_session.h"
 
+#include <filesystem>
+#include <system_error>
+
+#include "platform/dos_paths.h"
 #include "platform/window.h"
+#include "tools/common/json_text.h"
 
 namespace cli {
 namespace {
@@ -30,6 +35,9 @@ ClientSession::~ClientSession() {
 
 bool ClientSession::Start(const char* receive_directory) {
   if (window_ == 0) return false;
+  std::string host;
+  if (receive_directory != nullptr && platform::dos_to_host(receive_directory, host) == 0)
+    receive_directory_ = std::filesystem::weakly_canonical(host).string();
   session_ = EMLGlobalStart(window_, nullptr, kPlainMailClient, receive_directory);
   return session_ != 0;
 }
@@ -55,9 +63,27 @@ bool ClientSession::Collect(uint16_t box_kind, std::vector<OwnedEnvelope>& envel
 
 uint16_t ClientSession::Receive(const EMENVELOPE& envelope, const ReceivedHandler& handler) {
   received_handler_ = &handler;
+  not_taken_.clear();
   const uint16_t result = EMLReceiveEnvelope(session_, &envelope);
   received_handler_ = nullptr;
-  return result;
+  return result != 0 || !not_taken_.empty() ? 1 : 0;
+}
+
+std::string ClientSession::MissingFile(const EMENVELOPE& envelope) const {
+  // A receipt brings no files.
+  if (envelope.status == EML_STATUS_RECEIPT || receive_directory_.empty()) return {};
+  for (int i = 0; envelope.files != nullptr && i < envelope.files->count; ++i) {
+    const EMFILEITEM* item = envelope.files->items[i];
+    const std::string name = item != nullptr && item->name != nullptr ? tools::DosText(item->name) : "-";
+    std::string host;
+    if (item == nullptr || item->storedFile == nullptr || platform::dos_to_host(item->storedFile, host) != 0)
+      return name + " was not delivered";
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::weakly_canonical(host, error);
+    if (error || file.parent_path() != receive_directory_ || !std::filesystem::is_regular_file(file, error))
+      return name + " is not in " + receive_directory_;
+  }
+  return {};
 }
 
 uint16_t ClientSession::Delete(const EMENVELOPE& envelope) {
@@ -81,9 +107,15 @@ platform::LRESULT ClientSession::WindowProc(platform::HWND hwnd, platform::UINT 
   }
   if (msg == EMLM_RECEIVED) {
     const auto* received = reinterpret_cast<const EMENVELOPE*>(lp);
-    if (received != nullptr && g_session != nullptr && g_session->received_handler_ != nullptr)
-      (*g_session->received_handler_)(*received);
-    return 1;  // the files in the receive directory are ours now
+    if (received == nullptr || g_session == nullptr) return 0;
+    const std::string missing = g_session->MissingFile(*received);
+    if (!missing.empty()) {
+      // Not taken: the library deletes what it delivered and keeps the envelope.
+      g_session->not_taken_ = missing;
+      return 0;
+    }
+    if (g_session->received_handler_ != nullptr) (*g_session->received_handler_)(*received);
+    return 1;  // every file is in the receive directory: ours now
   }
   if (msg == EMLM_STATE) return 0;  // the deleting call's result says it all
   if (msg != EMLM_ENVELOPE) return platform::DefWindowProc(hwnd, msg, wp, lp);

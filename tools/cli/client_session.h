@@ -22,7 +22,8 @@ class ClientSession {
   using SentHandler = std::function<void(const EMENVELOPE&)>;
   // Called with the library's copy of a received envelope whose files now lie in the
   // receive directory (valid during the call only); the session then answers that the
-  // client took the files.
+  // client took the files. An envelope with a file that is not there is not taken: the
+  // library keeps it, and the receive counts as failed.
   using ReceivedHandler = std::function<void(const EMENVELOPE&)>;
   // A listed envelope kept beyond its message, released through the library.
   using OwnedEnvelope = std::unique_ptr<EMENVELOPE, void (*)(EMENVELOPE*)>;
@@ -43,8 +44,10 @@ class ClientSession {
   bool Collect(uint16_t box_kind, std::vector<OwnedEnvelope>& envelopes);
   // EMLSendEnvelope; the handler sees the delivered envelope. 0 sent, 1 not sent.
   uint16_t Send(const EMENVELOPE& envelope, const SentHandler& handler);
-  // EMLReceiveEnvelope of a listed envelope. 0 success, 1 failure.
+  // EMLReceiveEnvelope of a listed envelope. 0 success, 1 failure (the library's, or a
+  // delivered envelope that was not taken; NotTakenReason then says why).
   uint16_t Receive(const EMENVELOPE& envelope, const ReceivedHandler& handler);
+  const std::string& NotTakenReason() const { return not_taken_; }
   // EMLCHStatEnvelope deleting a listed envelope. 0 done, 1 not done.
   uint16_t Delete(const EMENVELOPE& envelope);
   uint16_t handle() const { return session_; }
@@ -52,7 +55,12 @@ class ClientSession {
  private:
   static platform::LRESULT WindowProc(platform::HWND, platform::UINT, platform::WPARAM, platform::LPARAM);
 
+  // Why a delivered envelope was not taken: a file missing from the receive directory.
+  std::string MissingFile(const EMENVELOPE& envelope) const;
+
   platform::HWND window_ = 0;
+  std::string receive_directory_;  // host path, empty without one
+  std::string not_taken_;
   uint16_t session_ = 0;
   bool connected_ = false;
   const EnvelopeHandler* handler_ = nullptr;

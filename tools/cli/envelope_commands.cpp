@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/dos_files.h"
 #include "platform/dos_paths.h"
 #include "tools/cli/box_names.h"
 #include "tools/cli/client_session.h"
@@ -85,6 +86,7 @@ int Receive(const Args& args) {
   const std::string box = line.value("--box").value_or("own");
   const uint16_t box_kind = BoxKind(box);
   const std::string into = ReceiveDirectory(line.required("--into"));
+  if (platform::access(into.c_str(), 2) != 0) return Fail("cannot write into " + line.required("--into"));
 
   ClientSession session;
   std::string failure;
@@ -92,11 +94,16 @@ int Receive(const Args& args) {
   std::vector<ClientSession::OwnedEnvelope> chosen;
   if (!Listed(session, box_kind, entry, chosen)) return Fail("the " + box + " box could not be read");
   if (entry && chosen.empty()) return Fail("no envelope at entry " + *entry_text + " of the " + box + " box");
-  // With --all, one envelope that fails does not keep the others back.
+  // With --all, one envelope that fails does not keep the others back. A letter that is
+  // not received whole stays where it was.
   int status = 0;
   for (const auto& envelope : chosen)
-    if (session.Receive(*envelope, PrintReceived) != 0)
-      status = Fail("could not receive " + EnvelopeLine(*envelope) + " (see the messages above)");
+    if (session.Receive(*envelope, PrintReceived) != 0) {
+      const std::string& reason = session.NotTakenReason();
+      status = Fail("could not receive " + EnvelopeLine(*envelope) + ": " +
+                    (reason.empty() ? std::string("it stays where it was (see the messages above)")
+                                    : reason + "; it stays where it was"));
+    }
   return status;
 }
 

@@ -47,7 +47,10 @@ constexpr const char* kReceiveHelp =
     "  --all: every envelope of the box\n"
     "  DIR (created when missing) gets the files under new names M??????.FIL; prints each\n"
     "  received envelope, then one line per file: its name and where it now is\n"
-    "  exit 1 when an envelope could not be received (the others still are)\n";
+    "  an envelope is received only with every one of its files; one that cannot be stays\n"
+    "  where it was, and the command says why and exits 1 (the others are still received)\n"
+    "  a receive that was cut off (the program killed) is finished by the next one, which\n"
+    "  then also prints that envelope\n";
 constexpr const char* kDeleteHelp =
     "usage: ulmex delete [--box BOX] --entry POS\n"
     "  BOX: as for list (default own); POS: an entry position as ulmex list prints it\n"

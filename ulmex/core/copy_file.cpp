@@ -40,9 +40,11 @@ int CopyFile(const char* dest_file, const char* src_file) {
       ShowCopyError("Ошибка в функции CopyFile( SrcFile ...)", "\"%s\"\nerror %i", src_file, error);
     return kCopySourceNotOpened;
   }
-  DosFilePtr dest(platform::fopen(dest_file, "wb"));
+  // The same file under another spelling: creating the destination would empty the source.
+  const bool onto_itself = platform::same_file(dest_file, src_file);
+  DosFilePtr dest(onto_itself ? nullptr : platform::fopen(dest_file, "wb"));
   if (!dest) {
-    const int error = platform::dos_errno();
+    const int error = onto_itself ? DOS_EACCES : platform::dos_errno();
     src.reset();
     ShowCopyError("Ошибка в функции CopyFile( DestFile ...)", "\"%s\"\nerror %i", dest_file, error);
     return kCopyDestNotCreated;

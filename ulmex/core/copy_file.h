@@ -6,7 +6,7 @@ namespace ulmex {
 
 constexpr int kCopyOk = 1;
 constexpr int kCopySourceNotOpened = -1;   // message shown
-constexpr int kCopyDestNotCreated = -2;    // message shown
+constexpr int kCopyDestNotCreated = -2;    // message shown; also a destination that is the source
 constexpr int kCopyReadError = -3;         // destination deleted, no message
 constexpr int kCopyWriteError = -4;        // destination deleted, no message
 

@@ -53,7 +53,39 @@ int32_t NextNumber(const char* directory, const char* pattern) {
   return highest + 1;
 }
 
-std::optional<std::string> UniqueName(const char* directory, const char* pattern, size_t size) {
+namespace {
+
+enum class Claim { kMade, kTaken, kFailed };
+
+// Creation fails when the name exists: that is what keeps two processes from taking one name.
+Claim CreateFileExclusively(const std::string& path) {
+  const int handle = platform::sopen(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, SH_DENYNONE);
+  if (handle >= 0) {
+    platform::close(handle);
+    return Claim::kMade;
+  }
+  return platform::dos_errno() == DOS_EEXIST ? Claim::kTaken : Claim::kFailed;
+}
+
+// A failure is told from a name taken by the name existing afterwards; a name that another
+// process took and gave up again meanwhile is tried once more.
+template <typename Attempt>
+Claim ClaimByAttempt(const std::string& path, Attempt attempt) {
+  for (int round = 0; round < 2; ++round) {
+    if (attempt()) return Claim::kMade;
+    if (platform::access(path.c_str(), 0) == 0) return Claim::kTaken;
+  }
+  return Claim::kFailed;
+}
+
+Claim CreateDirectoryExclusively(const std::string& path) {
+  return ClaimByAttempt(path, [&] { return platform::mkdir(path.c_str()) == 0; });
+}
+
+// counter: the library's one, or one of the call's own.
+template <typename Create>
+std::optional<std::string> Reserve(const char* directory, const char* pattern, size_t size, int32_t& counter,
+                                   Create create) {
   if (!directory || !pattern || size == 0) return std::nullopt;
   // Without a "?" every number gives the same name; the search below would never end.
   const char* mark = std::strchr(pattern, '?');
@@ -63,21 +95,43 @@ std::optional<std::string> UniqueName(const char* directory, const char* pattern
   if (!DirExists(directory)) return std::nullopt;
   std::string dir(directory);
   if (dir.size() > 3 && IsSeparator(dir.back())) dir.pop_back();
-  if (g_counter == -1) {
-    g_counter = NextNumber(dir.c_str(), pattern);
-    if (g_counter == -1) return std::nullopt;
+  if (counter == -1) {
+    counter = NextNumber(dir.c_str(), pattern);
+    if (counter == -1) return std::nullopt;
   }
   if (size > kMaxUniqueName + 1) size = kMaxUniqueName + 1;
-  std::string path;
-  for (uint64_t tried = 0;; ++tried) {
-    if (tried == distinct_names) return std::nullopt;  // every name of the pattern is taken
-    const int32_t value = g_counter++;
-    path = dir + "\\" + FillPattern(pattern, value);
-    if (platform::access(path.c_str(), 0) != 0) break;
+  for (uint64_t tried = 0; tried < distinct_names; ++tried) {
+    const int32_t value = counter++;
+    const std::string path = dir + "\\" + FillPattern(pattern, value);
+    // A path cut to the buffer would name some other file: refuse it instead.
+    if (path.size() > size - 1) return std::nullopt;
+    switch (create(path)) {
+      case Claim::kMade: return path;
+      case Claim::kTaken: continue;
+      case Claim::kFailed: return std::nullopt;  // a read-only directory, a full disk
+    }
   }
-  // A path cut to the buffer would name some other file: refuse it instead.
-  if (path.size() > size - 1) return std::nullopt;
-  return path;
+  return std::nullopt;  // every name of the pattern is taken
+}
+
+}  // namespace
+
+std::optional<std::string> UniqueName(const char* directory, const char* pattern, size_t size) {
+  return Reserve(directory, pattern, size, g_counter, CreateFileExclusively);
+}
+
+std::optional<std::string> UniqueDirectory(const char* directory, const char* pattern, size_t size) {
+  int32_t own_counter = -1;
+  return Reserve(directory, pattern, size, own_counter, CreateDirectoryExclusively);
+}
+
+std::optional<std::string> MoveToUniqueName(const char* file, const char* directory, const char* pattern,
+                                            size_t size) {
+  if (!file) return std::nullopt;
+  // A rename never replaces a file: the name is taken by the move itself.
+  return Reserve(directory, pattern, size, g_counter, [file](const std::string& path) {
+    return ClaimByAttempt(path, [&] { return platform::rename(file, path.c_str()) == 0; });
+  });
 }
 
 }  // namespace ulmex

@@ -13,6 +13,11 @@ constexpr uintptr_t kFirstInstance = 32;
 
 }  // namespace
 
+std::string CommandWord(std::string_view path) {
+  if (path.find_first_of(" \t") == std::string_view::npos) return std::string(path);
+  return "\"" + std::string(path) + "\"";
+}
+
 ArchiverModule::~ArchiverModule() {
   if (module_ != 0) platform::FreeLibrary(module_);
 }

@@ -45,14 +45,18 @@ uint8_t FileKind(const char* padded_name, const char* padded_extension) {
   return kFileOrdinary;
 }
 
-FileItem FileEntryFor(const EMFILEITEM& item) {
-  FileItem file;
+void SetFileName(FileItem& file, std::string_view path) {
   std::string_view stem, extension;
-  SplitFileName(item.name != nullptr ? item.name : "", stem, extension);
+  SplitFileName(path, stem, extension);
   // DOS names carry no case: the entry holds them in capitals.
   SetPaddedField(file.name, kFileNameLength, UpperLatin(stem.substr(0, kFileNameLength)));
   SetPaddedField(file.extension, kExtensionLength,
                  extension.empty() ? std::string(" ") : UpperLatin(extension.substr(0, kExtensionLength)));
+}
+
+FileItem FileEntryFor(const EMFILEITEM& item) {
+  FileItem file;
+  SetFileName(file, item.name != nullptr ? item.name : "");
   if (item.storedFile != nullptr) {
     // mNNNNNN.fil: the six digits after the "m" of the stored file's own name.
     const std::string_view stored = BaseName(item.storedFile);
@@ -97,6 +101,13 @@ AddressParts SplitAddress(const char* address) {
   if (dot != std::string_view::npos) parts.host = UpperLatin(local.substr(dot + 1).substr(0, kHostLength));
   if (backslash != std::string_view::npos) parts.external = std::string(text.substr(backslash + 1));
   return parts;
+}
+
+std::string RecordFileName(const char* path) {
+  FileItem file;
+  SetFileName(file, path != nullptr ? path : "");
+  const std::string extension = TrimmedField(file.extension, kExtensionLength);
+  return TrimmedField(file.name, kFileNameLength) + (extension.empty() ? "" : "." + extension);
 }
 
 std::string MailName(const char* name, const char* host) {

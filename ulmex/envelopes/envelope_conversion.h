@@ -30,6 +30,12 @@ UserBox EnvelopeToUserBox(const EMENVELOPE& envelope, uint8_t recordKind);
 EMENVELOPE* EnvelopeFromRecords(const UserBox& entry, const MailBox& record, uint16_t boxKind,
                                 int32_t entryPosition, uint16_t userType);
 
+// The name a file entry keeps for the file of this path, as a listing shows it: the name cut
+// to 8 and the extension to 3 characters, Latin letters in capitals, no "." without an
+// extension ("C:\DOCS\longfilename.txt" -> "LONGFILE.TXT"). Packing stores the file in its
+// archive under this name, so that receiving finds it by the entry.
+std::string RecordFileName(const char* path);
+
 // NAME.HOST of a blank-padded name and host, upper-cased.
 std::string MailName(const char* name, const char* host);
 

@@ -1,6 +1,7 @@
 #include "ulmex/envelopes/envelope_packing.h"
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "common/envelope_records.h"
@@ -8,7 +9,9 @@
 #include "ulmex/core/copy_file.h"
 #include "ulmex/core/directories.h"
 #include "ulmex/core/path_names.h"
+#include "ulmex/core/unique_name.h"
 #include "ulmex/envelopes/archiver_module.h"
+#include "ulmex/envelopes/envelope_conversion.h"
 #include "ulmex/envelopes/envelope_counters.h"
 #include "ulmex/envelopes/envelope_names.h"
 #include "ulmex/ulmex.h"
@@ -54,34 +57,74 @@ std::string FreshLocalStoredFile() {
 }
 
 bool Pack(ArchiverModule& archiver, const std::string& archive, const std::string& source) {
-  const std::string command = "pkzip -S -j " + archive + " " + source;
+  const std::string command = "pkzip -S -j " + CommandWord(archive) + " " + CommandWord(source);
   ADDOEMDEBSTR(command.c_str());
   const uint16_t result = archiver.Run(kArchiverPackOrdinal, command.c_str());
   ADDDEBFSTR("   Res %u", static_cast<unsigned>(result));
   return result == 0;
 }
 
-// Packs one file; false leaves the item as it was, its stored copy (if any) in place.
-bool PackItem(ArchiverModule& archiver, EMFILEITEM& item, const std::string& file_dir) {
-  if (item.storedFile == nullptr) {
-    const std::string archive = FreshLocalStoredFile();
-    if (archive.empty() || !Pack(archiver, archive, item.name)) return false;
-    SetStoredFile(item, OwnName(archive));
-    return true;
+// The archive holds the file under its own name, and receiving asks for it by the name its
+// file entry keeps (8 + 3 capitals). A file named otherwise is packed from a scratch
+// directory of its own, under the entry's name: a copy of a file to send, or the stored
+// copy itself, moved there and back.
+class EntryNamedSource {
+ public:
+  explicit EntryNamedSource(const char* name) : entry_(RecordFileName(name)) {}
+  ~EntryNamedSource() {
+    if (scratch_) platform::rmdir(scratch_->c_str());
   }
-  // An unpacked copy made earlier: it takes the file's own name for the archive to hold it.
-  if (!CheckPlainName(item.name, "file") || !CheckPlainName(item.storedFile, "stored file")) return false;
+  EntryNamedSource(const EntryNamedSource&) = delete;
+  EntryNamedSource& operator=(const EntryNamedSource&) = delete;
+
+  const std::string& entry() const { return entry_; }
+  // Path of the file under the entry's name in a new scratch directory; empty when none
+  // could be made.
+  std::string Place(const std::string& file_dir) {
+    if (entry_.empty() || !IsPlainName(entry_)) return {};
+    scratch_ = ulmex::UniqueDirectory(file_dir.c_str(), "P??????.TMP");
+    return scratch_ ? ulmex::JoinPath(*scratch_, entry_) : std::string();
+  }
+
+ private:
+  std::string entry_;
+  std::optional<std::string> scratch_;
+};
+
+enum class Packed { kYes, kNo, kSourceUnreadable };
+
+// Packs one file; anything but kYes leaves the item as it was, its stored copy (if any) in
+// place. kSourceUnreadable: the file to send could not be read, and the user was told.
+Packed PackItem(ArchiverModule& archiver, EMFILEITEM& item, const std::string& file_dir) {
+  EntryNamedSource named(item.name);
+  if (item.storedFile == nullptr) {
+    std::string source = item.name;
+    if (OwnName(source) != named.entry()) {
+      source = named.Place(file_dir);
+      if (source.empty()) return Packed::kNo;
+      const int copied = ulmex::CopyFile(source.c_str(), item.name);
+      if (copied == ulmex::kCopySourceNotOpened) return Packed::kSourceUnreadable;
+      if (copied != ulmex::kCopyOk) return Packed::kNo;
+    }
+    const std::string archive = FreshLocalStoredFile();
+    const bool packed = !archive.empty() && Pack(archiver, archive, source);
+    if (source != item.name) platform::remove(source.c_str());
+    if (!packed) return Packed::kNo;
+    SetStoredFile(item, OwnName(archive));
+    return Packed::kYes;
+  }
+  // An unpacked copy made earlier: it takes the entry's name for the archive to hold it.
+  if (!CheckPlainName(item.storedFile, "stored file")) return Packed::kNo;
   const std::string archive = ulmex::JoinPath(file_dir, item.storedFile);
-  const std::string source = ulmex::JoinPath(file_dir, item.name);
-  platform::remove(source.c_str());
-  if (platform::rename(archive.c_str(), source.c_str()) != 0) return false;
+  const std::string source = named.Place(file_dir);
+  if (source.empty() || platform::rename(archive.c_str(), source.c_str()) != 0) return Packed::kNo;
   if (Pack(archiver, archive, source)) {
     platform::remove(source.c_str());
-    return true;
+    return Packed::kYes;
   }
   // The copy goes back under the stored name the item keeps.
   platform::rename(source.c_str(), archive.c_str());
-  return false;
+  return Packed::kNo;
 }
 
 void StorePlainCopy(EMFILEITEM& item) {
@@ -120,10 +163,11 @@ int PackEnvelope(EMENVELOPE& envelope) {
           size = ulmex::FileSize(ulmex::JoinPath(file_dir, item->storedFile).c_str());
         pack = size >= 0 && static_cast<uint32_t>(size) >= settings.arc.arc_min;
       }
-      if (pack && PackItem(archiver, *item, file_dir))
+      const Packed packed = pack ? PackItem(archiver, *item, file_dir) : Packed::kNo;
+      if (packed == Packed::kYes)
         item->flags |= EML_FILE_PACKED;
-      else if (item->storedFile == nullptr)
-        StorePlainCopy(*item);
+      else if (item->storedFile == nullptr && packed != Packed::kSourceUnreadable)
+        StorePlainCopy(*item);  // an unreadable file was reported once already
     }
     if (item->storedFile != nullptr && CheckPlainName(item->storedFile, "stored file")) {
       const int32_t size = ulmex::FileSize(ulmex::JoinPath(file_dir, item->storedFile).c_str());

@@ -3,9 +3,18 @@
 // The receive directory is the only place this code writes delivered files to: every
 // stored-file name and file name taken from an envelope or a box file must be a plain name
 // (CheckPlainName) before it is joined to a directory, and the archiver refuses archive
-// entries that carry a path. A refused file is left out; the rest is still delivered.
+// entries that carry a path.
+//
+// An envelope is received with all of its files or not at all. An envelope of the post
+// office has its files fetched into the local file directory and delivered into the receive
+// directory before its local copy is saved and the post office records it as received: a
+// file that cannot be fetched or delivered (a refused name, a missing stored file, an
+// archive without the file, a receive directory that is missing or read-only) leaves the
+// envelope in its box, and the receive fails. Each receive keeps a note of its steps
+// (receive_journal.h), by which the next receive finishes or undoes it if it was cut off.
 #include "ulmex/envelopes/envelope_receiving.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,20 +27,22 @@
 #include "platform/dos_files.h"
 #include "platform/window.h"
 #include "ulmex/core/copy_file.h"
+#include "ulmex/core/directories.h"
 #include "ulmex/core/file_streams.h"
 #include "ulmex/core/mail_settings.h"
 #include "ulmex/core/open_retry.h"
 #include "ulmex/core/path_names.h"
 #include "ulmex/core/session_table.h"
 #include "ulmex/core/time_stamp.h"
-#include "ulmex/core/unique_name.h"
-#include "ulmex/envelopes/archiver_module.h"
 #include "ulmex/envelopes/box_entry_updates.h"
 #include "ulmex/envelopes/envelope_conversion.h"
 #include "ulmex/envelopes/envelope_counters.h"
 #include "ulmex/envelopes/envelope_names.h"
 #include "ulmex/envelopes/mailbox_streams.h"
 #include "ulmex/envelopes/post_office_marks.h"
+#include "ulmex/envelopes/receive_delivery.h"
+#include "ulmex/envelopes/receive_journal.h"
+#include "ulmex/envelopes/receive_recovery.h"
 #include "ulmex/envelopes/shared_box_updates.h"
 #include "ulmex/ulmex.h"
 
@@ -39,7 +50,7 @@ namespace envelopes {
 namespace {
 
 constexpr uint16_t kRecordReadBufferSize = 1024;
-constexpr uint16_t kMarkBufferSize = 32;
+constexpr uint16_t kBoxReadBufferSize = 512;
 constexpr size_t kPathBufferSize = 260;
 constexpr uint8_t kPaddedReference = 12;
 
@@ -51,10 +62,6 @@ std::string PostOfficeFile(const std::string& name) {
   return ulmex::JoinPath(Settings().post_office_dir.value_or(std::string()), name);
 }
 
-std::string LocalStoredFile(const char* stored) {
-  return ulmex::JoinPath(Settings().local_file_dir.value_or(std::string()), stored);
-}
-
 std::string UserBoxPath() { return PostOfficeFile(Settings().user_name + ".BOX"); }
 
 void ReplaceText(char*& field, const char* text) {
@@ -62,32 +69,36 @@ void ReplaceText(char*& field, const char* text) {
   field = text ? envelope_records::CopyText(text) : nullptr;
 }
 
-// Step 6 of receiving: each file's post-office copy becomes a local stored file.
-void FetchFiles(EMENVELOPE& copy) {
-  if (copy.files == nullptr) return;
+// Step 6 of receiving: each file's post-office copy becomes a local stored file, noted in
+// the journal as soon as it exists. False when some file could not be fetched; the files
+// fetched are then deleted again and the copy keeps its post-office names.
+bool FetchFiles(EMENVELOPE& copy, ReceiveJournal& journal) {
+  if (copy.files == nullptr) return true;
   const std::string office_files = Settings().post_office_file_dir.value_or(std::string());
-  for (int i = 0; i < copy.files->count; ++i) {
-    EMFILEITEM* item = copy.files->items[i];
-    if (item == nullptr || item->storedFile == nullptr) continue;
-    if (!CheckPlainName(item->storedFile, "stored file")) {
-      ReplaceText(item->storedFile, nullptr);
-      continue;
-    }
+  std::vector<std::string> fetched(static_cast<size_t>(copy.files->count));
+  bool complete = true;
+  for (int i = 0; complete && i < copy.files->count; ++i) {
+    const EMFILEITEM* item = copy.files->items[i];
     char local[kPathBufferSize];
-    if (NewStoredFileName(local, sizeof local, 1, nullptr) == nullptr) {
-      ReplaceText(item->storedFile, nullptr);
-      continue;
+    if (item == nullptr || item->storedFile == nullptr || !CheckPlainName(item->storedFile, "stored file") ||
+        NewStoredFileName(local, sizeof local, 1, nullptr) == nullptr) {
+      complete = false;
+      break;
     }
+    fetched[static_cast<size_t>(i)] = local;
+    journal.Note("local", ulmex::GetFileName(local, true));
     const std::string source = ulmex::JoinPath(office_files, item->storedFile);
-    if (ulmex::CopyFile(local, source.c_str()) == ulmex::kCopyOk) {
-      ReplaceText(item->storedFile, ulmex::GetFileName(local, true).c_str());
-    } else {
-      // The post-office name means nothing in the local file directory: left there, it
-      // could name another envelope's stored file and be deleted with this one.
-      platform::remove(local);
-      ReplaceText(item->storedFile, nullptr);
-    }
+    complete = ulmex::CopyFile(local, source.c_str()) == ulmex::kCopyOk;
+    if (!complete) ADDOEMDEBFSTR("    File %s not fetched", source.c_str());
   }
+  if (!complete) {
+    for (const std::string& file : fetched)
+      if (!file.empty()) platform::remove(file.c_str());
+    return false;
+  }
+  for (int i = 0; i < copy.files->count; ++i)
+    ReplaceText(copy.files->items[i]->storedFile, ulmex::GetFileName(fetched[static_cast<size_t>(i)], true).c_str());
+  return true;
 }
 
 // Steps 7 to 9: the copy as it is filed in the local box.
@@ -108,35 +119,55 @@ void MakeLocalCopy(EMENVELOPE& copy, const MailBox& record) {
     std::memcpy(copy.stamp, copy.reference + kPaddedReference, sizeof copy.stamp);
 }
 
-void WriteByteAt(const std::string& path, int32_t offset, uint8_t value, uint16_t buffer, int share_mode) {
-  ulmex::TFOstream out(path.c_str(), ulmex::TFOstream::kUpdate, buffer, share_mode);
-  if (out.state() != ulmex::kStreamGood) return;
-  out.Seek(offset, SEEK_SET);
-  out.WriteByte(value);
+std::vector<std::string> StoredFiles(const EMENVELOPE& envelope) {
+  std::vector<std::string> stored;
+  for (int i = 0; envelope.files != nullptr && i < envelope.files->count; ++i) {
+    const EMFILEITEM* item = envelope.files->items[i];
+    if (item != nullptr && item->storedFile != nullptr) stored.emplace_back(item->storedFile);
+  }
+  return stored;
 }
 
-// One packed file. The archiver extracts the file under its own name, overwriting what has
-// that name, so it works in a new scratch directory inside the receive directory: a file the
-// client keeps there under the same name stays untouched. The file then takes its new
-// unique name in the receive directory.
-bool UnpackInto(ArchiverModule& archiver, const std::string& source, const char* receive_dir, const char* name,
-                const std::string& target) {
-  std::optional<std::string> scratch;
-  for (int attempt = 0; attempt < 3 && !scratch; ++attempt) {
-    scratch = ulmex::UniqueName(receive_dir, "U??????.TMP");
-    if (scratch && platform::mkdir(scratch->c_str()) != 0) scratch.reset();
+// Each file put into the receive directory is noted before anything else happens to it.
+DeliveredFileNotice NoteDelivered(ReceiveJournal& journal) {
+  return [&journal](const std::string& path) { journal.Note("delivered", path); };
+}
+
+// Steps 5 to 7 of finishing: the client gets the envelope with the delivered files (one
+// path per file item). When it answers 1 it has taken them and the local copy goes; else
+// the delivered files go.
+void HandOver(platform::HWND window, const EMENVELOPE& copy, const std::vector<std::string>& delivered,
+              ReceiveJournal& journal) {
+  EMENVELOPE* shown = envelope_records::CloneEnvelope(&copy);
+  for (int i = 0; shown->files != nullptr && i < shown->files->count; ++i) {
+    EMFILEITEM* item = shown->files->items[i];
+    ReplaceText(item->storedFile, delivered[static_cast<size_t>(i)].c_str());
+    item->flags &= static_cast<uint8_t>(~EML_FILE_PACKED);
   }
-  if (!scratch) return false;
-  std::string command = "pkunzip -o " + source + " " + *scratch + " " + name;
-  if (command.back() == '.') command.pop_back();  // a name without extension
-  ADDOEMDEBSTR(command.c_str());
-  archiver.Run(kArchiverUnpackOrdinal, command.c_str());
-  std::string extracted = ulmex::JoinPath(*scratch, name);
-  if (extracted.back() == '.') extracted.pop_back();
-  const bool moved = platform::rename(extracted.c_str(), target.c_str()) == 0;
-  if (!moved) platform::remove(extracted.c_str());
-  platform::rmdir(scratch->c_str());
-  return moved;
+  const platform::LRESULT answer =
+      platform::SendMessage(window, EMLM_RECEIVED, 0, reinterpret_cast<platform::LPARAM>(shown));
+  envelope_records::FreeEnvelope(shown);
+  if (answer == 1) {
+    journal.Note("taken");
+    DropReceivedLocalCopy(copy.entryPosition, StoredFiles(copy));
+  } else {
+    for (const std::string& file : delivered) platform::remove(file.c_str());
+  }
+}
+
+// Whether a local envelope is still the live LOCAL.BOX entry it was listed as.
+bool StillInLocalBox(const EMENVELOPE& copy) {
+  if (copy.entryPosition < 0) return true;  // not listed: nothing to compare
+  ulmex::TFIstream in(ulmex::JoinPath(Settings().local_mail_dir.value_or(std::string()), "LOCAL.BOX").c_str(),
+                      kBoxReadBufferSize, SH_DENYNONE);
+  if (in.state() != ulmex::kStreamGood) return false;
+  in.Seek(copy.entryPosition, SEEK_SET);
+  UserBox entry;
+  ReadBoxEntry(in, entry);
+  const bool local_kind =
+      entry.kind == kEntryLocalReceived || entry.kind == kEntryLocalOutgoing || entry.kind == kEntryLocalBroadcast;
+  return in.state() == ulmex::kStreamGood && entry.marker == kEntryLive && local_kind &&
+         (entry.kind == copy.boxKind || copy.boxKind == EML_BOX_LOCAL_ALL);
 }
 
 }  // namespace
@@ -158,57 +189,22 @@ uint16_t FinishReceiveEnvelope(uint16_t session, EMENVELOPE* copy) {
     return 0;
   }
 
-  EMENVELOPE* delivered = envelope_records::CloneEnvelope(copy);
-  std::vector<std::string> delivered_files;  // only what this call put into the receive directory
-  ArchiverModule archiver;
-  if (delivered->files != nullptr) {
-    for (int i = 0; i < delivered->files->count; ++i) {
-      EMFILEITEM* item = delivered->files->items[i];
-      if (item == nullptr || item->storedFile == nullptr) continue;
-      const bool packed = (item->flags & EML_FILE_PACKED) != 0;
-      if (!CheckPlainName(item->storedFile, "stored file") ||
-          (packed && (item->name == nullptr || !CheckPlainName(item->name, "file")))) {
-        ReplaceText(item->storedFile, nullptr);
-        continue;
-      }
-      const std::optional<std::string> target = ulmex::UniqueName(receive_dir, "M??????.FIL");
-      if (!target) continue;
-      const std::string source = LocalStoredFile(item->storedFile);
-      if (packed) {
-        // An archive without that file (or only under a name with a path, which the
-        // archiver refuses) delivers nothing: the item then names no file at all.
-        const bool unpacked = UnpackInto(archiver, source, receive_dir, item->name, *target);
-        if (unpacked) delivered_files.push_back(*target);
-        else ADDOEMDEBFSTR("    File %s not unpacked", item->name);
-        ReplaceText(item->storedFile, unpacked ? target->c_str() : nullptr);
-        item->flags &= static_cast<uint8_t>(~EML_FILE_PACKED);
-      } else if (ulmex::CopyFile(target->c_str(), source.c_str()) == ulmex::kCopyOk) {
-        ReplaceText(item->storedFile, target->c_str());
-        delivered_files.push_back(*target);
-      }
+  uint16_t result = 1;
+  ReceiveJournal journal;
+  if (!StillInLocalBox(*copy)) {
+    Log("    Envelope is no longer in the local box");
+  } else if (journal.Begin(copy->boxKind) && journal.Note("saved", std::to_string(copy->entryPosition))) {
+    for (const std::string& stored : StoredFiles(*copy)) journal.Note("local", stored);
+    const std::optional<std::vector<std::string>> delivered = DeliverFiles(*copy, receive_dir, NoteDelivered(journal));
+    if (delivered) {
+      HandOver(window, *copy, *delivered, journal);
+      result = 0;
     }
+    journal.Finish();
   }
-
-  const platform::LRESULT answer =
-      platform::SendMessage(window, EMLM_RECEIVED, 0, reinterpret_cast<platform::LPARAM>(delivered));
-  if (answer == 1) {
-    // The client has the files: the local copy goes.
-    if (copy->entryPosition >= 0 && Settings().local_mail_dir)
-      WriteByteAt(ulmex::JoinPath(*Settings().local_mail_dir, "LOCAL.BOX"), copy->entryPosition + kBoxEntryMarkerOffset,
-                  kEntryDeleted, kMarkBufferSize, SH_DENYWR);
-    if (copy->files != nullptr)
-      for (int i = 0; i < copy->files->count; ++i) {
-        const EMFILEITEM* item = copy->files->items[i];
-        if (item != nullptr && item->storedFile != nullptr && CheckPlainName(item->storedFile, "stored file"))
-          platform::remove(LocalStoredFile(item->storedFile).c_str());
-      }
-  } else {
-    for (const std::string& file : delivered_files) platform::remove(file.c_str());
-  }
-  envelope_records::FreeEnvelope(delivered);
   envelope_records::FreeEnvelope(copy);
-  ADDDEBFSTR("<== End FinishReceiveEnvelope( ) Res = %u", 0u);
-  return 0;
+  ADDDEBFSTR("<== End FinishReceiveEnvelope( ) Res = %u", static_cast<unsigned>(result));
+  return result;
 }
 
 uint16_t LANReceiveEnvelope(uint16_t session, EMENVELOPE* copy) {
@@ -242,15 +238,70 @@ uint16_t LANReceiveEnvelope(uint16_t session, EMENVELOPE* copy) {
   record.position = central_position;
   ADDDEBSTR("    Step1");
 
-  FetchFiles(*copy);
-  MakeLocalCopy(*copy, record);
-  SaveEnvelope(session, *copy, copy->boxKind, true);
+  // Until the local copy is saved everything can be undone, and the post office is not
+  // touched before it is: an envelope whose files do not all arrive stays in its box.
+  const platform::HWND window = SessionWindow(session);
+  const char* receive_dir = SessionReceiveDirectory(session);
+  ReceiveJournal journal;
+  std::optional<std::vector<std::string>> delivered;
+  bool prepared = journal.Begin(copy->boxKind) && journal.Note("box", std::to_string(entry_position)) &&
+                  FetchFiles(*copy, journal);
+  const std::vector<std::string> fetched = prepared ? StoredFiles(*copy) : std::vector<std::string>();
+  if (prepared && receive_dir != nullptr) {
+    delivered = DeliverFiles(*copy, receive_dir, NoteDelivered(journal));
+    prepared = delivered.has_value();
+  }
+  if (prepared) {
+    MakeLocalCopy(*copy, record);
+    const std::string local_box = ulmex::JoinPath(Settings().local_mail_dir.value_or(std::string()), "LOCAL.BOX");
+    RecordStamp stamp{};
+    std::memcpy(stamp.data(), copy->stamp, stamp.size());
+    const int32_t box_length = std::max(ulmex::FileSize(local_box.c_str()), 0);
+    journal.Note("saving", SavingText(box_length, static_cast<uint8_t>(copy->boxKind), stamp));
+    prepared = SaveEnvelope(session, *copy, copy->boxKind, true);
+    if (!prepared) Log("    Local box not written");
+  }
+  if (!prepared) {
+    // Nothing was saved, the post office is as it was: what this call made goes again.
+    if (delivered)
+      for (const std::string& file : *delivered) platform::remove(file.c_str());
+    DropReceivedLocalCopy(-1, fetched);
+    journal.Finish();
+    envelope_records::FreeEnvelope(copy);
+    ADDDEBFSTR("<== End LANReceiveEnvelope( ) Res=%u", 1u);
+    return 1;
+  }
+  journal.Note("saved", std::to_string(copy->entryPosition));
   ADDDEBSTR("    Step2");
 
-  if (!broadcast) MarkReceivedInPostOffice(box_path, listed, record);
-  const uint16_t result = FinishReceiveEnvelope(session, copy);
-  ADDDEBFSTR("<== End LANReceiveEnvelope( ) Res=%u", static_cast<unsigned>(result));
-  return result;
+  // The post office is marked under its lock, where the entry is checked once more: another
+  // program of the workstation may have received or deleted the letter meanwhile. Then this
+  // receive takes back what it made, and the letter counts as received once.
+  if (!broadcast && !MarkReceivedInPostOffice(box_path, listed, record)) {
+    Log("    Конверт уже получен или удален");
+    if (delivered)
+      for (const std::string& file : *delivered) platform::remove(file.c_str());
+    DropReceivedLocalCopy(copy->entryPosition, fetched);
+    journal.Finish();
+    envelope_records::FreeEnvelope(copy);
+    ADDDEBFSTR("<== End LANReceiveEnvelope( ) Res=%u", 1u);
+    return 1;
+  }
+  journal.Note("marked");
+  if (window == 0) {
+    Log("    Отсутствует HWND окна обработчика");
+    if (delivered)
+      for (const std::string& file : *delivered) platform::remove(file.c_str());
+  } else if (delivered) {
+    HandOver(window, *copy, *delivered, journal);
+  } else {
+    // No receive directory: the client gets the local stored files.
+    platform::SendMessage(window, EMLM_RECEIVED, 0, reinterpret_cast<platform::LPARAM>(copy));
+  }
+  journal.Finish();
+  envelope_records::FreeEnvelope(copy);
+  ADDDEBFSTR("<== End LANReceiveEnvelope( ) Res=%u", 0u);
+  return 0;
 }
 
 }  // namespace envelopes
@@ -285,6 +336,13 @@ extern "C" uint16_t WINAPI EMLReceiveEnvelope(uint16_t session, const EMENVELOPE
     Log("    Недопустимое значение статуса конверта");
     Log("    Res => Error");
     return 1;
+  }
+  // A local envelope that finishing a cut-off receive has just taken out of the local box
+  // was received by it.
+  const std::vector<int32_t> finished = envelopes::FinishCutOffReceives(session);
+  if (!post_office && std::find(finished.begin(), finished.end(), envelope->entryPosition) != finished.end()) {
+    Log("    Res => Ok");
+    return 0;
   }
   EMENVELOPE* copy = envelope_records::CloneEnvelope(envelope);
   uint16_t result;

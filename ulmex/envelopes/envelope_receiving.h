@@ -11,7 +11,9 @@
 
 namespace envelopes {
 
-// Each step takes the working copy and releases it.
+// Each step takes the working copy and releases it. The two receiving steps give 0 when
+// every file of the envelope was delivered (or, without a receive directory, the envelope
+// handed over), else 1; the envelope then stays where it was.
 uint16_t LANReceiveEnvelope(uint16_t session, EMENVELOPE* copy);
 uint16_t FinishReceiveEnvelope(uint16_t session, EMENVELOPE* copy);
 uint16_t LANReceiveReceiption(uint16_t session, EMENVELOPE* copy);

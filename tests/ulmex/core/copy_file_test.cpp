@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fixtures/post_office.h"
 #include "platform/automation.h"
 #include "platform/codepage.h"
@@ -69,6 +71,20 @@ TEST_F(CopyFileTest, OpenFailuresShowTheirMessages) {
   ASSERT_EQ(capture_->shown.size(), 3u);
   EXPECT_EQ(capture_->shown[2].caption, caption_dst);
   EXPECT_EQ(capture_->shown[2].text, "\"F:\\NODIR\\DST.DAT\"\nerror 3");
+}
+
+// The same file under other spellings (letter case, drive Z, which maps the host's root):
+// copying it onto itself would empty it.
+TEST_F(CopyFileTest, CopyOntoItselfIsRefusedAndTheFileKept) {
+  fixtures::WriteFile(Host("POST/SELF.DAT"), "precious");
+  std::string through_z = "Z:" + Host("POST/SELF.DAT").string();
+  std::replace(through_z.begin(), through_z.end(), '/', '\\');
+  for (const std::string& dest : {std::string("F:\\POST\\SELF.DAT"), std::string("f:\\post\\self.dat"), through_z}) {
+    EXPECT_EQ(CopyFile(dest.c_str(), "F:\\POST\\SELF.DAT"), kCopyDestNotCreated) << dest;
+    EXPECT_EQ(fixtures::ReadFile(Host("POST/SELF.DAT")), "precious") << dest;
+  }
+  ASSERT_EQ(capture_->shown.size(), 3u);
+  EXPECT_EQ(capture_->shown[0].text, "\"F:\\POST\\SELF.DAT\"\nerror 5");
 }
 
 }  // namespace

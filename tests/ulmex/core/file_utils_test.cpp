@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <set>
 
+#include "fixtures/child_process.h"
 #include "fixtures/post_office.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
@@ -87,7 +90,9 @@ TEST_F(FileUtils, UniqueNameCountsOnFromTheHighestNumberFound) {
   fixtures::WriteFile(Host("IN/OTHER.TXT"), "");
   EXPECT_EQ(NextNumber("F:\\IN", "M??????.FIL"), 42);
   EXPECT_EQ(UniqueName("F:\\IN", "M??????.FIL"), "F:\\IN\\M000042.FIL");
-  // Not created, yet the counter goes on; in another directory too.
+  // The name is taken at once: an empty file holds it.
+  EXPECT_EQ(fixtures::ReadFile(Host("IN/M000042.FIL")), "");
+  // The counter goes on; in another directory too.
   EXPECT_EQ(UniqueName("F:\\IN\\", "M??????.FIL"), "F:\\IN\\M000043.FIL");
   EXPECT_EQ(UniqueName("F:\\POST", "M??????.FIL"), "F:\\POST\\M000044.FIL");
   // A name that exists is stepped over.
@@ -96,6 +101,52 @@ TEST_F(FileUtils, UniqueNameCountsOnFromTheHighestNumberFound) {
 
   EXPECT_EQ(UniqueName("F:\\NOWHERE", "M??????.FIL"), std::nullopt);
   EXPECT_EQ(UniqueName("F:\\IN", "NOMARKS.FIL"), std::nullopt);
+
+  // Directories are taken the same way, and step over files of their name.
+  EXPECT_EQ(UniqueDirectory("F:\\IN", "M??????.FIL"), "F:\\IN\\M000047.FIL");
+  EXPECT_TRUE(std::filesystem::is_directory(Host("IN/M000047.FIL")));
+}
+
+// Several processes reserve names in one directory at once: every one gets names of its own,
+// so none writes over another's file.
+TEST_F(FileUtils, ProcessesReservingAtOnceNeverShareAName) {
+  constexpr int kChildren = 3, kNamesEach = 200;
+  std::filesystem::create_directories(Host("SHARED"));
+  std::vector<std::unique_ptr<fixtures::ChildProcess>> children;
+  for (int i = 0; i < kChildren; ++i)
+    children.push_back(std::make_unique<fixtures::ChildProcess>(
+        std::vector<std::string>{"--gtest_filter=FileUtilsChild.ReserveNames"},
+        std::vector<std::pair<std::string, std::string>>{{"UNIQUE_NAME_CHILD", std::to_string(i)}}));
+  for (auto& child : children) ASSERT_TRUE(child->WaitForLine("ready"));
+  for (auto& child : children) child->WriteLine("go");
+  for (auto& child : children) EXPECT_TRUE(child->WaitForLine("done"));
+  for (auto& child : children) EXPECT_EQ(child->Wait(), 0);
+
+  std::set<std::string> contents;
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(Host("SHARED"))) {
+    ++files;
+    contents.insert(fixtures::ReadFile(entry.path()));
+  }
+  EXPECT_EQ(files, size_t{kChildren * kNamesEach});
+  EXPECT_EQ(contents.size(), size_t{kChildren * kNamesEach}) << "a file was written over";
+}
+
+// One reserving process of ProcessesReservingAtOnceNeverShareAName.
+TEST(FileUtilsChild, ReserveNames) {
+  const auto role = fixtures::ChildRole("UNIQUE_NAME_CHILD");
+  if (!role) GTEST_SKIP() << "runs as a child of ProcessesReservingAtOnceNeverShareAName";
+  fixtures::TellParent("ready");
+  fixtures::WaitForParent();
+  for (int i = 0; i < 200; ++i) {
+    const auto name = UniqueName("F:\\SHARED", "M??????.FIL");
+    ASSERT_TRUE(name);
+    DosFilePtr file(platform::fopen(name->c_str(), "wb"));
+    ASSERT_TRUE(file);
+    const std::string text = *role + "-" + std::to_string(i);
+    platform::fwrite(text.data(), 1, text.size(), file.get());
+  }
+  fixtures::TellParent("done");
 }
 
 TEST_F(FileUtils, UniqueNameRefusesAPathThatDoesNotFitInsteadOfCuttingIt) {

@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <cctype>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cctype>
+#include <functional>
+#include <map>
+
+#include "platform/dos_files.h"
 #include "receiving_fixture.h"
+#include "ulmex/core/open_retry.h"
 
 namespace receiving_tests {
 namespace {
@@ -126,6 +133,25 @@ TEST_F(ReceivingTest, RefusedFilesLeaveTheLocalCopyToBeReceivedLater) {
   EXPECT_EQ(ReadEntries(local_ / "LOCAL.BOX").back().marker, kEntryDeleted);
 }
 
+// Listed with the whole local box, a received envelope is delivered once: listed again
+// after it was taken, it is no longer there.
+TEST_F(ReceivingTest, ALocalEnvelopeIsDeliveredOnlyWhileItIsInTheLocalBox) {
+  SendAs("IVANOV", Letter({"PETROV.AAA"}, {SourceFile("REPORT.TXT", 600)}));
+  ReceiveAnswer() = 0;
+  ASSERT_EQ(EMLReceiveEnvelope(Receiver(), List("PETROV", EML_BOX_USER)[0]), 0);
+  ReceiveAnswer() = 1;
+  EMENVELOPE* received = nullptr;
+  for (EMENVELOPE* envelope : List("PETROV", EML_BOX_LOCAL_ALL))
+    if (envelope->status == EML_STATUS_RECEIVED) received = envelope;
+  ASSERT_NE(received, nullptr);
+  SetPostOfficeConnectionFlag(0);
+  ASSERT_EQ(EMLReceiveEnvelope(Receiver(), received), 0);
+  EXPECT_EQ(EMLReceiveEnvelope(Receiver(), received), 1);
+  ASSERT_EQ(ReceivedMessages().size(), 2u);
+  EXPECT_EQ(ReceivedMessages()[1].contents, std::vector<std::string>{Source("REPORT.TXT")});
+  EXPECT_EQ(FilesIn(inbox_).size(), 1u);
+}
+
 TEST_F(ReceivingTest, WithoutReceiveDirectoryTheClientGetsTheLocalStoredFiles) {
   SendAs("IVANOV", Letter({"PETROV.AAA"}, {SourceFile("REPORT.TXT", 600)}));
   ASSERT_EQ(EMLReceiveEnvelope(Receiver(false), List("PETROV", EML_BOX_USER)[0]), 0);
@@ -148,38 +174,176 @@ TEST_F(ReceivingTest, RecordStaysPendingWhileARecipientOnAnotherNodeWaits) {
 }
 
 // An envelope written into the post office by someone else, with names that point out of
-// the directories they are joined to: each such file is left out, the rest arrives.
-TEST_F(ReceivingTest, NamesWithPathsAreRefusedAndTheRestIsDelivered) {
+// the directories they are joined to: such a file is never written, and as the envelope
+// cannot be received whole it stays in the box.
+TEST_F(ReceivingTest, NamesWithPathsAreRefusedAndTheEnvelopeStaysInItsBox) {
   WriteBytes(post_ / "MAILFIL" / "m000011.fil", StoredZip({{"sub/SUB.TXT", "nested"}}));
   WriteBytes(post_ / "MAILFIL" / "m000012.fil", "good bytes");
   WriteBytes(post_ / "MAILFIL" / "m000013.fil", StoredZip({{"EVIL.TXT", "evil"}}));
+  const fixtures::FileEntrySpec good{.name = "GOOD", .extension = "TXT", .number = "000012"};
+  const std::vector<fixtures::FileEntrySpec> crafted = {
+      {.name = "X", .extension = "TXT", .number = "..\\..\\"},
+      {.name = "SUB", .extension = "TXT", .number = "000011", .flags = 1},
+      {.name = "..\\EVIL", .extension = "TXT", .number = "000013", .flags = 1}};
+  for (const fixtures::FileEntrySpec& file : crafted) {
+    fixtures::RecordSpec spec;
+    spec.stamp = {1, 2, 96, 10, 0, 0};
+    spec.sender_name = "IVANOV";
+    spec.sender_host = "AAA";
+    spec.subject = "crafted";
+    spec.files = {good, file};
+    spec.recipients = {{.name = "PETROV", .host = "AAA"}};
+    const int32_t at = fixtures::AppendCentralRecord((post_ / "MAIL.BOX").string(), spec);
+    fixtures::AppendBoxEntry((post_ / "PETROV.BOX").string(), {.stamp = spec.stamp, .position = at});
+    const std::vector<EMENVELOPE*> listed = List("PETROV", EML_BOX_USER);
+    const std::map<std::string, std::string> before = Snapshot();
+
+    EXPECT_EQ(EMLReceiveEnvelope(Receiver(), listed.back()), 1) << file.name;
+
+    EXPECT_TRUE(ReceivedMessages().empty());
+    EXPECT_EQ(Snapshot(), before) << file.name;
+    EXPECT_FALSE(fs::exists(dirs_.root() / "EVIL.TXT"));
+  }
+}
+
+// Names longer than 8 + 3 characters or in lower case: the file entry keeps the short form
+// in capitals, and that is the name the archive holds.
+TEST_F(ReceivingTest, FilesWithLongAndLowerCaseNamesArrive) {
+  const std::vector<std::string> names = {"longfilename.txt", "data.json", "report.txt", "readme", "a.b.c.d.e"};
+  std::vector<std::string> files;
+  for (const std::string& name : names) files.push_back(SourceFile(name, 700));
+  SendAs("IVANOV", Letter({"PETROV.AAA"}, files));
+  const std::vector<EMENVELOPE*> listed = List("PETROV", EML_BOX_USER);
+  ASSERT_EQ(listed.size(), 1u);
+  for (int i = 0; i < listed[0]->files->count; ++i)
+    EXPECT_EQ(listed[0]->files->items[i]->flags & EML_FILE_PACKED, EML_FILE_PACKED) << names[i];
+
+  ASSERT_EQ(EMLReceiveEnvelope(Receiver(), listed[0]), 0);
+
+  ASSERT_EQ(ReceivedMessages().size(), 1u);
+  const Received& got = ReceivedMessages()[0];
+  EXPECT_EQ(got.names, (std::vector<std::string>{"LONGFILE.TXT", "DATA.JSO", "REPORT.TXT", "README.", "A.B.C.D.E"}));
+  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(got.contents[i], Source(names[i])) << names[i];
+  EXPECT_EQ(FilesIn(inbox_).size(), names.size());
+  EXPECT_TRUE(FilesIn(post_ / "MAILFIL").empty());
+}
+
+// Letters packed before the archive took the entry's name hold the file's long name.
+TEST_F(ReceivingTest, OlderArchivesHoldingTheLongNameAreStillUnpacked) {
+  WriteBytes(post_ / "MAILFIL" / "m000021.fil", StoredZip({{"longfilename.txt", "long ago"}}));
   fixtures::RecordSpec spec;
   spec.stamp = {1, 2, 96, 10, 0, 0};
   spec.sender_name = "IVANOV";
   spec.sender_host = "AAA";
-  spec.subject = "crafted";
-  spec.files = {{.name = "X", .extension = "TXT", .number = "..\\..\\"},
-                {.name = "SUB", .extension = "TXT", .number = "000011", .flags = 1},
-                {.name = "GOOD", .extension = "TXT", .number = "000012"},
-                {.name = "..\\EVIL", .extension = "TXT", .number = "000013", .flags = 1}};
+  spec.subject = "older";
+  spec.files = {{.name = "LONGFILE", .extension = "TXT", .number = "000021", .flags = 1}};
   spec.recipients = {{.name = "PETROV", .host = "AAA"}};
   const int32_t at = fixtures::AppendCentralRecord((post_ / "MAIL.BOX").string(), spec);
   fixtures::AppendBoxEntry((post_ / "PETROV.BOX").string(), {.stamp = spec.stamp, .position = at});
-  EMENVELOPE* listed = List("PETROV", EML_BOX_USER)[0];
-  const std::vector<fs::path> around_before = FilesIn(dirs_.root());
-
-  ASSERT_EQ(EMLReceiveEnvelope(Receiver(), listed), 0);
-
+  ASSERT_EQ(EMLReceiveEnvelope(Receiver(), List("PETROV", EML_BOX_USER)[0]), 0);
   ASSERT_EQ(ReceivedMessages().size(), 1u);
-  const Received& got = ReceivedMessages()[0];
-  EXPECT_EQ(got.stored[0], "");
-  EXPECT_EQ(got.stored[1], "") << "an archive entry with a path is not unpacked";
-  EXPECT_EQ(got.contents[2], "good bytes");
-  EXPECT_EQ(got.stored[3], "");
-  EXPECT_EQ(FilesIn(inbox_).size(), 1u);
-  EXPECT_EQ(FilesIn(dirs_.root()), around_before);
-  EXPECT_FALSE(fs::exists(dirs_.root() / "EVIL.TXT"));
-  EXPECT_EQ(ReadEntries(post_ / "PETROV.BOX")[0].status, EML_STATUS_RECEIVED);
+  EXPECT_EQ(ReceivedMessages()[0].contents, std::vector<std::string>{"long ago"});
+}
+
+// Blanks in the paths of the files sent and of the receive directory: the archiver's command
+// lines quote them, and every file is packed and arrives.
+TEST_F(ReceivingTest, PathsWithBlanksArePackedAndUnpacked) {
+  const fs::path folder = dirs_.root() / "my documents";
+  fs::create_directories(folder);
+  std::string bytes;
+  for (int i = 0; i < 900; ++i) bytes += static_cast<char>('a' + i % 5);
+  WriteBytes(folder / "annual report.txt", bytes);
+  SendAs("IVANOV",
+         Letter({"PETROV.AAA"}, {DosTestDirs::Dos(folder / "annual report.txt"), SourceFile("REPORT.TXT", 600)}));
+  const std::vector<EMENVELOPE*> listed = List("PETROV", EML_BOX_USER);
+  ASSERT_EQ(listed.size(), 1u);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(listed[0]->files->items[i]->flags & EML_FILE_PACKED, EML_FILE_PACKED);
+
+  inbox_ = dirs_.root() / "in box";
+  fs::create_directories(inbox_);
+  ASSERT_EQ(EMLReceiveEnvelope(Receiver(), listed[0]), 0);
+  ASSERT_EQ(ReceivedMessages().size(), 1u);
+  EXPECT_EQ(ReceivedMessages()[0].contents, (std::vector<std::string>{bytes, Source("REPORT.TXT")}));
+  EXPECT_EQ(FilesIn(inbox_).size(), 2u);
+}
+
+// A file that does not reach the receive directory: nothing is offered as received, the
+// envelope stays in its box and every file is as it was.
+TEST_F(ReceivingTest, AnEnvelopeWhoseFilesCannotAllBeDeliveredStaysInItsBox) {
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;
+  };
+  const std::vector<Case> cases = {
+      {"receive directory missing", [&] { fs::remove_all(inbox_); }},
+      {"stored file missing", [&] { fs::remove(FilesIn(post_ / "MAILFIL").back()); }},
+      {"archive damaged", [&] { WriteBytes(FilesIn(post_ / "MAILFIL").front(), "PK\x03\x04 not an archive"); }},
+  };
+  for (const Case& c : cases) {
+    SendAs("IVANOV", Letter({"PETROV.AAA"}, {SourceFile("REPORT.TXT", 600), SourceFile("NOTE.TXT", 50)}));
+    const std::vector<EMENVELOPE*> listed = List("PETROV", EML_BOX_USER);
+    ASSERT_EQ(listed.size(), 1u) << c.what;
+    c.spoil();
+    const std::map<std::string, std::string> before = Snapshot();
+
+    EXPECT_EQ(EMLReceiveEnvelope(Receiver(), listed[0]), 1) << c.what;
+
+    EXPECT_TRUE(ReceivedMessages().empty()) << c.what;
+    EXPECT_EQ(Snapshot(), before) << c.what;
+    EXPECT_EQ(List("PETROV", EML_BOX_USER).size(), 1u) << c.what;
+    // Start afresh for the next case.
+    for (const fs::path& dir : {post_ / "MAILFIL", local_ / "MAILFIL"}) {
+      fs::remove_all(dir);
+      fs::create_directories(dir);
+    }
+    for (const char* box : {"MAIL.BOX", "IVANOV.BOX", "PETROV.BOX"}) fixtures::CreateEmptyFile(post_ / box);
+    fs::create_directories(inbox_);
+  }
+}
+
+// A receive directory the user may not write to (the receive runs as another user).
+TEST_F(ReceivingTest, AReadOnlyReceiveDirectoryKeepsTheEnvelopeInItsBox) {
+  SendAs("IVANOV", Letter({"PETROV.AAA"}, {SourceFile("REPORT.TXT", 600)}));
+  EMENVELOPE* listed = List("PETROV", EML_BOX_USER)[0];
+  for (const auto& entry : fs::recursive_directory_iterator(dirs_.root()))
+    fs::permissions(entry.path(), fs::perms::all, fs::perm_options::add);
+  fs::permissions(dirs_.root(), fs::perms::all, fs::perm_options::add);
+  fs::permissions(inbox_, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  const std::map<std::string, std::string> before = Snapshot();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(100);
+    _exit(EMLReceiveEnvelope(Receiver(), listed) == 1 && ReceivedMessages().empty() ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Snapshot(), before);
+
+  // Writable again, the same envelope is received.
+  fs::permissions(inbox_, fs::perms::owner_write, fs::perm_options::add);
+  ASSERT_EQ(EMLReceiveEnvelope(Receiver(), listed), 0);
+  ASSERT_EQ(ReceivedMessages().size(), 1u);
+  EXPECT_EQ(ReceivedMessages()[0].contents, std::vector<std::string>{Source("REPORT.TXT")});
+}
+
+// The local copy cannot be saved (another program holds LOCAL.BOX): the post office is not
+// touched, so the envelope is neither lost nor taken.
+TEST_F(ReceivingTest, ALocalBoxThatCannotBeWrittenStopsTheReceiveBeforeThePostOffice) {
+  SendAs("IVANOV", Letter({"PETROV.AAA"}, {SourceFile("REPORT.TXT", 600)}));
+  EMENVELOPE* listed = List("PETROV", EML_BOX_USER)[0];
+  fixtures::CreateEmptyFile(local_ / "LOCAL.BOX");
+  const std::map<std::string, std::string> before = Snapshot();
+  {
+    ulmex::DosFilePtr holder(platform::_fsopen(DosTestDirs::Dos(local_ / "LOCAL.BOX").c_str(), "r+b", SH_DENYRW));
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(EMLReceiveEnvelope(Receiver(), listed), 1);
+  }
+  EXPECT_TRUE(ReceivedMessages().empty());
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(List("PETROV", EML_BOX_USER).size(), 1u);
 }
 
 TEST_F(ReceivingTest, EnvelopeFromAnotherNodeKeepsItsStampOfOrigin) {

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,11 @@ inline platform::LRESULT& ReceiveAnswer() {
   static platform::LRESULT answer = 1;
   return answer;
 }
+// Runs while the client handles EMLM_RECEIVED, after the files were read.
+inline std::function<void()>& WhileReceived() {
+  static std::function<void()> hook;
+  return hook;
+}
 
 inline platform::LRESULT ReceiverProc(platform::HWND hwnd, platform::UINT msg, platform::WPARAM wp,
                                       platform::LPARAM lp) {
@@ -65,6 +72,7 @@ inline platform::LRESULT ReceiverProc(platform::HWND hwnd, platform::UINT msg, p
     got.contents.push_back(stored.size() > 2 && stored[1] == ':' ? ReadBytes(HostPath(stored)) : "");
   }
   ReceivedMessages().push_back(got);
+  if (WhileReceived()) WhileReceived()();
   return ReceiveAnswer();
 }
 
@@ -84,6 +92,7 @@ class ReceivingTest : public SendingTest {
     ReceivedMessages().clear();
     StateMessages().clear();
     ReceiveAnswer() = 1;
+    WhileReceived() = nullptr;
   }
   void TearDown() override {
     platform::DestroyWindow(receiver_);
@@ -121,6 +130,18 @@ class ReceivingTest : public SendingTest {
   }
 
   std::string Source(const std::string& name) { return ReadBytes(dirs_.root() / "src" / name); }
+
+  // Every file and directory below the test root with its bytes, but the counter files,
+  // which every new stored file moves on.
+  std::map<std::string, std::string> Snapshot() {
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(dirs_.root())) {
+      const std::string name = entry.path().filename().string();
+      if (name == "FILES.REC" || name == "date.rec") continue;
+      tree[fs::relative(entry.path(), dirs_.root()).string()] = entry.is_directory() ? "<dir>" : ReadBytes(entry.path());
+    }
+    return tree;
+  }
 
   uint16_t SenderSession() {
     if (sender_session_ == 0) sender_session_ = Session(1);

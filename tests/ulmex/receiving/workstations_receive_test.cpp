@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <functional>
+#include <set>
+#include <utility>
 
 #include "receiving_fixture.h"
 
@@ -89,6 +91,62 @@ TEST_F(WorkstationsTest, BroadcastIsReceivedOnTwoWorkstations) {
   }
   EXPECT_EQ(ReadBytes(post_ / "VSEM.BOX"), broadcast_box);
   EXPECT_EQ(FilesIn(post_ / "MAILFIL").size(), 1u);
+}
+
+// Two workstations receive their letters at the same moment into one shared directory:
+// every file arrives under a name of its own, none written over by the other.
+TEST_F(WorkstationsTest, ReceivingAtOnceIntoOneDirectoryOverwritesNothing) {
+  constexpr int kLetters = 12;
+  std::multiset<std::string> expected;
+  const fs::path src = dirs_.MailDir("src");
+  for (const std::string user : {"PETROV", "SIDOROV"})
+    for (int i = 0; i < kLetters; ++i) {
+      std::vector<std::string> files;
+      for (const auto& [name, size] : {std::pair<std::string, int>{"packed.txt", 900}, {"plain.txt", 40}}) {
+        std::string bytes = user + " " + std::to_string(i) + " " + name + " ";
+        while (bytes.size() < static_cast<size_t>(size)) bytes += static_cast<char>('a' + bytes.size() % 3);
+        WriteBytes(src / name, bytes);
+        expected.insert(bytes);
+        files.push_back(DosTestDirs::Dos(src / name));
+      }
+      SendAs("IVANOV", Letter({user + ".AAA"}, files));
+    }
+  const fs::path shared = dirs_.root() / "shared inbox";
+  fs::create_directories(shared);
+
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  std::vector<pid_t> children;
+  for (const std::string user : {"PETROV", "SIDOROV"}) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(go[1]);
+      local_ = dirs_.MailDir("local-" + user);
+      inbox_ = shared;
+      Configure(user);
+      const std::vector<EMENVELOPE*> listed = List(user, EML_BOX_USER);
+      char byte = 0;
+      if (read(go[0], &byte, 1) != 0) _exit(2);  // the parent closes the pipe: go
+      bool all = listed.size() == kLetters;
+      for (EMENVELOPE* envelope : listed) all = EMLReceiveEnvelope(Receiver(), envelope) == 0 && all;
+      _exit(all && ReceivedMessages().size() == kLetters ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  close(go[0]);
+  close(go[1]);
+  for (pid_t pid : children) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+
+  std::multiset<std::string> arrived;
+  for (const fs::path& file : FilesIn(shared)) arrived.insert(ReadBytes(file));
+  EXPECT_EQ(arrived, expected);
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(shared)) ++entries;
+  EXPECT_EQ(entries, expected.size()) << "no scratch directory is left";
 }
 
 }  // namespace

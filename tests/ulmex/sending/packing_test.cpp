@@ -2,7 +2,11 @@
 // archiver, what the items then name, the size sum, and that the archives are plain ZIP.
 #include <cstdlib>
 
+#include "platform/automation.h"
 #include "platform/codepage.h"
+#include "platform/dos_files.h"
+#include "tests/ulmex/core/message_capture.h"
+#include "ulmex/core/open_retry.h"
 #include "sending_fixture.h"
 #include "ulmex/envelopes/envelope_packing.h"
 
@@ -88,21 +92,38 @@ TEST_F(Packing, UnpackedStoredCopyIsPackedUnderTheFilesOwnName) {
 }
 
 TEST_F(Packing, FailedRepackKeepsTheCopyUnderItsStoredName) {
-  // A blank in the file's own name splits the archiver's command line: the call fails.
+  // A quote in the file's own name cannot stand on the archiver's command line: the call fails.
   const std::string original(1000, 'r');
   WriteBytes(local_ / "MAILFIL" / "m000078.fil", original);
   EMENVELOPE* envelope = envelope_records::NewEnvelope();
   EMFILEITEM* item = envelope_records::NewFileItem();
-  item->name = envelope_records::CopyText("MY NOTE.TXT");
+  item->name = envelope_records::CopyText("MY\"NOTE.TXT");
   item->storedFile = envelope_records::CopyText("m000078.fil");
   envelope_records::AppendFileItem(envelope->files, item);
   envelopes::PackEnvelope(*envelope);
   EXPECT_EQ(item->flags & EML_FILE_PACKED, 0);
   EXPECT_STREQ(item->storedFile, "m000078.fil");
   EXPECT_EQ(ReadBytes(local_ / "MAILFIL" / "m000078.fil"), original);
-  EXPECT_FALSE(fs::exists(local_ / "MAILFIL" / "MY NOTE.TXT"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(local_ / "MAILFIL"), fs::directory_iterator()), 1)
+      << "nothing is left beside the copy";
   EXPECT_EQ(envelope->size, 1000u);
   envelope_records::FreeEnvelope(envelope);
+}
+
+// A file with a long name is packed from a copy under its entry's name; when another
+// program writes to the file, that copy fails and the user is told once, not again by the
+// plain copy.
+TEST_F(Packing, ALockedFileWithALongNameIsReportedOnce) {
+  platform::automation::reset();
+  MessageCapture capture;
+  const std::string path = SourceFile("longfilename.txt", 2000);
+  ulmex::DosFilePtr writer(platform::_fsopen(path.c_str(), "r+b", SH_DENYNONE));
+  ASSERT_TRUE(writer);
+  EMENVELOPE* envelope = Pack({path});
+  EXPECT_EQ(envelope->files->items[0]->storedFile, nullptr);
+  EXPECT_EQ(capture.shown.size(), 1u);
+  envelope_records::FreeEnvelope(envelope);
+  platform::automation::reset();
 }
 
 TEST_F(Packing, ArchiveIsListedAndExtractedByInfoZip) {
@@ -113,10 +134,11 @@ TEST_F(Packing, ArchiveIsListedAndExtractedByInfoZip) {
   const fs::path archive = local_ / "MAILFIL" / envelope->files->items[0]->storedFile;
   const fs::path listing = dirs_.root() / "listing.txt";
   ASSERT_EQ(std::system(("unzip -Z1 " + archive.string() + " > " + listing.string()).c_str()), 0);
-  EXPECT_EQ(ReadBytes(listing), "memo.txt\n") << "one entry, without directory";
+  // One entry, without directory, under the name the file entry keeps.
+  EXPECT_EQ(ReadBytes(listing), "MEMO.TXT\n");
   const fs::path out = dirs_.MailDir("out");
   ASSERT_EQ(std::system(("unzip -qq " + archive.string() + " -d " + out.string()).c_str()), 0);
-  EXPECT_EQ(ReadBytes(out / "memo.txt"), content);
+  EXPECT_EQ(ReadBytes(out / "MEMO.TXT"), content);
   envelope_records::FreeEnvelope(envelope);
 }
 
