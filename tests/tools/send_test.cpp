@@ -57,6 +57,30 @@ TEST_F(SendTest, ALetterWithTextAndFileReachesItsRecipients) {
   EXPECT_TRUE(fs::exists(report));
 }
 
+// The post office keeps file names in the DOS code page: a Cyrillic host name goes in
+// converted (a character the code page lacks as "_"), not as cut UTF-8 bytes.
+TEST_F(SendTest, CyrillicFileNamesReachTheRecordInTheDosCodePage) {
+  const fs::path dir = root() / "папка с файлами";
+  fs::create_directories(dir);
+  fixtures::WriteFile(dir / "Отчёт.txt", "текст");
+  fixtures::WriteFile(dir / "Смета€.doc", "смета");
+  const ToolRun sent = Client({"send", "--to", "ivanov.aaa", "--subject", "Файлы", (dir / "Отчёт.txt").string(),
+                               (dir / "Смета€.doc").string()},
+                              "ws2");
+  ASSERT_EQ(sent.status, 0) << sent.err;
+  const ToolRun listed = Client({"list", "--json"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  const nlohmann::json letters = nlohmann::json::parse(listed.out);
+  ASSERT_EQ(letters.size(), 1u);
+  ASSERT_EQ(letters[0]["files"].size(), 2u);
+  EXPECT_EQ(letters[0]["files"][0]["name"], "Отчёт.TXT");
+  EXPECT_EQ(letters[0]["files"][1]["name"], "Смета_.DOC");
+  const std::string stored = letters[0]["files"][1]["storedFile"];
+  EXPECT_EQ(fixtures::ReadFile(mail() / "MAILFIL" / stored), "смета");
+  // The links the client made under the DOS names went with the sending; the files stay.
+  EXPECT_TRUE(fs::exists(dir / "Отчёт.txt"));
+}
+
 TEST_F(SendTest, ALetterThatReachesNobodyFails) {
   const ToolRun sent = Client({"send", "--to", "NOBODY.AAA", "--subject", "lost", "--text", "x"}, "ws2");
   EXPECT_EQ(sent.status, 1);

@@ -1,7 +1,9 @@
 // A letter the client sends, built as the library expects a client's envelope: status 16,
 // sender left to the library, subject in the DOS code page, the text as the file
 // qzmail.txt (DOS code page, CR LF lines) in a private temporary directory, every file by
-// its DOS path, every recipient by its address text. The records live as long as the
+// its DOS path, every recipient by its address text. A file whose name is not plain ASCII
+// is sent through a link in that directory named in the DOS code page, since the post
+// office keeps file names in that code page. The records live as long as the
 // object; the library works on its own copy.
 #pragma once
 
@@ -29,8 +31,14 @@ class OutgoingLetter {
 
  private:
   void AddFile(const std::string& dos_path);
+  // The letter's own temporary directory, made on first use and removed with the letter.
+  const std::filesystem::path& PrivateDirectory();
+  // The host file itself, or a link to it under its name in the DOS code page.
+  std::filesystem::path UnderDosName(const std::filesystem::path& host);
 
-  std::filesystem::path text_dir_;
+  int renamed_files_ = 0;
+
+  std::filesystem::path private_dir_;
   std::vector<std::unique_ptr<std::string>> texts_;  // stable storage for the char* fields
   std::vector<std::unique_ptr<EMFILEITEM>> file_items_;
   std::vector<EMFILEITEM*> file_table_;
