@@ -134,6 +134,12 @@ ULMEX_API ULMEX_PT(LRESULT) DEBUGWNDPROC(ULMEX_PT(HWND) window, ULMEX_PT(UINT) m
 ULMEX_DLGPROC(DLGGETCONFIRMPROC);     /* confirmation dialog 7205 */
 ULMEX_DLGPROC(DLGMESSAGEBOXPROC);     /* message box 7500 */
 ULMEX_DLGPROC(DLGINPUTSTRINGWNDPROC); /* input box, template "LIST_SEARCH" of the owner's module */
+ULMEX_DLGPROC(DLGSELECTADDRESSEWNDPROC); /* address selection dialog 7200 */
+ULMEX_DLGPROC(DLGADRWNDPROC);         /* addressee dialog 7201 (and its gateway form) */
+ULMEX_DLGPROC(DLGEXTADRWNDPROC);      /* external-addressee dialog 7202 */
+ULMEX_DLGPROC(DLGGROUPNAMEWNDPROC);   /* group-name dialog 7203 */
+ULMEX_DLGPROC(DLGTYPEADRWNDPROC);     /* new-address type dialog 7204 */
+ULMEX_DLGPROC(DLGSORTADRESSEWNDPROC); /* sort-order dialog "SORT_ADR" */
 
 ULMEX_END_DECLS
 
