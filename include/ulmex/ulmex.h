@@ -102,6 +102,25 @@ ULMEX_API uint16_t WINAPI EMLFILLUSERINFO(const EMADDRESSITEMARRAY* input, EMADD
 /* Releases an array the address functions returned, with its items; 0 for NULL, else 1. */
 ULMEX_API uint16_t WINAPI EMLFREEADDRESSITEMARRAY(EMADDRESSITEMARRAY* array);
 
+/* Runs the address selection dialog over parent: the user picks addressees from the address
+ * dictionary (and may create, edit and delete its entries, which are saved when the dialog
+ * closes, on OK and on cancel). initial (or NULL) holds addresses shown as already chosen and
+ * stays the caller's; caption (or NULL) replaces the dialog's. flags: bit 0 several
+ * addresses may be chosen (otherwise one, which each new choice replaces); bit 1 a chosen
+ * group always counts as its members. Returns 0 when cancelled or the dialog could not run
+ * (NULL stored), 1 on OK with a changed selection, 2 on OK without changes; on 1 and 2 a new
+ * array is stored through result, the caller's until EMLFREEADDRESSITEMARRAY. Without a
+ * started session the dictionary of the configured local mail directory is used; without
+ * one the user is told and 0 returned. */
+ULMEX_API int16_t WINAPI EMLSELECTADDRESS(ULMEX_PT(HWND) parent, const EMADDRESSITEMARRAY* initial,
+                                          EMADDRESSITEMARRAY** result, const char* caption, int16_t flags);
+/* The selection dialog with a kept selection per mode: mode nonzero is passed as the flags,
+ * mode 0 is single selection captioned "Single selection". A selection accepted with OK is
+ * kept for the next call of the same mode. Returns EMLSELECTADDRESS's result. */
+ULMEX_API int16_t WINAPI DLGBOXSELECTADDRESSE(uint16_t parent, int16_t mode);
+
+typedef int16_t(WINAPI* LPFNEMLSELECTADDRESS)(ULMEX_PT(HWND), const EMADDRESSITEMARRAY*, EMADDRESSITEMARRAY**,
+                                               const char*, int16_t);
 typedef uint16_t(WINAPI* LPFNEMLGETGROUP)(const char*, EMADDRESSITEMARRAY**, int16_t);
 typedef uint16_t(WINAPI* LPFNEMLFILLUSERINFO)(const EMADDRESSITEMARRAY*, EMADDRESSITEMARRAY**);
 typedef uint16_t(WINAPI* LPFNEMLFREEADDRESSITEMARRAY)(EMADDRESSITEMARRAY*);
