@@ -9,6 +9,7 @@
 
 #include "common/cyrillic.h"
 #include "common/envelope_records.h"
+#include "platform/codepage.h"
 #include "platform/resources.h"
 #include "ulmex/addressbook/address_creation.h"
 #include "ulmex/addressbook/address_edit_dialogs.h"
@@ -48,15 +49,14 @@ uint8_t FieldCode(AddressField field) {
   return 0;
 }
 
-// Fills the client's refusal (when it gave one) and fails.
-uint16_t Refused(EMADDRESSREFUSAL* out, const Refusal& refusal) {
+// Fills the client's refusal, when it gave one.
+void Refused(EMADDRESSREFUSAL* out, const Refusal& refusal) {
   if (out) {
     out->text = refusal.text;
     out->field = FieldCode(refusal.field);
     if (platform::LoadString(LibraryInstance(), refusal.text, out->message, sizeof out->message) <= 0)
       out->message[0] = '\0';
   }
-  return Error();
 }
 
 void ClearRefusal(EMADDRESSREFUSAL* out) {
@@ -80,12 +80,26 @@ TEList* NodeWithId(TAdrDictionary& d, int32_t id) {
   return d.OwnNode(record);
 }
 
-// Saves the change; the dictionary may be a new object afterwards.
-uint16_t Saved(TAdrDictionary& d, const char* okLine) {
-  d.modified = 1;
-  if (!SaveDictionary(kDictionaryBase)) return Error();
-  if (TAdrDictionary* now = theDictionary()) now->modified = 0;
-  return Ok(okLine);
+// Tries of one change: another program's save of the same records makes this program's save
+// give way to it, and the change is made again on that program's dictionary.
+constexpr int kChangeAttempts = 3;
+
+// Runs the change (false: refused, nothing changed) on the dictionary and saves it at once.
+template <class Change>
+uint16_t ChangeAndSave(const char* okLine, Change change) {
+  for (int attempt = 0; attempt < kChangeAttempts; ++attempt) {
+    TAdrDictionary* d = RefreshDictionary();
+    if (!d || !change(*d)) return Error();
+    d->modified = 1;
+    if (SaveDictionary(kDictionaryBase)) {
+      if (TAdrDictionary* now = theDictionary()) now->modified = 0;
+      return Ok(okLine);
+    }
+    // Still holding the change: nothing could be written (it is saved when the library goes).
+    if (theDictionary() && theDictionary()->modified) return Error();
+    ADDDEBSTR(platform::cp1251_literal("    Изменение повторено на справочнике другой программы"));
+  }
+  return Error();
 }
 
 // Deletion answered yes for every record: the client asked for it.
@@ -120,132 +134,132 @@ uint16_t WINAPI EMLADDRESSNEW(uint8_t kind, const EMADDRESSFIELDS* fields, int32
   ADDDEBSTR("==> EMLADDRESSNEW( )");
   ClearRefusal(refusal);
   if (new_id) *new_id = 0;
-  TAdrDictionary* d = RefreshDictionary();
-  if (!fields || !d) return Error();
-  TEList* parent = NodeWithId(*d, parent_id);
-  if (!parent) return Error();
+  if (!fields) return Error();
   const std::string description = Or(fields->description, "");
-  std::optional<Refusal> refused;
-  if (kind == EML_ADDR_EXTERNAL) {
-    if (!IsGatewayNode(parent)) return Error();
-    const std::string address = Or(fields->address, "");
-    if ((refused = CheckExternal(description, address))) return Refused(refusal, *refused);
-    auto record = std::make_unique<TExtAddresse>();
-    ApplyExternal(*record, description, address);
-    record->SetId(NewIdFor(*d));
-    if (record->id() == 0 || !JoinExternal(*d, record.get(), parent)) return Error();
+  const std::string name = Or(fields->name, ""), host = Or(fields->host, ""), address = Or(fields->address, "");
+  return ChangeAndSave("=== Res => EMLADDRESSNEW => Ok!", [&](TAdrDictionary& d) {
+    TEList* parent = NodeWithId(d, parent_id);
+    if (!parent) return false;
+    std::optional<Refusal> refused;
+    if (kind == EML_ADDR_EXTERNAL) {
+      if (!IsGatewayNode(parent)) return false;
+      if ((refused = CheckExternal(description, address))) return Refused(refusal, *refused), false;
+      auto record = std::make_unique<TExtAddresse>();
+      ApplyExternal(*record, description, address);
+      record->SetId(NewIdFor(d));
+      if (record->id() == 0 || !JoinExternal(d, record.get(), parent)) return false;
+      if (new_id) *new_id = record->id();
+      record.release();
+      return true;
+    }
+    if (IsGatewayNode(parent)) return false;  // only external addressees live in a gateway
+    auto record = std::make_unique<TAddresse>();
+    bool joined = false;
+    switch (kind) {
+      case EML_ADDR_INDIVIDUAL:
+      case EML_ADDR_GATEWAY:
+        refused = CheckAddressee(description, name, host);
+        if (!refused && kind == EML_ADDR_GATEWAY) refused = CheckGatewayName(d, name, nullptr);
+        if (refused) return Refused(refusal, *refused), false;
+        ApplyAddressee(*record, description, name, host);
+        record->SetId(NewIdFor(d));
+        if (record->id() == 0) return false;
+        joined = kind == EML_ADDR_GATEWAY ? AddGateway(d, record.get()) : JoinIndividual(d, record.get(), parent);
+        break;
+      case EML_ADDR_GROUP:
+        if ((refused = CheckGroupName(description))) return Refused(refusal, *refused), false;
+        ApplyGroupName(*record, description);
+        record->SetId(NewIdFor(d));
+        if (record->id() == 0) return false;
+        joined = JoinGroup(d, record.get(), parent, false);
+        break;
+      default:
+        return false;
+    }
+    if (!joined) return false;
     if (new_id) *new_id = record->id();
     record.release();
-    return Saved(*d, "=== Res => EMLADDRESSNEW => Ok!");
-  }
-  if (IsGatewayNode(parent)) return Error();  // only external addressees live in a gateway
-  auto record = std::make_unique<TAddresse>();
-  const std::string name = Or(fields->name, ""), host = Or(fields->host, "");
-  bool joined = false;
-  switch (kind) {
-    case EML_ADDR_INDIVIDUAL:
-    case EML_ADDR_GATEWAY:
-      refused = CheckAddressee(description, name, host);
-      if (!refused && kind == EML_ADDR_GATEWAY) refused = CheckGatewayName(*d, name, nullptr);
-      if (refused) return Refused(refusal, *refused);
-      ApplyAddressee(*record, description, name, host);
-      record->SetId(NewIdFor(*d));
-      if (record->id() == 0) return Error();
-      joined = kind == EML_ADDR_GATEWAY ? AddGateway(*d, record.get()) : JoinIndividual(*d, record.get(), parent);
-      break;
-    case EML_ADDR_GROUP:
-      if ((refused = CheckGroupName(description))) return Refused(refusal, *refused);
-      ApplyGroupName(*record, description);
-      record->SetId(NewIdFor(*d));
-      if (record->id() == 0) return Error();
-      joined = JoinGroup(*d, record.get(), parent, false);
-      break;
-    default:
-      return Error();
-  }
-  if (!joined) return Error();
-  if (new_id) *new_id = record->id();
-  record.release();
-  return Saved(*d, "=== Res => EMLADDRESSNEW => Ok!");
+    return true;
+  });
 }
 
 uint16_t WINAPI EMLADDRESSEDIT(int32_t id, const EMADDRESSFIELDS* fields, EMADDRESSREFUSAL* refusal) {
   ADDDEBSTR("==> EMLADDRESSEDIT( )");
   ClearRefusal(refusal);
-  TAdrDictionary* d = RefreshDictionary();
-  TBaseAdr* record = d && fields ? RecordWithId(*d, id) : nullptr;
-  if (!record) return Error();
-  std::optional<Refusal> refused;
-  if (auto* external = dynamic_cast<TExtAddresse*>(record)) {
-    const std::string comment = Or(fields->description, external->description());
-    const std::string address = Or(fields->address, external->address());
-    if ((refused = CheckExternal(comment, address))) return Refused(refusal, *refused);
-    ApplyExternal(*external, comment, address);
-    return Saved(*d, "=== Res => EMLADDRESSEDIT => Ok!");
-  }
-  auto* addressee = dynamic_cast<TAddresse*>(record);
-  if (!addressee) return Error();
-  const std::string description = Or(fields->description, addressee->description());
-  if (addressee->adrKind == akGroup) {
-    if ((refused = CheckGroupName(description))) return Refused(refusal, *refused);
-    ApplyGroupName(*addressee, description);
-    return Saved(*d, "=== Res => EMLADDRESSEDIT => Ok!");
-  }
-  // The stored name and host without their blank fill, as a user would retype them.
-  const std::string name = fields->name ? Win(fields->name) : TrimmedRight(addressee->name());
-  const std::string host = fields->host ? Win(fields->host) : TrimmedRight(addressee->host());
-  refused = CheckAddressee(description, name, host);
-  if (!refused && addressee->adrKind == akGateway) refused = CheckGatewayName(*d, name, addressee);
-  if (refused) return Refused(refusal, *refused);
-  ApplyAddressee(*addressee, description, name, host);
-  return Saved(*d, "=== Res => EMLADDRESSEDIT => Ok!");
+  if (!fields) return Error();
+  return ChangeAndSave("=== Res => EMLADDRESSEDIT => Ok!", [&](TAdrDictionary& d) {
+    TBaseAdr* record = RecordWithId(d, id);
+    if (!record) return false;
+    std::optional<Refusal> refused;
+    if (auto* external = dynamic_cast<TExtAddresse*>(record)) {
+      const std::string comment = Or(fields->description, external->description());
+      const std::string address = Or(fields->address, external->address());
+      if ((refused = CheckExternal(comment, address))) return Refused(refusal, *refused), false;
+      ApplyExternal(*external, comment, address);
+      return true;
+    }
+    auto* addressee = dynamic_cast<TAddresse*>(record);
+    if (!addressee) return false;
+    const std::string description = Or(fields->description, addressee->description());
+    if (addressee->adrKind == akGroup) {
+      if ((refused = CheckGroupName(description))) return Refused(refusal, *refused), false;
+      ApplyGroupName(*addressee, description);
+      return true;
+    }
+    // The stored name and host without their blank fill, as a user would retype them.
+    const std::string name = fields->name ? Win(fields->name) : TrimmedRight(addressee->name());
+    const std::string host = fields->host ? Win(fields->host) : TrimmedRight(addressee->host());
+    refused = CheckAddressee(description, name, host);
+    if (!refused && addressee->adrKind == akGateway) refused = CheckGatewayName(d, name, addressee);
+    if (refused) return Refused(refusal, *refused), false;
+    ApplyAddressee(*addressee, description, name, host);
+    return true;
+  });
 }
 
 uint16_t WINAPI EMLADDRESSDELETE(int32_t id, int32_t group_id) {
   ADDDEBSTR("==> EMLADDRESSDELETE( )");
-  TAdrDictionary* d = RefreshDictionary();
-  TBaseAdr* record = d ? RecordWithId(*d, id) : nullptr;
-  TEList* node = d ? NodeWithId(*d, group_id) : nullptr;
-  if (!record || !node) return Error();
-  // An external addressee is deleted from its gateway.
-  if (group_id == 0 && record->adrKind == akExternal) {
-    auto* external = static_cast<TExtAddresse*>(record);
-    node = external->gateway ? d->OwnNode(external->gateway) : nullptr;
-    if (!node) return Error();
-  }
-  if (node != &d->tree && !FindMember(node, record)) return Error();
-  const Unasked unasked;
-  if (d->DeleteFromGroup(node, record) != 1) return Error();
-  return Saved(*d, "=== Res => EMLADDRESSDELETE => Ok!");
+  return ChangeAndSave("=== Res => EMLADDRESSDELETE => Ok!", [&](TAdrDictionary& d) {
+    TBaseAdr* record = RecordWithId(d, id);
+    TEList* node = NodeWithId(d, group_id);
+    if (!record || !node) return false;
+    // An external addressee is deleted from its gateway.
+    if (group_id == 0 && record->adrKind == akExternal) {
+      auto* external = static_cast<TExtAddresse*>(record);
+      node = external->gateway ? d.OwnNode(external->gateway) : nullptr;
+      if (!node) return false;
+    }
+    if (node != &d.tree && !FindMember(node, record)) return false;
+    const Unasked unasked;
+    return d.DeleteFromGroup(node, record) == 1;
+  });
 }
 
 uint16_t WINAPI EMLADDRESSMEMBER(int32_t group_id, int32_t member_id, int16_t add) {
   ADDDEBSTR("==> EMLADDRESSMEMBER( )");
-  TAdrDictionary* d = RefreshDictionary();
-  TBaseAdr* group = d ? RecordWithId(*d, group_id) : nullptr;
-  TBaseAdr* member = d ? RecordWithId(*d, member_id) : nullptr;
-  TEList* node = group && group->adrKind == akGroup ? d->OwnNode(group) : nullptr;
-  if (!node || !member || member == group) return Error();
-  TElement* present = FindMember(node, member);
-  if (add) {
-    if (present || member->adrKind == akGateway) return Error();
-    // A group goes under the group (not into a group that lies in it).
-    if (!d->LinkMember(group_id, member_id) || !FindMember(node, member)) return Error();
-    return Saved(*d, "=== Res => EMLADDRESSMEMBER => Ok!");
-  }
-  if (!present) return Error();
-  if (present->kind == kKindList) {
+  return ChangeAndSave("=== Res => EMLADDRESSMEMBER => Ok!", [&](TAdrDictionary& d) {
+    TBaseAdr* group = RecordWithId(d, group_id);
+    TBaseAdr* member = RecordWithId(d, member_id);
+    TEList* node = group && group->adrKind == akGroup ? d.OwnNode(group) : nullptr;
+    if (!node || !member || member == group) return false;
+    TElement* present = FindMember(node, member);
+    if (add) {
+      if (present || member->adrKind == akGateway) return false;
+      // A group goes under the group (not into a group that lies in it).
+      return d.LinkMember(group_id, member_id) && FindMember(node, member);
+    }
+    if (!present) return false;
+    if (present->kind != kKindList) {
+      node->RemoveElement(present);
+      return true;
+    }
     // A sub-group leaves the group and stays, at the top.
     auto* subNode = static_cast<TEList*>(node->DetachElement(present));
-    subNode->parent = &d->tree;
-    if (!d->tree.Insert(-1, subNode)) {
-      delete subNode;
-      return Error();
-    }
-  } else {
-    node->RemoveElement(present);
-  }
-  return Saved(*d, "=== Res => EMLADDRESSMEMBER => Ok!");
+    subNode->parent = &d.tree;
+    if (d.tree.Insert(-1, subNode)) return true;
+    delete subNode;
+    return true;
+  });
 }
 
 uint16_t WINAPI EMLSETADDRESSORDER(int16_t order) {
