@@ -450,11 +450,13 @@ extern "C" int16_t WINAPI EMLSELECTADDRESS(HWND parent, const EMADDRESSITEMARRAY
   using namespace ulmex;
   ADDDEBSTR("==> EMLSELECTADDRESS( )");
   if (result) *result = nullptr;
-  if (!result || !HaveDictionary()) {
+  SelectionState& s = State();
+  // One selection at a time: a second one asked for from inside the first one's message loop
+  // (by another window of the program) is refused.
+  if (!result || s.result || !HaveDictionary()) {
     ADDDEBSTR("    Res => Error");
     return 0;
   }
-  SelectionState& s = State();
   s.flags = flags;
   s.caption = caption;
   s.selectionChanged = false;
