@@ -88,7 +88,7 @@ void AddLine(HWND dialog, int id, const std::string& text) {
 
 int SelectedLine(HWND dialog, int id) { return static_cast<int>(Send(dialog, id, LB_GETCURSEL)); }
 
-// The node a node's mail name and node are sorted by: its own, or its gateway's.
+// The record whose node (and mail name) an entry is sorted by: its own, or its gateway.
 const TAddresse* Addressed(const TBaseAdr* record) {
   if (auto* external = dynamic_cast<const TExtAddresse*>(record)) return external->gateway;
   return dynamic_cast<const TAddresse*>(record);

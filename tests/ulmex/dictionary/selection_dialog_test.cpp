@@ -13,6 +13,7 @@
 
 #include "common/envelope_records.h"
 #include "dictionary_file_bytes.h"
+#include "fixtures/child_process.h"
 #include "fixtures/post_office.h"
 #include "platform/automation.h"
 #include "platform/codepage.h"
@@ -253,6 +254,42 @@ TEST_F(SelectionDialog, CancelAfterCreatingSavesTheDictionaryAndReturnsNothing) 
   EMADDRESSITEMARRAY* group = nullptr;
   ASSERT_EQ(EMLGETGROUP(cp866("Отдел").c_str(), &group, 0), 0);
   EXPECT_EQ(Addresses(group), (Lst{"IVANOV.AAA", cp866("Бухгалтерия"), "GATE.GW\\rob@example.org", "NOVIKOV.AAA"}));
+  EMLFREEADDRESSITEMARRAY(group);
+}
+
+// Another program of the workstation adds addressees while the dialog is open: the dialog's
+// save on OK merges with its save, and neither program's addressees are lost.
+TEST_F(SelectionDialog, AnotherProgramsSaveWhileTheDialogIsOpenIsKept) {
+  Start();
+  automation::Registration fill = automation::on(automation::dialog(7201), [](automation::Dialog& d) {
+    d.set_text(135, platform::cp1251("Новиков"));
+    d.set_text(136, "NOVIKOV");
+    d.set_text(137, "AAA");
+    d.click(1);
+  });
+  bool otherDone = false;
+  Select(1, [&](automation::Dialog& d) {
+    d.select(200, 0);
+    d.click(203);
+    fixtures::ChildProcess other({"--gtest_filter=AddressEditChild.Program"},
+                                 {{"ULMEX_ROOT", ws->machine_root().string()},
+                                  {"ADDRESS_EDIT_CHILD", "OTHER"},
+                                  {"ULMEX_UI", "headless"}});
+    other.WriteLine(ws->qzwmail_ini_dos());
+    if (other.WaitForLine("ready")) {
+      other.WriteLine("go");
+      otherDone = other.WaitForLine("failed 0");
+    }
+    other.Wait();
+    d.click(1);
+  });
+  EXPECT_TRUE(otherDone);
+  const std::string saved = MainFileNow();
+  EXPECT_NE(saved.find("NOVIKOV"), std::string::npos);
+  EXPECT_NE(saved.find("OTHER14"), std::string::npos);
+  EMADDRESSITEMARRAY* group = nullptr;
+  ASSERT_EQ(EMLGETGROUP(cp866("Отдел").c_str(), &group, 0), 0);
+  EXPECT_EQ(group->count, 3 + 15);
   EMLFREEADDRESSITEMARRAY(group);
 }
 
