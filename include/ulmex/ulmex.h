@@ -102,6 +102,82 @@ ULMEX_API uint16_t WINAPI EMLFILLUSERINFO(const EMADDRESSITEMARRAY* input, EMADD
 /* Releases an array the address functions returned, with its items; 0 for NULL, else 1. */
 ULMEX_API uint16_t WINAPI EMLFREEADDRESSITEMARRAY(EMADDRESSITEMARRAY* array);
 
+/* Runs the address selection dialog over parent: the user picks addressees from the address
+ * dictionary (and may create, edit and delete its entries, which are saved when the dialog
+ * closes, on OK and on cancel). initial (or NULL) holds addresses shown as already chosen and
+ * stays the caller's; caption (or NULL) replaces the dialog's. flags: bit 0 several
+ * addresses may be chosen (otherwise one, which each new choice replaces); bit 1 a chosen
+ * group always counts as its members. Returns 0 when cancelled or the dialog could not run
+ * (NULL stored), 1 on OK with a changed selection, 2 on OK without changes; on 1 and 2 a new
+ * array is stored through result, the caller's until EMLFREEADDRESSITEMARRAY. Without a
+ * started session the dictionary of the configured local mail directory is used; without
+ * one the user is told and 0 returned. */
+ULMEX_API int16_t WINAPI EMLSELECTADDRESS(ULMEX_PT(HWND) parent, const EMADDRESSITEMARRAY* initial,
+                                          EMADDRESSITEMARRAY** result, const char* caption, int16_t flags);
+/* The selection dialog with a kept selection per mode: mode nonzero is passed as the flags,
+ * mode 0 is single selection captioned "Single selection". A selection accepted with OK is
+ * kept for the next call of the same mode. Returns EMLSELECTADDRESS's result. */
+ULMEX_API int16_t WINAPI DLGBOXSELECTADDRESSE(uint16_t parent, int16_t mode);
+
+/* ---- Address book editing without a dialog (Ulmex's own exports, ordinals 38 to 44) ---------
+ * For clients without a screen (scripts, the command-line client). Each call first takes in
+ * another program's saved changes, checks the texts as the editing dialogs check them, and
+ * saves the dictionary at once (merged with another program's save made meanwhile). Texts
+ * are in code page 866. Records are named by their address-book id (EMADDRESSITEM's
+ * addressBookId); groups and gateways by their id, the root of the group tree by 0. Each
+ * returns 0 when done, 1 when not (an unknown id, a refusal, or a save that did not go
+ * through). */
+
+/* The texts of a record; NULL leaves a text as it is (EMLADDRESSEDIT) or empty. */
+typedef struct EMADDRESSFIELDS {
+  const char* description; /* addressee's, group's or gateway's name; external addressee's comment */
+  const char* name;        /* mail name, up to 7 characters (individual addressee, gateway) */
+  const char* host;        /* node, up to 3 characters */
+  const char* address;     /* external address, up to 230 characters */
+} EMADDRESSFIELDS;
+
+/* Fields a refusal names. */
+#define EML_FIELD_DESCRIPTION 1
+#define EML_FIELD_NAME 2
+#define EML_FIELD_HOST 3
+#define EML_FIELD_ADDRESS 4
+
+/* Why texts were refused: the string-table number of the message the dialogs show (5011 to
+ * 5018; 5024 a gateway's mailbox name taken by another gateway), the field, and the message
+ * itself (code page 1251). All zero when the failure was not the texts'. */
+typedef struct EMADDRESSREFUSAL {
+  uint16_t text;
+  uint8_t field; /* EML_FIELD_* */
+  char message[300];
+} EMADDRESSREFUSAL;
+
+/* Every record of the dictionary as an item (groups, gateways, individual and external
+ * addressees, in that order), as EMLGETGROUP makes them. */
+ULMEX_API uint16_t WINAPI EMLADDRESSLIST(EMADDRESSITEMARRAY** result);
+/* A new record of the kind (EML_ADDR_INDIVIDUAL, _GROUP, _GATEWAY, _EXTERNAL). parent_id: the
+ * group an individual addressee or a group is made in (0: the top; an individual addressee
+ * is always at the top too); the gateway of an external addressee; 0 for a gateway. The new
+ * id is stored through new_id; a refusal of the texts through refusal (either may be NULL). */
+ULMEX_API uint16_t WINAPI EMLADDRESSNEW(uint8_t kind, const EMADDRESSFIELDS* fields, int32_t parent_id,
+                                        int32_t* new_id, EMADDRESSREFUSAL* refusal);
+/* New texts for the record: a group takes only the description. */
+ULMEX_API uint16_t WINAPI EMLADDRESSEDIT(int32_t id, const EMADDRESSFIELDS* fields, EMADDRESSREFUSAL* refusal);
+/* Deletes as the selection dialog deletes, answering every question yes. group_id 0: from the
+ * dictionary (an addressee with every membership, a group or a gateway with its contents,
+ * an external addressee from its gateway); a group's id: the addressee leaves that group,
+ * a sub-group is deleted. */
+ULMEX_API uint16_t WINAPI EMLADDRESSDELETE(int32_t id, int32_t group_id);
+/* add nonzero: the addressee (or a group) becomes a member of the group; 0: it stops being
+ * one (a sub-group goes back to the top). 1 when it already is (is not) a member. */
+ULMEX_API uint16_t WINAPI EMLADDRESSMEMBER(int32_t group_id, int32_t member_id, int16_t add);
+/* The order of the selection dialog's lists: -1 the dictionary's (the start), 0 by
+ * description, 1 by mail name, 2 by node. 1 for another value. */
+ULMEX_API uint16_t WINAPI EMLSETADDRESSORDER(int16_t order);
+/* Lets the user choose that order in the sort-order dialog; returns the order in force. */
+ULMEX_API int16_t WINAPI EMLCHOOSEADDRESSORDER(ULMEX_PT(HWND) parent);
+
+typedef int16_t(WINAPI* LPFNEMLSELECTADDRESS)(ULMEX_PT(HWND), const EMADDRESSITEMARRAY*, EMADDRESSITEMARRAY**,
+                                               const char*, int16_t);
 typedef uint16_t(WINAPI* LPFNEMLGETGROUP)(const char*, EMADDRESSITEMARRAY**, int16_t);
 typedef uint16_t(WINAPI* LPFNEMLFILLUSERINFO)(const EMADDRESSITEMARRAY*, EMADDRESSITEMARRAY**);
 typedef uint16_t(WINAPI* LPFNEMLFREEADDRESSITEMARRAY)(EMADDRESSITEMARRAY*);
@@ -134,6 +210,12 @@ ULMEX_API ULMEX_PT(LRESULT) DEBUGWNDPROC(ULMEX_PT(HWND) window, ULMEX_PT(UINT) m
 ULMEX_DLGPROC(DLGGETCONFIRMPROC);     /* confirmation dialog 7205 */
 ULMEX_DLGPROC(DLGMESSAGEBOXPROC);     /* message box 7500 */
 ULMEX_DLGPROC(DLGINPUTSTRINGWNDPROC); /* input box, template "LIST_SEARCH" of the owner's module */
+ULMEX_DLGPROC(DLGSELECTADDRESSEWNDPROC); /* address selection dialog 7200 */
+ULMEX_DLGPROC(DLGADRWNDPROC);         /* addressee dialog 7201 (and its gateway form) */
+ULMEX_DLGPROC(DLGEXTADRWNDPROC);      /* external-addressee dialog 7202 */
+ULMEX_DLGPROC(DLGGROUPNAMEWNDPROC);   /* group-name dialog 7203 */
+ULMEX_DLGPROC(DLGTYPEADRWNDPROC);     /* new-address type dialog 7204 */
+ULMEX_DLGPROC(DLGSORTADRESSEWNDPROC); /* sort-order dialog "SORT_ADR" */
 
 ULMEX_END_DECLS
 

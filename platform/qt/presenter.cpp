@@ -40,9 +40,13 @@ HWND top_level_of(HWND h) {
   return h;
 }
 
+// The platform's own message box (MessageBox builds it absolutely placed, its text a
+// no-prefix static with the id MB_TEXT_ID). Dialog templates use the same id, -1, for their
+// plain labels: such a dialog is not a message box.
 bool is_message_box(HWND h) {
   HWND text = GetDlgItem(h, MB_TEXT_ID);
-  return is_dialog(h) && text && window_class_name(text) == "STATIC";
+  return is_dialog(h) && (style_of(h) & DS_ABSALIGN) && text && window_class_name(text) == "STATIC" &&
+         (style_of(text) & SS_NOPREFIX);
 }
 
 std::string list_text(HWND h, bool combo, int i) {

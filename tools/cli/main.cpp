@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/automation.h"
+#include "tools/cli/address_book_commands.h"
 #include "tools/cli/commands.h"
 #include "tools/common/command_line.h"
 
@@ -21,11 +22,16 @@ constexpr const char* kUsage =
     "  list [--box own|broadcast|sent|local|local-in|local-out|local-broadcast] [--json]\n"
     "      the envelopes of a box (default own): entry position, date, sender, subject, files\n"
     "  send --to ADDR [--to ADDR ...] --subject TEXT [--text TEXT | --text-file FILE] [FILE ...]\n"
-    "      send a letter with its text and files\n"
+    "      send a letter with its text and files; ADDR may name a group or an addressee of the\n"
+    "      address book\n"
     "  group NAME [--expand] [--json]\n"
     "      the members of a group of the address book\n"
     "  resolve ADDR ... [--json]\n"
     "      typed addresses completed from the address book\n"
+    "  address list|add|edit|remove|group ...\n"
+    "      keep the address book: entries, groups, gateways, external addressees\n"
+    "  pick [--multiple] [--expand]\n"
+    "      choose addresses in the address selection dialog (on a display)\n"
     "The workstation is the one named by ULMEX_ROOT (set it up with ulmex-po workstation).\n"
     "Exit status: 0 done, 1 the library reported a failure, 2 wrong command line.\n";
 
@@ -37,7 +43,8 @@ constexpr const char* kListHelp =
     "  --json: an array of envelopes with every field of the record\n";
 constexpr const char* kSendHelp =
     "usage: ulmex send --to ADDR [--to ADDR ...] --subject TEXT [--text TEXT | --text-file FILE] [FILE ...]\n"
-    "  ADDR: NAME.NODE, or GATEWAY.NODE\\external-address\n"
+    "  ADDR: NAME.NODE, GATEWAY.NODE\\external-address, or a name of the address book: an\n"
+    "        addressee's description, or a group's (every addressee in it, each once)\n"
     "  the text (UTF-8) goes as the letter's text file; FILEs are attached as they are\n"
     "  prints the delivery of each recipient; exit 1 when the letter reached none\n";
 constexpr const char* kReceiveHelp =
@@ -76,8 +83,10 @@ bool WantsHelp(const Args& args) {
 
 int main(int argc, char** argv) {
   // A command-line program has no screen: windows live in memory, and the library's
-  // message boxes are printed to stderr and answered with their default button.
-  setenv("ULMEX_UI", "headless", 1);
+  // message boxes are printed to stderr and answered with their default button. Only pick
+  // shows a window, on the backend the environment chooses.
+  const bool shows_windows = argc > 1 && std::string(argv[1]) == "pick";
+  if (!shows_windows) setenv("ULMEX_UI", "headless", 1);
   platform::automation::set_fallback(platform::automation::Fallback::press_enter);
 
   const Args all(argv + 1, argv + argc);
@@ -91,7 +100,8 @@ int main(int argc, char** argv) {
   static const std::map<std::string, std::pair<const char*, int (*)(const Args&)>> kCommands = {
       {"whoami", {kWhoAmIHelp, cli::WhoAmI}}, {"list", {kListHelp, cli::List}}, {"send", {kSendHelp, cli::Send}},
       {"receive", {kReceiveHelp, cli::Receive}}, {"delete", {kDeleteHelp, cli::Delete}},
-      {"group", {kGroupHelp, cli::Group}},       {"resolve", {kResolveHelp, cli::Resolve}}};
+      {"group", {kGroupHelp, cli::Group}},       {"resolve", {kResolveHelp, cli::Resolve}},
+      {"address", {cli::kAddressHelp, cli::Address}}, {"pick", {cli::kPickHelp, cli::Pick}}};
   auto found = kCommands.find(command);
   if (found == kCommands.end()) {
     std::fprintf(stderr, "ulmex: unknown command %s\n%s", command.c_str(), kUsage);

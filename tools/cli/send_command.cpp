@@ -9,6 +9,7 @@
 #include "tools/cli/client_session.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/outgoing_letter.h"
+#include "tools/cli/recipients.h"
 #include "tools/common/command_line.h"
 #include "tools/common/json_text.h"
 
@@ -38,10 +39,12 @@ int Send(const Args& args) {
   if (line.value("--text") && line.value("--text-file")) throw tools::UsageError("give --text or --text-file, not both");
   std::optional<std::string> text = line.value("--text");
   if (auto file = line.value("--text-file")) text = ReadTextFile(*file);
-  const OutgoingLetter letter(line.values("--to"), line.required("--subject"), text, line.operands());
+  const std::string subject = line.required("--subject");
 
   ClientSession session;
   if (!session.Start()) return Fail("the mail session could not start (see the messages above)");
+  // Names of the address book (a group, an addressee's description) become their addresses.
+  const OutgoingLetter letter(ResolveRecipients(line.values("--to")), subject, text, line.operands());
   const bool online = session.Connect();
   // The notice carries the library's copy; the delivery of each recipient is recorded in
   // the central record, which the sent-items listing shows.

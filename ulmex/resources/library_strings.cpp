@@ -1,4 +1,4 @@
-// The library's string table: 5000..5026 for the address book, 5100..5115 for the
+// The library's string table: 5000..5027 for the address book, 5100..5115 for the
 // configuration. Texts stand as the messages show them, double blanks included.
 #include "ulmex/resources/ulmex_resources.h"
 
@@ -23,6 +23,9 @@ std::vector<platform::StringResource> LibraryStrings() {
       {5025, "Адресный  справочник  изменила  другая  программа,  и  её  изменения  сохранены.\n"
              "Ваши  изменения  с  ними  не  совмещаются:  они  сохранены  в  каталоге  %s"},
       {5026, "Адресный  справочник"},
+      // Address book: the selection dialog without a local mail directory to keep it in.
+      {5027, "Адресный  справочник  недоступен:  не  задан  локальный  почтовый  каталог"
+             "  (почтовая  сессия  не  начата)."},
       // Configuration.
       {5100, "Ошибка инициализации программы"},
       {5102, "Необходимо указать в файле qzwmail.ini в секции [QZWMail] параметр:\n"

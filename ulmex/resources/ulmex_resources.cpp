@@ -10,6 +10,7 @@ void Append(std::vector<T>& to, std::vector<T> part) {
 platform::ResourceTable BuildTable() {
   platform::ResourceTable table;
   Append(table.dialogs, DiagDialogTemplates());
+  Append(table.dialogs, AddressDialogTemplates());
   Append(table.menus, LibraryMenus());
   Append(table.strings, LibraryStrings());
   Append(table.icons, LibraryIcons());

@@ -1,0 +1,102 @@
+// What the address selection dialog costs on a large dictionary (10,000 addressees at the
+// root, 1,000 groups of 20 members): opening it (the group path and the 10,000 member
+// lines), going down into a group, choosing the group expanded and closing it, headless, in
+// the dictionary's order and in the orders of the sort-order dialog.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "fixtures/post_office.h"
+#include "platform/automation.h"
+#include "ulmex/addressbook/address_edit_dialogs.h"
+#include "ulmex/addressbook/dictionary_file.h"
+#include "ulmex/addressbook/the_dictionary.h"
+#include "ulmex/core/library_entry.h"
+#include "ulmex/core/library_state.h"
+#include "ulmex/ulmex.h"
+
+namespace ulmex {
+namespace {
+
+namespace automation = platform::automation;
+
+std::string Numbered(const char* format, int number) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, number);
+  return text;
+}
+
+TAddresse* NewAddresse(TAdrList& list, uint8_t kind, int32_t id, const std::string& name, const std::string& host,
+                       const std::string& description) {
+  auto* record = new TAddresse;
+  record->adrKind = kind;
+  record->SetId(id);
+  record->SetName(name);
+  record->SetHost(host);
+  record->SetDescription(description);
+  list.Insert(-1, record);
+  return record;
+}
+
+void WriteLargeDictionary() {
+  TAdrDictionary d;
+  // Descriptions and nodes run against the ids, so each order sorts for real.
+  for (int i = 0; i < 10000; ++i)
+    NewAddresse(d.individuals, akIndividual, 1 + i, Numbered("U%06d", i), Numbered("%03d", (i * 37) % 1000),
+                Numbered("Addressee %05d", 9999 - i));
+  for (int i = 0; i < 1000; ++i) NewAddresse(d.groups, akGroup, 20001 + i, "", "", Numbered("Group %04d", i));
+  for (int k = 0; k < 20000; ++k) d.LinkMember(20001 + k % 1000, 1 + (k * 7) % 10000);
+  d.CompleteTree();
+  WriteDictionaryFiles(d, "C:\\LOCALMAIL", "qzmail");
+}
+
+class Selection : public benchmark::Fixture {
+ public:
+  void SetUp(benchmark::State&) override {
+    setenv("ULMEX_UI", "headless", 1);
+    fixtures::WorkstationSpec spec;
+    spec.post_office.users = {{.name = "IVANOV", .password = "SECRET"}};
+    spec.name = "IVANOV";
+    spec.password = "SECRET";
+    ws = std::make_unique<fixtures::Workstation>(spec);
+    fixtures::WriteFile(ws->c_path("LOCALMAIL\\placeholder"), "");
+    WriteLargeDictionary();
+    LibraryEntry(LibraryInstance(), "");
+    started = EMLGlobalStart(0, ws->qzwmail_ini_dos().c_str(), 1, nullptr) != 0;
+  }
+  void TearDown(benchmark::State&) override {
+    SetAddressOrder(kOrderAsStored);
+    EndDictionary();
+    LibraryEntry(LibraryInstance(), "");
+    automation::reset();
+    ws.reset();
+  }
+  std::unique_ptr<fixtures::Workstation> ws;
+  bool started = false;
+};
+
+BENCHMARK_DEFINE_F(Selection, OpenGoDownChooseGroupClose)(benchmark::State& state) {
+  if (!started) return state.SkipWithError("no start");
+  SetAddressOrder(static_cast<AddressOrder>(state.range(0)));
+  automation::Registration script = automation::on(automation::dialog(7200), [](automation::Dialog& d) {
+    d.double_click_item(201, 1);  // into the first group
+    d.select(201, 1);
+    d.click(206);                 // the group, expanded
+    d.click(2);
+  });
+  for (auto _ : state) {
+    EMADDRESSITEMARRAY* chosen = nullptr;
+    benchmark::DoNotOptimize(EMLSELECTADDRESS(0, nullptr, &chosen, nullptr, 3));
+  }
+}
+BENCHMARK_REGISTER_F(Selection, OpenGoDownChooseGroupClose)
+    ->Arg(kOrderAsStored)
+    ->Arg(kOrderByDescription)
+    ->Arg(kOrderByNode)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace ulmex
