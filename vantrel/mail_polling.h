@@ -6,10 +6,19 @@
 
 #include <cstdint>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "platform/windows.h"
 
 namespace vantrel {
+
+// A line the current poll added, with what a desktop notification names (1251 text).
+struct ListedLine {
+  std::string line;
+  std::string sender;
+  std::string subject;
+};
 
 struct PollState {
   int32_t ticks = 0;          // timer ticks since the last poll
@@ -19,12 +28,17 @@ struct PollState {
   std::time_t mailbox_time = 0;
   bool force = true;          // the first change test reports a change without comparing
   char user_name[16] = {};    // as the library last reported it (15 characters)
+  std::vector<ListedLine> lines;           // added by this poll
+  std::vector<std::string> previous_lines; // the lines of the poll before
 };
 
 PollState& ThePoll();
 
 // 1 when a poll should talk to the library.
 int MailBoxChanged();
+// The watched file: IsCnfDir of the library's ini file + "\MAIL\MAIL.BOX"; empty when the
+// ini file or the key is missing.
+std::string WatchedMailBox();
 // Forgets the remembered size and time of MAIL.BOX, so that the next change test reports one.
 void ForgetMailBox();
 // Asks the library for the user's box: 1 when it was asked, else 0.

@@ -29,6 +29,8 @@ enum : int {
   kSettingsButton = 151,
   kEnvelopeList = 152,
   kHelpButton = 998,
+  kTrayCmdOpen = 160,    // tray menu: bring the window forward
+  kTrayCmdQuit = 161,    // tray menu: end the program
   kPollTimer = 1,
   kPollTimerPeriodMs = 10000,
 };

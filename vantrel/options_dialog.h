@@ -13,6 +13,10 @@ platform::BOOL OPTIONSDLGPROC(platform::HWND dialog, platform::UINT message, pla
 // File dialog for the DOS mail program; 1 when a file was chosen (stored at once).
 int PickProgramFile(platform::HWND owner);
 
+class ScreenEffect;
+// The hidden effect of the open (or last) options dialog.
+const ScreenEffect& OptionsScreenEffect();
+
 }  // namespace vantrel
 
 #endif

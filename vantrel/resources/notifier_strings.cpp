@@ -29,11 +29,11 @@ std::vector<platform::StringResource> NotifierStrings() {
       {kStrSoundTitle, "Выберите звуковой файл"},
       {kStrProgramFilter, "Программы(*.exe;*.com;*.pif;*.bat)|*.exe;*.com;*.pif;*.bat|"},
       {kStrProgramTitle, "Выберите исполняемый файл"},
-      {kStrDocFlowCover, "Конверт для документооборота"},
       {kStrTrayWaiting, "Vantrel: конвертов в ящике: %d"},
       {kStrNotifyTitle, "Новые конверты"},
       {kStrTrayOpen, "Показать окно"},
       {kStrTrayQuit, "Выход"},
+      {kStrNotifyMore, "и ещё конвертов: %d"},
   };
 }
 

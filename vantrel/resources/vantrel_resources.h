@@ -48,11 +48,11 @@ enum : unsigned {
   kStrSoundTitle = 1019,
   kStrProgramFilter = 1020,
   kStrProgramTitle = 1021,
-  kStrDocFlowCover = 1022,       // subject of document-flow cover envelopes
   kStrTrayWaiting = 1023,        // tray tool tip
   kStrNotifyTitle = 1024,        // desktop notification
   kStrTrayOpen = 1025,
   kStrTrayQuit = 1026,
+  kStrNotifyMore = 1027,
   // 2000..2099: the send-letter dialog's texts (send_letter_resources.cpp).
 };
 
