@@ -12,6 +12,7 @@
 #include "vantrel/envelope_list.h"
 #include "vantrel/mail_binding.h"
 #include "vantrel/notifier_state.h"
+#include "vantrel/poll_report.h"
 #include "vantrel/resources/vantrel_resources.h"
 #include "vantrel/settings.h"
 
@@ -54,6 +55,7 @@ bool RestoreWindowOfClass(const char* class_name) {
 void RaiseAlerts() {
   const NotifierState& state = Notifier();
   const Settings& s = TheSettings();
+  ReportAlert(LoadText(kStrNewDocuments));
   ShowWindow(state.main_window, SW_RESTORE);
   if (s.play_wav && s.wav_path.size() > 1) sndPlaySound(s.wav_path.c_str(), SND_ASYNC);
   std::vector<Arrival> arrivals;
@@ -153,6 +155,7 @@ void OnPollTimer() {
   SendMessage(state.list_box, LB_SETCURSEL, 0, 0);
   if (asked == 1) MailBoxChanged();  // records the file as the library's work left it
   ShowWaitingCount(poll.listed);
+  ReportList();
   if (poll.listed == 0 || poll.listed <= poll.previous) return;
   RaiseAlerts();
 }
