@@ -48,7 +48,7 @@ void PlacePanelOnMainWindow(HWND panel) {
 // The panel itself was dragged or sized (a desktop's window manager may let the user grab
 // it directly): the main window takes the new place, and the panel follows it back.
 bool MainWindowFollowsPanel(HWND panel) {
-  if (placing_panel) return false;
+  if (placing_panel || Notifier().forwarding_to_panel || !IsWindowVisible(panel)) return false;
   RECT panel_rect, main_rect;
   if (!GetWindowRect(panel, &panel_rect) || !GetWindowRect(Notifier().main_window, &main_rect)) return false;
   const int width = std::max<int>(panel_rect.right - panel_rect.left + 1, kMinWidth);

@@ -22,8 +22,12 @@ namespace {
 constexpr const char* kClassName = "Vantrel";
 
 void ForwardToPanel(UINT message, WPARAM wparam, LPARAM lparam) {
-  const HWND panel = Notifier().panel;
-  if (panel != 0 && IsWindow(panel)) SendMessage(panel, message, wparam, lparam);
+  NotifierState& state = Notifier();
+  if (state.panel == 0 || !IsWindow(state.panel)) return;
+  const bool outer = state.forwarding_to_panel;
+  state.forwarding_to_panel = true;
+  SendMessage(state.panel, message, wparam, lparam);
+  state.forwarding_to_panel = outer;
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ struct NotifierState {
   std::string program_directory;
   HWND list_box = 0, settings_button = 0, help_button = 0;
   HACCEL accelerators = 0;
+  bool forwarding_to_panel = false;  // the main window is passing one of its messages on
 };
 
 NotifierState& Notifier();
