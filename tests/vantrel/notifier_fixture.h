@@ -38,7 +38,9 @@ inline const bool kPrivateWindowRegistry = [] {
     if (mkdtemp(dir)) setenv("VANTREL_TEST_REGISTRY", dir, 1);
   }
   if (const char* dir = getenv("VANTREL_TEST_REGISTRY")) setenv("XDG_RUNTIME_DIR", dir, 1);
-  setenv("ULMEX_UI", "headless", 1);
+  // Headless unless a test program runs a child on the Qt backend on purpose.
+  const char* ui = getenv("VANTREL_TEST_UI");
+  setenv("ULMEX_UI", ui ? ui : "headless", 1);
   return true;
 }();
 

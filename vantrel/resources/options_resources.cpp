@@ -21,10 +21,12 @@ std::vector<DialogTemplate> OptionsDialogTemplates() {
   constexpr DWORD kCheck = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
   constexpr DWORD kButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
   d.controls = {
-      {-1, "STATIC", kText | SS_ICON, "#1", 8, 6, 16, 16},
-      {-1, "STATIC", kText | SS_RIGHT, "Опрашивать почтовый ящик каждые", 28, 10, 118, 9},
-      {102, "EDIT", kText | WS_BORDER | WS_TABSTOP | ES_CENTER, "", 149, 8, 22, 12},
-      {-1, "STATIC", kText | SS_LEFT, "мин.", 174, 10, 18, 9},
+      // The labels have ids of their own: the Qt backend takes a dialog whose control 0xFFFF
+      // is a STATIC for a message box.
+      {120, "STATIC", kText | SS_ICON, "#1", 4, 6, 16, 16},
+      {121, "STATIC", kText | SS_RIGHT | SS_NOPREFIX, "Опрашивать почтовый ящик каждые", 14, 10, 134, 9},
+      {102, "EDIT", kText | WS_BORDER | WS_TABSTOP | ES_CENTER, "", 150, 8, 20, 12},
+      {122, "STATIC", kText | SS_LEFT, "мин.", 173, 10, 19, 9},
       {128, "STATIC", kText | SS_CENTER, "", 8, 26, 178, 9},
       {106, "BUTTON", kCheck, "Проверка прихода конвертов QZ:Почты", 8, 40, 178, 11},
       {108, "BUTTON", kText | BS_GROUPBOX, "Действия при приходе документа", 6, 56, 182, 94},
