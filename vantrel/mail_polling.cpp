@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/dos_files.h"
+#include "platform/dos_paths.h"
 #include "vantrel/desktop_alerts.h"
 #include "vantrel/envelope_list.h"
 #include "vantrel/mail_binding.h"
@@ -88,19 +89,32 @@ std::string WatchedMailBox() {
   return cnf_dir + "\\MAIL\\MAIL.BOX";
 }
 
-// Only the size and time of MAIL.BOX are looked at, with one stat: the file is not opened, so
-// the test never contends with the share modes of the workstations writing it.
+// Only the size and time of MAIL.BOX are looked at, and the file is not opened, so the test
+// never contends with the share modes of the workstations writing it. The file's name comes
+// from the profiles, read again after every listing (the library reads its settings anew with
+// every load) and at every test while none is configured; in between, an unchanged MAIL.BOX
+// costs one stat of the host file the drive map gave.
 int MailBoxChanged() {
   PollState& poll = ThePoll();
   int result = poll.force ? 1 : 0;
   poll.force = false;
-  const std::string watched = WatchedMailBox();
-  if (watched.empty()) return result;
+  if (!poll.watched_known || poll.watched_dos.empty()) {
+    poll.watched_dos = WatchedMailBox();
+    poll.watched_host.clear();
+    poll.watched_known = true;
+  }
+  if (poll.watched_dos.empty()) return result;
   DosFileInfo info = {};
-  if (dos_file_info(watched.c_str(), &info) != 0) return 0;
-  if (result) return platform::access(watched.c_str(), kAccessRead) == 0 ? 1 : 0;
+  if (poll.watched_host.empty() || host_file_info(poll.watched_host, &info) != 0) {
+    const ResolvedPath resolved = resolve_dos_path(poll.watched_dos);
+    poll.watched_host.clear();
+    if (resolved.error != 0 || !resolved.exists || host_file_info(resolved.host, &info) != 0) return 0;
+    poll.watched_host = resolved.host;
+  }
+  const char* watched = poll.watched_dos.c_str();
+  if (result) return platform::access(watched, kAccessRead) == 0 ? 1 : 0;
   if (info.size == poll.mailbox_size && info.mtime == poll.mailbox_time) return 0;
-  if (platform::access(watched.c_str(), kAccessRead) != 0) return 0;
+  if (platform::access(watched, kAccessRead) != 0) return 0;
   poll.mailbox_size = info.size;
   poll.mailbox_time = info.mtime;
   return 1;
@@ -126,6 +140,7 @@ int ListEnvelopes(HWND client) {
     if (auto header = BoundMailFunction<EmlGetEnvelopeHeaderProc>("EMLGetEnvelopeHeader")) {
       if (!TheMailLibrary().offline) header(TheMailLibrary().session, EML_BOX_USER, 1);
       ReleaseMailLibrary();
+      poll.watched_known = false;
       return 1;
     }
     ReleaseMailLibrary();

@@ -30,6 +30,10 @@ struct PollState {
   char user_name[16] = {};    // as the library last reported it (15 characters)
   std::vector<ListedLine> lines;           // added by this poll
   std::vector<std::string> previous_lines; // the lines of the poll before
+  // The watched file as last looked up in the profiles, and where the drive map put it.
+  bool watched_known = false;
+  std::string watched_dos;
+  std::string watched_host;
 };
 
 PollState& ThePoll();

@@ -1,6 +1,7 @@
 #include "vantrel/poll_report.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/codepage.h"
@@ -12,7 +13,14 @@ using namespace platform;
 
 namespace vantrel {
 
-bool ReportingPolls() { return std::strcmp(window_backend_name(), "headless") == 0; }
+// Asked for by the environment (VANTREL_REPORT=1): scripted runs and the demo.
+bool ReportingPolls() {
+  static const bool wanted = [] {
+    const char* value = std::getenv("VANTREL_REPORT");
+    return value && std::strcmp(value, "1") == 0;
+  }();
+  return wanted;
+}
 
 void ReportList() {
   if (!ReportingPolls()) return;

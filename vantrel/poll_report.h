@@ -1,5 +1,5 @@
-// A headless run has no screen: the notifier then writes what the screen would show (each
-// poll's list, the alerts) to its standard output, in UTF-8, for scripted runs.
+// A scripted run (VANTREL_REPORT=1, e.g. headless, where there is no screen) gets what the
+// screen shows written to standard output in UTF-8: each poll's list and the alerts.
 #ifndef VANTREL_POLL_REPORT_H
 #define VANTREL_POLL_REPORT_H
 

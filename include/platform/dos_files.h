@@ -180,6 +180,9 @@ struct DosFileInfo {
   int attrib;
 };
 PLATFORM_EXPORT int dos_file_info(const char* path, DosFileInfo* info);
+/* The same for a host path that resolve_dos_path gave earlier: one stat, no lookup of the
+ * names (for a file looked at again and again). */
+PLATFORM_EXPORT int host_file_info(const std::string& host_path, DosFileInfo* info);
 
 }  // namespace platform
 #endif
