@@ -194,3 +194,34 @@ TEST_F(Polling, ArrivalsReachTheTrayAndTheDesktop) {
 
 }  // namespace
 }  // namespace vantrel_test
+
+namespace vantrel_test {
+namespace {
+
+using namespace platform;
+
+// The library shows its own message box when the log-on fails; its modal loop dispatches the
+// panel's timer, and a poll must not start inside the poll under way.
+TEST_F(NotifierTest, NoPollStartsInsideAPollUnderWay) {
+  TearDown();
+  SetUpWorkstation([](fixtures::WorkstationSpec& spec) { spec.password = "WRONG"; });
+  int boxes = 0;
+  auto during = automation::on(automation::Match{}, [&](automation::Dialog& d) {
+    ++boxes;
+    vantrel::PollNow();  // a tick due while the box is open
+    d.enter();
+  });
+  auto during_boxes = automation::on(automation::message_box(""), [&](automation::Dialog& d) {
+    ++boxes;
+    vantrel::PollNow();
+    d.enter();
+  });
+  Start();
+  EXPECT_GE(boxes, 1);
+  EXPECT_EQ(vantrel::TheMailLibrary().session, 0);
+  EXPECT_EQ(vantrel::TheMailLibrary().references, 0);
+  EXPECT_EQ(GetModuleHandle("ulmex.dll"), 0u);
+}
+
+}  // namespace
+}  // namespace vantrel_test
