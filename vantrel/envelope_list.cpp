@@ -11,7 +11,6 @@
 #include "vantrel/mail_binding.h"
 #include "vantrel/mail_polling.h"
 #include "vantrel/notifier_state.h"
-#include "vantrel/resources/vantrel_resources.h"
 
 using namespace platform;
 
