@@ -177,6 +177,7 @@ TEST_F(Polling, DocumentEnvelopesAndCoversInTheRealListing) {
 TEST_F(Polling, ArrivalsReachTheTrayAndTheDesktop) {
   Start();
   Deliver("Счет", 1);
+  Deliver("@#002     Приказ", 2, "BORISOV");
   SendMessage(vantrel::Notifier().main_window, WM_COMMAND, vantrel::kCmdPollNow, 0);
   const auto calls = desktop::calls();
   int notifications = 0;
@@ -184,12 +185,12 @@ TEST_F(Polling, ArrivalsReachTheTrayAndTheDesktop) {
   for (const auto& call : calls) {
     if (call.kind == desktop::Call::Kind::Notify) {
       ++notifications;
-      EXPECT_EQ(call.body, cp1251("PETROV.AAA: Счет"));
+      EXPECT_EQ(call.body, cp1251("PETROV.AAA: Счет\nBORISOV.AAA: Приказ"));  // in the order listed
     }
     if (call.kind == desktop::Call::Kind::ShowTray) last_count = call.tray.count;
   }
   EXPECT_EQ(notifications, 1);
-  EXPECT_EQ(last_count, 1);
+  EXPECT_EQ(last_count, 2);
 }
 
 }  // namespace
