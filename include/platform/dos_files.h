@@ -180,6 +180,9 @@ struct DosFileInfo {
   int attrib;
 };
 PLATFORM_EXPORT int dos_file_info(const char* path, DosFileInfo* info);
+/* The same for a host path that resolve_dos_path gave earlier: one stat, no lookup of the
+ * names (for a file looked at again and again). */
+PLATFORM_EXPORT int host_file_info(const std::string& host_path, DosFileInfo* info);
 /* Whether two paths name one file (the same device and inode), whatever their spelling: letter
  * case, another drive mapped onto the same directory, a link. False when either is missing. */
 PLATFORM_EXPORT bool same_file(const char* path_a, const char* path_b);

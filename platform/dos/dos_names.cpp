@@ -105,8 +105,13 @@ int dos_file_info(const char* path, DosFileInfo* info) {
   ResolvedPath r = resolve_dos_path(path);
   if (r.error) return fail(r.error);
   if (!r.exists) return fail(DOS_ENOFILE);
+  return host_file_info(r.host, info);
+}
+
+int host_file_info(const std::string& host_path, DosFileInfo* info) {
+  if (!info) return fail(DOS_EINVAL);
   struct stat st;
-  if (::stat(r.host.c_str(), &st) != 0) return fail(dos_error_from_errno(errno));
+  if (::stat(host_path.c_str(), &st) != 0) return fail(dos_error_from_errno(errno));
   info->size = S_ISDIR(st.st_mode) ? 0 : static_cast<long>(st.st_size);
   info->mtime = st.st_mtime;
   info->attrib = (S_ISDIR(st.st_mode) ? FA_DIREC : FA_ARCH) | ((st.st_mode & 0222) ? 0 : FA_RDONLY);

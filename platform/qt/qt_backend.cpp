@@ -53,6 +53,7 @@ class QtBackend final : public win::Backend {
     }
     qApp->installEventFilter(new InputFilter(qApp));
     install_shell_backend();
+    install_desktop_backend();
   }
 
   const char* name() const override { return "qt"; }

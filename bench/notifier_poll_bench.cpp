@@ -1,0 +1,104 @@
+// What a poll of the notifier costs: one with an unchanged MAIL.BOX (a stat of the file and
+// two small profile reads; the library is not loaded), and one that loads the library and
+// lists 1,000 envelopes into the list box. Memory: the peak resident size after the listings
+// and the heap still in use after them (what a poll leaves behind).
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "fixtures/mailbox_writer.h"
+#include "fixtures/post_office.h"
+#include "platform/codepage.h"
+#include "platform/windows.h"
+#include "vantrel/mail_polling.h"
+#include "vantrel/main_window.h"
+#include "vantrel/notifier_state.h"
+#include "vantrel/resources/vantrel_resources.h"
+#include "vantrel/settings.h"
+
+namespace {
+
+using namespace platform;
+
+// A workstation of IVANOV with `envelopes` letters in his box and the notifier started on it.
+class NotifierOnWorkstation {
+ public:
+  explicit NotifierOnWorkstation(int envelopes) {
+    char registry[] = "/tmp/vantrel-bench-registry.XXXXXX";
+    if (mkdtemp(registry)) {
+      registry_ = registry;
+      setenv("XDG_RUNTIME_DIR", registry, 1);
+    }
+    setenv("ULMEX_UI", "headless", 1);
+    fixtures::WorkstationSpec spec;
+    spec.post_office.users = {{.name = "IVANOV", .password = "SECRET"}};
+    spec.post_office.boxes = {"IVANOV"};
+    spec.name = "IVANOV";
+    spec.password = "SECRET";
+    workstation_ = std::make_unique<fixtures::Workstation>(spec);
+    const std::string mail_box = (workstation_->post_office().mail_dir_host() / "MAIL.BOX").string();
+    const std::string box = (workstation_->post_office().mail_dir_host() / "IVANOV.BOX").string();
+    for (int i = 0; i < envelopes; ++i) {
+      fixtures::RecordSpec record;
+      record.stamp = {1, 2, 126, static_cast<uint8_t>(i / 3600), static_cast<uint8_t>(i / 60 % 60), static_cast<uint8_t>(i % 60)};
+      record.sender_name = "S" + std::to_string(i % 97);
+      record.sender_host = "AAA";
+      record.subject = cp866("Письмо номер " + std::to_string(i));
+      record.recipients = {{"IVANOV", "AAA", {}, 2}};
+      const int32_t position = fixtures::AppendCentralRecord(mail_box, record);
+      fixtures::AppendBoxEntry(box, {6, 6, record.stamp, position, 2});
+    }
+    static const ModuleDefinition definition = {"VANTREL", nullptr, 0, &vantrel::NotifierResources(), nullptr, nullptr};
+    static char name[] = "notifier_poll_bench";
+    static char* argv[] = {name, nullptr};
+    static const HINSTANCE instance = StartProgram(1, argv, &definition);
+    automation::set_fallback(automation::Fallback::press_enter);
+    vantrel::StartNotifier(instance, "C:\\VANTREL\\VANTREL.EXE", 1);
+    pump_pending_messages();  // the first poll
+  }
+  ~NotifierOnWorkstation() {
+    vantrel::ShutDownNotifier();
+    std::error_code ignored;
+    if (!registry_.empty()) std::filesystem::remove_all(registry_, ignored);
+  }
+
+ private:
+  std::string registry_;
+  std::unique_ptr<fixtures::Workstation> workstation_;
+};
+
+void BM_PollWithUnchangedMailBox(benchmark::State& state) {
+  NotifierOnWorkstation notifier(3);
+  for (auto _ : state) {
+    vantrel::PollNow();
+  }
+  // The library was never loaded by these polls.
+  state.counters["library_loaded"] = GetModuleHandle("ulmex.dll") != 0 ? 1 : 0;
+  state.counters["listed"] = vantrel::ThePoll().listed;
+}
+BENCHMARK(BM_PollWithUnchangedMailBox);
+
+void BM_PollListing1000Envelopes(benchmark::State& state) {
+  NotifierOnWorkstation notifier(1000);
+  vantrel::PollNow();
+  const size_t heap_before = mallinfo2().uordblks;
+  for (auto _ : state) {
+    vantrel::ForgetMailBox();
+    vantrel::PollNow();
+  }
+  const size_t heap_after = mallinfo2().uordblks;
+  rusage usage = {};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["listed"] = vantrel::ThePoll().listed;
+  state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  state.counters["heap_growth_KiB"] = (static_cast<double>(heap_after) - static_cast<double>(heap_before)) / 1024.0;
+}
+BENCHMARK(BM_PollListing1000Envelopes)->Unit(benchmark::kMillisecond);
+
+}  // namespace
