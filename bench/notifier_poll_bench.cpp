@@ -8,7 +8,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "fixtures/mailbox_writer.h"
 #include "fixtures/post_office.h"
@@ -29,7 +31,10 @@ class NotifierOnWorkstation {
  public:
   explicit NotifierOnWorkstation(int envelopes) {
     char registry[] = "/tmp/vantrel-bench-registry.XXXXXX";
-    if (mkdtemp(registry)) setenv("XDG_RUNTIME_DIR", registry, 1);
+    if (mkdtemp(registry)) {
+      registry_ = registry;
+      setenv("XDG_RUNTIME_DIR", registry, 1);
+    }
     setenv("ULMEX_UI", "headless", 1);
     fixtures::WorkstationSpec spec;
     spec.post_office.users = {{.name = "IVANOV", .password = "SECRET"}};
@@ -57,9 +62,14 @@ class NotifierOnWorkstation {
     vantrel::StartNotifier(instance, "C:\\VANTREL\\VANTREL.EXE", 1);
     pump_pending_messages();  // the first poll
   }
-  ~NotifierOnWorkstation() { vantrel::ShutDownNotifier(); }
+  ~NotifierOnWorkstation() {
+    vantrel::ShutDownNotifier();
+    std::error_code ignored;
+    if (!registry_.empty()) std::filesystem::remove_all(registry_, ignored);
+  }
 
  private:
+  std::string registry_;
   std::unique_ptr<fixtures::Workstation> workstation_;
 };
 

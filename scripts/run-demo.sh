@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# The main job on a sample post office, with an already built tree: scripts/run-demo.sh BUILD_DIR
+# The main job on a sample post office, with an already built tree:
+#   scripts/run-demo.sh BUILD_DIR [--gui]
 #
 # Creates a post office of node AAA (connected to BBB, reaching CCC through it) with a few
 # users, configures two workstations on this machine (two machine roots), and takes a short
-# tour with the mail client. Runs headless and ends on its own.
+# tour with the mail client, while the notifier Vantrel watches IVANOV's box: a letter arrives
+# as it watches. Runs headless and ends on its own; with --gui the notifier shows its window
+# (on the desktop's display) and the demo goes on when you close it.
 set -euo pipefail
-build=${1:?usage: run-demo.sh BUILD_DIR}
+build=${1:?usage: run-demo.sh BUILD_DIR [--gui]}
+gui=0
+[[ ${2:-} == --gui ]] && gui=1
 bin="$build/bin"
 work=$(mktemp -d "${TMPDIR:-/tmp}/ulmex-demo.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -17,6 +22,39 @@ shown() { local masked=() hide=0; for a in "$@"; do
 done; echo "${masked[*]}"; }
 po() { echo "\$ ulmex-po $(shown "$@")"; "$bin/ulmex-po" "$@"; }
 client() { local ws=$1; shift; echo "[$ws] \$ ulmex $*"; ULMEX_ROOT="$work/$ws" "$bin/ulmex" "$@"; }
+
+# The notifier on IVANOV's workstation: it polls every 10-second tick (timerTick=0), lists the
+# box and alerts when more envelopes wait than at its poll before; PETROV sends a letter
+# while it watches. Headless, its report (VANTREL_REPORT=1) shows what the window would.
+watch_with_notifier() {
+  local ini="$work/ws-ivanov/c/WINDOWS/vantrel.ini" report="$work/vantrel.out"
+  printf '[Vantrel]\r\ntimerTick=0\r\nmessageAlert=%d\r\n' "$gui" >"$ini"
+  echo "[ws-ivanov] \$ vantrel   (polling every 10 s)"
+  if ((gui)); then
+    ULMEX_ROOT="$work/ws-ivanov" ULMEX_UI=qt "$bin/vantrel" 'C:\VANTREL\VANTREL.EXE' &
+  else
+    mkdir -p "$work/run" && chmod 700 "$work/run"
+    XDG_RUNTIME_DIR="$work/run" VANTREL_REPORT=1 ULMEX_ROOT="$work/ws-ivanov" \
+      "$bin/vantrel" 'C:\VANTREL\VANTREL.EXE' >"$report" 2>&1 &
+  fi
+  local pid=$!
+  sleep 3
+  echo "Second letter" >"$work/letter2.txt"
+  client ws-petrov send --to IVANOV.AAA --subject "Arrived while Vantrel watched" --text-file "$work/letter2.txt"
+  if ((gui)); then
+    echo "demo: close the Vantrel window to go on"
+    wait "$pid" || true
+    return
+  fi
+  for _ in $(seq 1 30); do
+    grep -q "Arrived while Vantrel watched" "$report" 2>/dev/null && break
+    sleep 1
+  done
+  sleep 0.5
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  sed 's/^/  /' "$report"
+}
 
 echo "demo: post office and workstations under $work"
 export ULMEX_ROOT="$work/ws-ivanov"
@@ -39,11 +77,13 @@ if ULMEX_ROOT="$work/ws-petrov" "$bin/ulmex" send --help >/dev/null 2>&1; then
   client ws-petrov send --to IVANOV.AAA --subject "Hello from the demo" --text-file "$work/letter.txt"
   client ws-ivanov list
   client ws-petrov list --box sent
+  watch_with_notifier
+  client ws-ivanov list
   if ULMEX_ROOT="$work/ws-ivanov" "$bin/ulmex" receive --help >/dev/null 2>&1; then
     # Each file of the letter is printed with where it now lies; the text travels as QZMAIL.TXT.
     received=$(client ws-ivanov receive --all --into "$work/inbox-ivanov")
     echo "$received"
-    letter=$(awk '$1 == "QZMAIL.TXT" { print $2 }' <<<"$received")
+    letter=$(awk '$1 == "QZMAIL.TXT" { print $2; exit }' <<<"$received")
     echo "\$ cat $letter"
     cat "$letter"
     client ws-ivanov list

@@ -11,7 +11,6 @@
 #include "vantrel/mail_binding.h"
 #include "vantrel/mail_polling.h"
 #include "vantrel/notifier_state.h"
-#include "vantrel/resources/vantrel_resources.h"
 
 using namespace platform;
 
@@ -63,8 +62,9 @@ LRESULT OnEnvelopeMessage(LPARAM lparam) {
     if (index >= 0) SendMessage(list, LB_SETITEMDATA, static_cast<WPARAM>(index), kind);
     PollState& poll = ThePoll();
     ++poll.listed;
+    // The notification names the subject as the line shows it (a document's without its tag).
     poll.lines.push_back({line, envelope->sender.address ? envelope->sender.address : "",
-                          envelope->subject ? envelope->subject : ""});
+                          line.substr(line.find('\t', line.find('\t') + 1) + 1)});
   }
   // The envelope is ours now; the library's heap outlives its unload here, so it is given
   // back as soon as its line is built.

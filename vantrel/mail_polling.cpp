@@ -153,8 +153,15 @@ void OnPollTimer() {
   PollState& poll = ThePoll();
   const NotifierState& state = Notifier();
   ++poll.ticks;
-  if (poll.ticks <= 6 * TheSettings().timer_tick) return;
+  // A message box of the library (or an alert) runs a modal loop that goes on dispatching
+  // this timer: the poll under way finishes before another one starts.
+  static bool polling = false;
+  if (polling || poll.ticks <= 6 * TheSettings().timer_tick) return;
   poll.ticks = 0;
+  polling = true;
+  struct Done {
+    ~Done() { polling = false; }
+  } done;
   if (!MailBoxChanged()) return;
 
   SendMessage(state.list_box, LB_RESETCONTENT, 0, 0);

@@ -135,6 +135,7 @@ int RunMessageLoop() {
     DispatchMessage(&msg);
   }
   SaveSettings();
+  StopDesktopAlerts();
   DeleteBanner();
   return static_cast<int>(msg.wParam);
 }

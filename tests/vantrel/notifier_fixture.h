@@ -11,7 +11,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -35,7 +37,14 @@ namespace vantrel_test {
 inline const bool kPrivateWindowRegistry = [] {
   if (!getenv("VANTREL_TEST_REGISTRY")) {
     char dir[] = "/tmp/vantrel-test-registry.XXXXXX";
-    if (mkdtemp(dir)) setenv("VANTREL_TEST_REGISTRY", dir, 1);
+    if (mkdtemp(dir)) {
+      setenv("VANTREL_TEST_REGISTRY", dir, 1);
+      // The process that made it takes it away; its children have ended by then.
+      std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(getenv("VANTREL_TEST_REGISTRY"), ignored);
+      });
+    }
   }
   if (const char* dir = getenv("VANTREL_TEST_REGISTRY")) setenv("XDG_RUNTIME_DIR", dir, 1);
   // Headless unless a test program runs a child on the Qt backend on purpose.

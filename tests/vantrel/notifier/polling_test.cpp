@@ -177,6 +177,7 @@ TEST_F(Polling, DocumentEnvelopesAndCoversInTheRealListing) {
 TEST_F(Polling, ArrivalsReachTheTrayAndTheDesktop) {
   Start();
   Deliver("Счет", 1);
+  Deliver("@#002     Приказ", 2, "BORISOV");
   SendMessage(vantrel::Notifier().main_window, WM_COMMAND, vantrel::kCmdPollNow, 0);
   const auto calls = desktop::calls();
   int notifications = 0;
@@ -184,12 +185,43 @@ TEST_F(Polling, ArrivalsReachTheTrayAndTheDesktop) {
   for (const auto& call : calls) {
     if (call.kind == desktop::Call::Kind::Notify) {
       ++notifications;
-      EXPECT_EQ(call.body, cp1251("PETROV.AAA: Счет"));
+      EXPECT_EQ(call.body, cp1251("PETROV.AAA: Счет\nBORISOV.AAA: Приказ"));  // in the order listed
     }
     if (call.kind == desktop::Call::Kind::ShowTray) last_count = call.tray.count;
   }
   EXPECT_EQ(notifications, 1);
-  EXPECT_EQ(last_count, 1);
+  EXPECT_EQ(last_count, 2);
+}
+
+}  // namespace
+}  // namespace vantrel_test
+
+namespace vantrel_test {
+namespace {
+
+using namespace platform;
+
+// The library shows its own message box when the log-on fails; its modal loop dispatches the
+// panel's timer, and a poll must not start inside the poll under way.
+TEST_F(NotifierTest, NoPollStartsInsideAPollUnderWay) {
+  TearDown();
+  SetUpWorkstation([](fixtures::WorkstationSpec& spec) { spec.password = "WRONG"; });
+  int boxes = 0;
+  auto during = automation::on(automation::Match{}, [&](automation::Dialog& d) {
+    ++boxes;
+    vantrel::PollNow();  // a tick due while the box is open
+    d.enter();
+  });
+  auto during_boxes = automation::on(automation::message_box(""), [&](automation::Dialog& d) {
+    ++boxes;
+    vantrel::PollNow();
+    d.enter();
+  });
+  Start();
+  EXPECT_GE(boxes, 1);
+  EXPECT_EQ(vantrel::TheMailLibrary().session, 0);
+  EXPECT_EQ(vantrel::TheMailLibrary().references, 0);
+  EXPECT_EQ(GetModuleHandle("ulmex.dll"), 0u);
 }
 
 }  // namespace

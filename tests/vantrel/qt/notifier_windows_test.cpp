@@ -43,6 +43,8 @@ TEST_F(NotifierTest, QtChildShowsTheWindows) {
   Start();
   ASSERT_EQ(Lines().size(), 3u);
   const HWND panel = vantrel::Notifier().panel;
+  // A mail line current, so that the document line shows its own colours.
+  SendMessage(vantrel::Notifier().list_box, LB_SETCURSEL, 2, 0);
   for (int i = 0; i < 5; ++i) pump_pending_messages();
   const std::string dir = qt_test::screenshot_dir();
   EXPECT_TRUE(qt_test::save_screenshot(panel, dir + "/vantrel_main.png"));
