@@ -154,9 +154,10 @@ void OnPollTimer() {
   const NotifierState& state = Notifier();
   ++poll.ticks;
   // A message box of the library (or an alert) runs a modal loop that goes on dispatching
-  // this timer: the poll under way finishes before another one starts.
+  // this timer: the poll under way finishes before another one starts. So does a letter being
+  // sent, which holds the library bound (a poll's release would unload it under the send).
   static bool polling = false;
-  if (polling || poll.ticks <= 6 * TheSettings().timer_tick) return;
+  if (polling || TheMailLibrary().references > 0 || poll.ticks <= 6 * TheSettings().timer_tick) return;
   poll.ticks = 0;
   polling = true;
   struct Done {

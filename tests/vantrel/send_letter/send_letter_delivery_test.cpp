@@ -143,6 +143,21 @@ TEST_F(SendLetterDelivery, ALetterWrittenOfflineIsReportedAsSavedForLater) {
   EXPECT_EQ(waiting[0]["status"], 17);
 }
 
+// A library message box shown during a send runs a modal loop in which the panel's timer
+// goes on ticking: the poll it would start waits until the letter has let the library go.
+TEST_F(SendLetterDelivery, APollWaitsWhileALetterHoldsTheLibrary) {
+  Deliver("Новое", 1);
+  const uint16_t session = vantrel::BindMailLibrary(vantrel::Notifier().main_window, "C:\\VANTREL", 1);
+  ASSERT_NE(session, 0);
+  vantrel::PollNow();
+  EXPECT_EQ(vantrel::TheMailLibrary().session, session);  // untouched by a poll
+  EXPECT_EQ(vantrel::TheMailLibrary().references, 1);
+  EXPECT_TRUE(Lines().empty());
+  vantrel::ReleaseMailLibrary();
+  Tick();  // the poll that waited runs on the next tick
+  EXPECT_EQ(Lines().size(), 1u);
+}
+
 // ---- Letters written at the same time by several programs of one workstation ----
 
 constexpr const char* kRole = "SEND_LETTER_CHILD";
