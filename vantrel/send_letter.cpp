@@ -26,12 +26,19 @@ std::string ToDos(const std::string& win) {
   return dos;
 }
 
+bool sending = false;
+
 // The library bound for one letter, released on every way out.
 struct BoundLibrary {
-  uint16_t session;
-  explicit BoundLibrary(HWND client)
-      : session(BindMailLibrary(client, Notifier().program_directory, SessionUserType())) {}
-  ~BoundLibrary() { ReleaseMailLibrary(); }
+  uint16_t session = 0;
+  explicit BoundLibrary(HWND client) {
+    sending = true;
+    session = BindMailLibrary(client, Notifier().program_directory, SessionUserType());
+  }
+  ~BoundLibrary() {
+    ReleaseMailLibrary();
+    sending = false;
+  }
   BoundLibrary(const BoundLibrary&) = delete;
   BoundLibrary& operator=(const BoundLibrary&) = delete;
 };
@@ -81,6 +88,8 @@ EnvelopePtr BuildEnvelope(const std::string& address, const std::string& subject
 }
 
 }  // namespace
+
+bool SendingLetter() { return sending; }
 
 LetterOutcome SendLetter(HWND client, const std::string& address, const std::string& subject,
                          const std::string& text) {

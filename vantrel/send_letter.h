@@ -27,6 +27,10 @@ enum class LetterOutcome {
 LetterOutcome SendLetter(platform::HWND client, const std::string& address, const std::string& subject,
                          const std::string& text);
 
+// True while SendLetter holds the library bound. A poll then waits: its release of the
+// library would unload it under the send.
+bool SendingLetter();
+
 }  // namespace vantrel
 
 #endif

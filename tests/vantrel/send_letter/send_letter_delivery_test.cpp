@@ -3,6 +3,7 @@
 // go, each told to the user with the dialog kept open.
 #include "fixtures/child_process.h"
 #include "send_letter_fixture.h"
+#include "vantrel/send_letter.h"
 
 namespace vantrel_test {
 namespace {
@@ -144,18 +145,42 @@ TEST_F(SendLetterDelivery, ALetterWrittenOfflineIsReportedAsSavedForLater) {
 }
 
 // A library message box shown during a send runs a modal loop in which the panel's timer
-// goes on ticking: the poll it would start waits until the letter has let the library go.
+// goes on ticking. Here the poll is asked for from inside the send, while the library reports
+// the delivery: it waits until the letter has let the library go.
+struct PollDuringSend {
+  static inline bool asked = false;
+  static inline size_t lines_then = 0;
+  static inline uint16_t session_then = 0;
+  static LRESULT Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == EMLM_SENT) {
+      const uint16_t session = vantrel::TheMailLibrary().session;
+      vantrel::PollNow();
+      asked = true;
+      lines_then = static_cast<size_t>(SendMessage(vantrel::Notifier().list_box, LB_GETCOUNT, 0, 0));
+      session_then = vantrel::TheMailLibrary().session == session ? session : 0;
+      return 0;
+    }
+    return DefWindowProc(window, message, wparam, lparam);
+  }
+};
+
 TEST_F(SendLetterDelivery, APollWaitsWhileALetterHoldsTheLibrary) {
+  WNDCLASS wc = {};
+  wc.lpfnWndProc = PollDuringSend::Proc;
+  wc.hInstance = instance_;
+  wc.lpszClassName = "LetterClient";
+  RegisterClass(&wc);
+  const HWND client = CreateWindow("LetterClient", "", WS_OVERLAPPED, 0, 0, 10, 10, 0, 0, instance_, nullptr);
   Deliver("Новое", 1);
-  const uint16_t session = vantrel::BindMailLibrary(vantrel::Notifier().main_window, "C:\\VANTREL", 1);
-  ASSERT_NE(session, 0);
-  vantrel::PollNow();
-  EXPECT_EQ(vantrel::TheMailLibrary().session, session);  // untouched by a poll
-  EXPECT_EQ(vantrel::TheMailLibrary().references, 1);
-  EXPECT_TRUE(Lines().empty());
-  vantrel::ReleaseMailLibrary();
+  EXPECT_EQ(vantrel::SendLetter(client, "PETROV.AAA", "S", "T"), vantrel::LetterOutcome::kSent);
+  ASSERT_TRUE(PollDuringSend::asked);
+  EXPECT_EQ(PollDuringSend::lines_then, 0u);
+  EXPECT_NE(PollDuringSend::session_then, 0);  // the send's session was left alone
+  EXPECT_FALSE(vantrel::SendingLetter());
   Tick();  // the poll that waited runs on the next tick
   EXPECT_EQ(Lines().size(), 1u);
+  DestroyWindow(client);
+  UnregisterClass("LetterClient", instance_);
 }
 
 // ---- Letters written at the same time by several programs of one workstation ----
