@@ -98,6 +98,18 @@ TEST_F(SendLetterDelivery, TheEnvelopeCarriesOneRecipientAndTheTextOnlyWhenThere
   EXPECT_EQ(files[0].second, cp866("Текст"));
 }
 
+TEST_F(SendLetterDelivery, ACyrillicAddressReachesTheBoxOfItsName) {
+  // Post-office names are code page 866; the dialog gives 1251.
+  const std::string box = (workstation_->post_office().mail_dir_host() / (cp866("СИДОРОВ") + ".BOX")).string();
+  fixtures::CreateEmptyFile(box);
+  ASSERT_TRUE(Send("СИДОРОВ.AAA", "Тема", "Текст"));
+  EXPECT_EQ(std::filesystem::file_size(box), 13u);  // one box entry
+  const nlohmann::json saved = List(*workstation_, "local-out");
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0]["recipients"][0]["address"], "СИДОРОВ.AAA");
+  EXPECT_EQ(saved[0]["recipients"][0]["state"], 2);  // delivered into the box on this node
+}
+
 TEST_F(SendLetterDelivery, ARunningMailProgramKeepsTheLetterInTheDialog) {
   WNDCLASS wc = {};
   wc.lpfnWndProc = DefWindowProc;
