@@ -47,13 +47,18 @@ void OnInit(HWND dialog) {
         return TRUE;
       },
       static_cast<LPARAM>(font));
-  SetFocus(GetDlgItem(dialog, kLetterAddress));
+  const HWND address = GetDlgItem(dialog, kLetterAddress);
+  SendMessage(address, CB_LIMITTEXT, kAddressFieldLength, 0);
+  SetFocus(address);
   LoadAddressList(dialog);
 }
 
 void OnSend(HWND dialog) {
-  const std::string address = ItemText(dialog, kLetterAddress, kAddressFieldLength);
-  if (address.size() < kShortestAddress) return Complain(dialog, kStrBadAddress, kStrError);
+  // A remembered address picked from the list may be longer than the field takes: cut, it
+  // would name another addressee, so it is refused like one too short.
+  const std::string address = WholeItemText(dialog, kLetterAddress);
+  if (address.size() < kShortestAddress || address.size() > kAddressFieldLength)
+    return Complain(dialog, kStrBadAddress, kStrError);
   const std::string subject = ItemText(dialog, kLetterSubject, kSubjectFieldLength);
   if (subject.empty()) return Complain(dialog, kStrEmptySubject, kStrError);
   const std::string text = WholeItemText(dialog, kLetterText);

@@ -139,23 +139,32 @@ TEST_F(SendLetterDialog, OnlyNineOlderAddressesSurviveAndLongOnesStayWhole) {
   const std::string long_address = "INET.MLG\\" + std::string(60, 'x') + "@example.org";  // 81 characters
   std::vector<std::string> list;
   for (int i = 0; i < 9; ++i) list.push_back("USER" + std::to_string(i) + ".AAA");
-  list.push_back(long_address);
+  list.insert(list.begin() + 3, long_address);
   WriteAddressList(list);
+  auto refusal = automation::on(automation::message_box(cp1251("Неверный адрес")), automation::press_enter());
   std::vector<std::string> lines;
+  std::string typed;
   ASSERT_EQ(OpenWithF4([&](Dialog& d) {
               lines = AddressLines(d);
-              d.select(vantrel::kLetterAddress, 9);  // the long one: the field takes 39 characters of it
               d.set_text(vantrel::kLetterSubject, "S");
+              // Typing stops at the 39 characters the field takes.
+              d.set_text(vantrel::kLetterAddress, std::string(45, 'A'));
+              typed = d.text(vantrel::kLetterAddress);
+              // The long remembered one cannot be sent whole: refused, not cut.
+              d.select(vantrel::kLetterAddress, 3);
+              d.click(1);
+              EXPECT_EQ(refusal.uses(), 1);
+              d.select(vantrel::kLetterAddress, 0);
               d.click(1);
             }),
             1);
   ASSERT_EQ(lines.size(), 12u);
-  EXPECT_EQ(lines[9], long_address.substr(0, 80));  // read up to 80 characters
-  std::vector<std::string> expected = {long_address.substr(0, 39)};
-  for (int i = 0; i < 9; ++i) expected.push_back("USER" + std::to_string(i) + ".AAA");
-  EXPECT_EQ(Keys(), expected);
-  // A template is never remembered, even when it was the address used.
-  ASSERT_EQ(SendTo(10), 1);
+  EXPECT_EQ(lines[3], long_address.substr(0, 80));  // read up to 80 characters
+  EXPECT_EQ(typed, std::string(39, 'A'));
+  EXPECT_EQ(Keys(), (std::vector<std::string>{"USER0.AAA", "", "USER1.AAA", "USER2.AAA", long_address.substr(0, 80),
+                                              "USER3.AAA", "USER4.AAA", "USER5.AAA", "USER6.AAA", "USER7.AAA"}));
+  // A template is never remembered among the older ones, even after it was used.
+  ASSERT_EQ(SendTo(9), 1);  // after the nine remembered ones: the first template
   EXPECT_EQ(Key(0), vantrel::kRelcomTemplate);
   for (int i = 1; i < 10; ++i) EXPECT_NE(Key(i), vantrel::kRelcomTemplate);
 }
