@@ -49,6 +49,7 @@ void OnInit(HWND dialog) {
       static_cast<LPARAM>(font));
   const HWND address = GetDlgItem(dialog, kLetterAddress);
   SendMessage(address, CB_LIMITTEXT, kAddressFieldLength, 0);
+  SendDlgItemMessage(dialog, kLetterSubject, EM_LIMITTEXT, kSubjectFieldLength, 0);
   SetFocus(address);
   LoadAddressList(dialog);
 }
