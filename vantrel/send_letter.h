@@ -9,15 +9,16 @@
 
 namespace vantrel {
 
-// What became of a letter. Only kSent and kSavedForLater mean the letter is in the library's
-// hands; every other outcome leaves nothing behind, and the letter is still the user's.
+// What became of a letter. kSent and kSavedForLater: the letter is in the library's hands.
+// The others: the letter is still the user's (nothing was handed over, except after kSendFailed,
+// where the library has kept a copy in its local box).
 enum class LetterOutcome {
   kSent,                // delivered to the post office
   kSavedForLater,       // saved in the local box: the workstation is not logged on
   kMailProgramRunning,  // the mail or document-flow program runs: the library was not touched
   kLibraryUnavailable,  // no library, no session, or the library lacks "EMLSendEnvelope"
   kTextFileFailed,      // the text could not be written to its file
-  kSendFailed,          // the library refused or could not deliver the envelope
+  kSendFailed,          // logged on, but the delivery failed (the library keeps a copy in the local box)
 };
 
 // Builds the envelope (sender: the logged-on user's mail name; subject and text converted to
