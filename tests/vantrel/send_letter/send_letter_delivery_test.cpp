@@ -99,8 +99,12 @@ TEST_F(SendLetterDelivery, TheEnvelopeCarriesOneRecipientAndTheTextOnlyWhenThere
 }
 
 TEST_F(SendLetterDelivery, ACyrillicAddressReachesTheBoxOfItsName) {
-  // Post-office names are code page 866; the dialog gives 1251.
-  const std::string box = (workstation_->post_office().mail_dir_host() / (cp866("СИДОРОВ") + ".BOX")).string();
+  // Post-office names are code page 866; the dialog gives 1251. Only a registered user has a box.
+  const fixtures::PostOffice& office = workstation_->post_office();
+  std::vector<fixtures::UserRecord> users = office.spec().users;
+  users.push_back({.name = cp866("СИДОРОВ"), .password = "PW"});
+  fixtures::WriteFile(office.cnf_dir_host() / "freg.dbf", fixtures::FregDbfBytes(users));
+  const std::string box = (office.mail_dir_host() / (cp866("СИДОРОВ") + ".BOX")).string();
   fixtures::CreateEmptyFile(box);
   ASSERT_TRUE(Send("СИДОРОВ.AAA", "Тема", "Текст"));
   EXPECT_EQ(std::filesystem::file_size(box), 13u);  // one box entry
