@@ -14,7 +14,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "common/cyrillic.h"
 #include "common/envelope_records.h"
 #include "platform/codepage.h"
 #include "platform/dos_files.h"
@@ -351,11 +354,20 @@ uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
   const std::string& own_host = ulmex::TheMailSettings().host;
   NodesSent nodes_sent;
   std::vector<size_t> undelivered;
+  // A user named twice gets one entry: receiving or deleting it marks all the user's
+  // recipient entries. Each box is appended to once, and its outcome counts for all of them.
+  std::vector<std::pair<std::string, bool>> user_boxes;
+  auto append_once = [&](const std::string& box) {
+    for (const auto& [done, written] : user_boxes)
+      if (StrCmpDos(done.c_str(), box.c_str()) == 0) return written;
+    const bool written = AppendBoxEntry(box, incoming, false) >= 0;
+    user_boxes.emplace_back(box, written);
+    return written;
+  };
   for (size_t k = 0; k < record.recipients.size(); ++k) {
     if (!boxes[k]) continue;
     const std::string host = Text(record.recipients[k].host, kHostLength);
-    const bool written =
-        host == own_host ? AppendBoxEntry(*boxes[k], incoming, false) >= 0 : DeliverToNode(nodes_sent, host, incoming) > 0;
+    const bool written = host == own_host ? append_once(*boxes[k]) : DeliverToNode(nodes_sent, host, incoming) > 0;
     if (!written) {
       undelivered.push_back(k);
       record.recipients[k].state = EML_DELIVERY_NONE;

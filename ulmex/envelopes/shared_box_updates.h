@@ -50,8 +50,16 @@ int MarkRecipient(MailBox& record, uint8_t state, const RecordStamp& stamp);
 // box (state 0 is final), or one on another node was handed to its node box.
 bool HasPendingRecipient(const MailBox& record);
 
-// Appends a receipt entry (kind 8, status 11) for the record to its sender's box, when the
-// sender is a user on this node with a box. False only when that append failed.
+// A receipt entry (kind 8, status 11) for the record and the sender's box it goes to; nothing
+// when the sender is not a user on this node with a box.
+struct Receipt {
+  std::string box;
+  UserBox entry;
+};
+std::optional<Receipt> ReceiptFor(const MailBox& record, const RecordStamp& stamp);
+
+// Appends the record's receipt (ReceiptFor) to its sender's box. False only when that
+// append failed.
 bool AppendReceipt(const MailBox& record, const RecordStamp& stamp);
 
 // The stamp kept in reference characters 13 to 18 of the record at this MAIL.BOX position;
