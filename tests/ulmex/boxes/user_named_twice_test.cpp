@@ -32,7 +32,8 @@ TEST_P(NamedTwiceTest, OneEntryAndBothRecipientEntriesMarked) {
   EXPECT_EQ(ReadEntries(post_ / "IVANOV.BOX").size(), 3u) << "the sent item and one receipt per user";
 }
 
-INSTANTIATE_TEST_SUITE_P(ReceiveOrDelete, NamedTwiceTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Operations, NamedTwiceTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Receive" : "Delete"; });
 
 }  // namespace
 }  // namespace boxes_tests

@@ -130,7 +130,11 @@ INSTANTIATE_TEST_SUITE_P(Steps, CutMarkTest,
                          ::testing::Values(Cut{Finish::kReceive, "MAIL.BOX", "status"},
                                            Cut{Finish::kReceive, "IVANOV.BOX", "recorded"},
                                            Cut{Finish::kDelete, "MAIL.BOX", "status"},
-                                           Cut{Finish::kDelete, "IVANOV.BOX", "recorded"}));
+                                           Cut{Finish::kDelete, "IVANOV.BOX", "recorded"}),
+                         [](const ::testing::TestParamInfo<Cut>& info) {
+                           return std::string(info.param.finish == Finish::kReceive ? "Receive" : "Delete") +
+                                  "CutAfter_" + info.param.step;
+                         });
 
 class UnreachableTest : public CutMarksTest, public ::testing::WithParamInterface<Finish> {};
 
@@ -156,7 +160,10 @@ TEST_P(UnreachableTest, MailBoxOutOfReachIsReportedAndFinishedLater) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, UnreachableTest, ::testing::Values(Finish::kReceive, Finish::kDelete));
+INSTANTIATE_TEST_SUITE_P(Operations, UnreachableTest, ::testing::Values(Finish::kReceive, Finish::kDelete),
+                         [](const ::testing::TestParamInfo<Finish>& info) {
+                           return info.param == Finish::kReceive ? "Receive" : "Delete";
+                         });
 
 // A note of a mark that was all made but for its last line: finishing it again changes
 // neither MAIL.BOX (states, stamps, kind) nor the sender's box.
