@@ -64,6 +64,11 @@ class Workstation {
                 (static_cast<uint64_t>(settings.incarnation) << 40)),
         journal_(settings.workstation.journal) {}
 
+  void Settle() {
+    Send({s_.workstation.address});
+    ListAndTake();
+  }
+
   void Run() {
     journal_.Line({"start", s_.workstation.box_name, std::to_string(s_.incarnation)});
     while (std::chrono::steady_clock::now() < s_.deadline) {
@@ -92,13 +97,18 @@ class Workstation {
   // The exit status; -1 for a program that did not exit, -2 for one killed after the limit.
   static std::string Status(const ToolResult& run) { return std::to_string(run.timed_out ? -2 : run.status); }
 
+
   void Send() {
-    const std::string token = "W" + std::to_string(s_.workstation.index + 1) + "-" + std::to_string(s_.incarnation) +
-                              "-" + std::to_string(++sequence_);
     std::vector<std::string> to = s_.addresses;
     std::shuffle(to.begin(), to.end(), random_);
     to.resize(1 + random_() % std::min<size_t>(3, to.size()));
     if (random_() % 10 < 4) to.push_back(StressWorld::kRemoteAddress);
+    Send(to);
+  }
+
+  void Send(const std::vector<std::string>& to) {
+    const std::string token = "W" + std::to_string(s_.workstation.index + 1) + "-" + std::to_string(s_.incarnation) +
+                              "-" + std::to_string(++sequence_);
 
     const fs::path dir = s_.workstation.outbox / token;
     fs::create_directories(dir);
@@ -203,5 +213,7 @@ std::string LetterTextFile(const std::string& token) {
 }
 
 void RunWorkstationLoop(const LoopSettings& settings) { Workstation(settings).Run(); }
+
+void RunSettling(const LoopSettings& settings) { Workstation(settings).Settle(); }
 
 }  // namespace stress
