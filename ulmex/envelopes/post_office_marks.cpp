@@ -250,13 +250,13 @@ using NoteLine = std::function<bool(std::string_view key, std::string_view value
 bool MarkRecordAndReceipt(const MarkKind& kind, MailBox& record, const RecordStamp& stamp, bool recorded,
                           std::optional<int32_t> receipt_at, const NoteLine& note) {
   if (!recorded) {
-    const bool again = !Completed(record.kind);
+    const bool completed_before = Completed(record.kind);
     if (!MarkRecipientOfRecord(record, kind.state, stamp, kind.done_kind)) {
       ADDDEBSTR("    MAIL.BOX not updated");
       return false;
     }
     // A completion cut off before its stored files went: they go now.
-    if (!again && Completed(record.kind)) DeleteStoredFiles(record);
+    if (completed_before && Completed(record.kind)) DeleteStoredFiles(record);
     note("recorded", {});
   }
   const std::optional<Receipt> receipt = ReceiptOfMark(kind, record, stamp);
