@@ -345,8 +345,9 @@ extern "C" uint16_t WINAPI EMLReceiveEnvelope(uint16_t session, const EMENVELOPE
     Log("    Res => Error");
     return 1;
   }
-  // A local envelope that finishing a cut-off receive has just taken out of the local box
-  // was received by it.
+  // Marks in the post office and receives that were cut off are finished first. A local
+  // envelope that finishing a cut-off receive has just taken out of the local box was
+  // received by it.
   if (connected) envelopes::FinishCutOffMarks();
   const std::vector<int32_t> finished = envelopes::FinishCutOffReceives(session);
   if (!post_office && std::find(finished.begin(), finished.end(), envelope->entryPosition) != finished.end()) {

@@ -165,6 +165,33 @@ INSTANTIATE_TEST_SUITE_P(Operations, UnreachableTest, ::testing::Values(Finish::
                            return info.param == Finish::kReceive ? "Receive" : "Delete";
                          });
 
+// Cut after the record was completed but before its stored files and the receipt went:
+// the completion is not made again, the files go and the receipt comes once, as it would have.
+TEST_F(CutMarksTest, ACompletionCutBeforeItsStoredFilesWentIsFinished) {
+  ASSERT_EQ(EMLReceiveEnvelope(Receiver(), listed_[0]), 0);
+  const std::string records = ReadBytes(post_ / "MAIL.BOX");
+  const std::string sender_box = ReadBytes(post_ / "IVANOV.BOX");
+  const envelopes::MailBox record = ReadAllRecords(post_ / "MAIL.BOX")[0];
+  ASSERT_EQ(record.kind, envelopes::kRecordDone);
+  for (const envelopes::FileItem& file : record.files)
+    WriteBytes(post_ / "MAILFIL" / ("m" + std::string(file.number, 6) + ".fil"), "left by the cut completion");
+  fs::resize_file(post_ / "IVANOV.BOX", sender_box.size() - envelopes::kBoxEntrySize);
+  const envelopes::RecordStamp stamp = record.recipients[0].stamp;
+  char hex[13];
+  std::snprintf(hex, sizeof hex, "%02X%02X%02X%02X%02X%02X", stamp[0], stamp[1], stamp[2], stamp[3], stamp[4], stamp[5]);
+  WriteBytes(local_ / "K000900.MRK", "mark 7 " + std::to_string(listed_[0]->entryPosition) + " " +
+                                         std::to_string(listed_[0]->centralPosition) + " " + hex + "\nstatus\n");
+
+  EXPECT_EQ(EMLCHStatEnvelope(Receiver(), listed_[1], EML_STATE_DELETE), 0);
+
+  EXPECT_EQ(ReadAllRecords(post_ / "MAIL.BOX")[0].kind, envelopes::kRecordDone);
+  const size_t first_record = static_cast<size_t>(listed_[1]->centralPosition);
+  EXPECT_EQ(ReadBytes(post_ / "MAIL.BOX").substr(0, first_record), records.substr(0, first_record));
+  EXPECT_EQ(ReadBytes(post_ / "IVANOV.BOX").substr(0, sender_box.size()), sender_box);
+  EXPECT_TRUE(FilesIn(post_ / "MAILFIL").empty());
+  EXPECT_TRUE(MarkNotes().empty());
+}
+
 // A note of a mark that was all made but for its last line: finishing it again changes
 // neither MAIL.BOX (states, stamps, kind) nor the sender's box.
 TEST_F(CutMarksTest, FinishingAMarkTwiceChangesNothing) {
