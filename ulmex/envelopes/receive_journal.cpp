@@ -6,8 +6,6 @@
 namespace envelopes {
 namespace {
 
-constexpr const char* kNotePattern = "R??????.RCV";
-
 std::optional<long> Number(std::string_view text) {
   if (text.empty()) return std::nullopt;
   const std::string copy(text);
@@ -82,7 +80,8 @@ JournalNote ParseJournalNote(std::string_view text) {
 }
 
 void ForEachAbandonedNote(const std::function<bool(const JournalNote&)>& finish) {
-  ForEachAbandonedNote(kNotePattern, [&finish](const AbandonedNote& note) { return finish(ParseJournalNote(note.text)); });
+  ForEachAbandonedNote(kReceiveNotePattern,
+                       [&finish](const AbandonedNote& note) { return finish(ParseJournalNote(note.text)); });
 }
 
 }  // namespace envelopes

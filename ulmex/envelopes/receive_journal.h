@@ -31,10 +31,11 @@
 
 namespace envelopes {
 
+inline constexpr const char* kReceiveNotePattern = "R??????.RCV";
+
+// A note that was not finished stays, closed, for the next receive.
 class ReceiveJournal {
  public:
-  // A note that was not finished stays, closed, for the next receive.
-
   // Makes the note with its "origin" line; false when it cannot be made (no local mail
   // directory, or one that cannot be written).
   bool Begin(uint16_t origin_box);
@@ -46,7 +47,7 @@ class ReceiveJournal {
   void Leave();
 
  private:
-  WorkNote note_{"R??????.RCV"};
+  WorkNote note_{kReceiveNotePattern};
 };
 
 struct JournalNote {

@@ -16,7 +16,6 @@
 namespace envelopes {
 namespace {
 
-constexpr const char* kSendNotePattern = "F??????.PUT";
 constexpr uint16_t kRecordReadBufferSize = 1024;
 
 struct CutSend {

@@ -20,6 +20,8 @@
 
 namespace envelopes {
 
+inline constexpr const char* kSendNotePattern = "F??????.PUT";
+
 class SendNote {
  public:
   bool Begin() { return note_.Begin(); }
@@ -30,7 +32,7 @@ class SendNote {
   void Finish() { note_.Finish(); }
 
  private:
-  WorkNote note_{"F??????.PUT"};
+  WorkNote note_{kSendNotePattern};
 };
 
 // Deletes the stored files of this workstation's sends that were cut off before their
