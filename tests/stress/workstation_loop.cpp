@@ -158,8 +158,8 @@ class Workstation {
     const std::string token = FindToken(chosen.value("subject", ""));
     const std::string op = random_() % 10 < 7 ? "receive" : "delete";
     journal_.Line({"try", op, token, entry});
-    // A delete is over in a few tens of milliseconds: it is cut early or never.
-    const auto limit = op == "receive" ? Limit(4, 400) : Limit(2, 50);
+    // A delete is over in about ten milliseconds: it is cut early or never.
+    const auto limit = op == "receive" ? Limit(4, 400) : Limit(2, 12);
     const ToolResult run = op == "receive"
                                ? Ulmex({"receive", "--entry", entry, "--into", s_.workstation.inbox.string()}, limit)
                                : Ulmex({"delete", "--entry", entry}, limit);
