@@ -44,8 +44,9 @@ struct RecipientMark {
 };
 
 // With MAIL.BOX held: reads the record at record.position again (record then holds what the
-// file holds, with the mark applied), sets stamp and state of the user's own recipient entry,
-// and, when doneKind is not 0, the record is not completed yet (kind neither 13 nor 14) and
+// file holds, with the mark applied), sets stamp and state of each of the user's own
+// recipient entries (the user may be named twice) that is not received or deleted yet, and,
+// when doneKind is not 0, the record is not completed yet (kind neither 13 nor 14) and
 // no recipient is pending any more, writes doneKind as its kind and deletes its stored files
 // from the post-office file directory. Nothing when MAIL.BOX or the record cannot be read or
 // written (nothing is changed then).

@@ -40,9 +40,10 @@ MailUsers LoadMailUsers();
 std::optional<std::string> FindBoxPath(const std::string& name, const std::string& host);
 std::optional<std::string> FindBoxPath(const std::string& name, const std::string& host, const MailUsers& users);
 
-// Sets stamp and state of the user's own recipient entry and rewrites them in MAIL.BOX, with
-// the file held against other writers and the record read again under that hold (record
-// then holds the file's form); the entry's index, or -1 when the record has none or MAIL.BOX
+// Sets stamp and state of the user's own recipient entries that are not received or deleted
+// yet and rewrites them in MAIL.BOX, with the file held against other writers and the
+// record read again under that hold (record then holds the file's form); the index of the
+// user's first entry, or -1 when the record has none or MAIL.BOX
 // could not be updated. MarkRecipientOfRecord (post_office_marks.h) also completes it.
 int MarkRecipient(MailBox& record, uint8_t state, const RecordStamp& stamp);
 
