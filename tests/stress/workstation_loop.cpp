@@ -169,17 +169,21 @@ class Workstation {
     }
     std::vector<std::string> line = {"done", op, token, Status(run),
                                      OneField(run.status == 0 ? "" : ErrorSummary(run.err))};
-    if (op == "receive") AddReceivedFiles(run.out, line);
+    if (op == "receive") AddReceivedFiles(run.out, token, line);
     journal_.Line(line);
   }
 
-  // The "  NAME  PATH" lines of ulmex receive: each file is entered with its size and hash.
-  // The files stay: every later receive must find names of its own beside them.
-  static void AddReceivedFiles(const std::string& out, std::vector<std::string>& line) {
+  // The "  NAME  PATH" lines of ulmex receive under its "received" line of the letter: each
+  // file is entered with its size and hash. (A receive also hands over a letter that a
+  // receive cut off before had taken, under a "received" line of its own.) The files stay:
+  // every later receive must find names of its own beside them.
+  static void AddReceivedFiles(const std::string& out, const std::string& token, std::vector<std::string>& line) {
     size_t from = 0;
+    bool ours = false;
     for (size_t end; (end = out.find('\n', from)) != std::string::npos; from = end + 1) {
       const std::string text = out.substr(from, end - from);
-      if (text.rfind("  ", 0) != 0) continue;
+      if (text.rfind("received ", 0) == 0) ours = FindToken(text) == token;
+      if (!ours || text.rfind("  ", 0) != 0) continue;
       const size_t gap = text.find("  ", 2);
       if (gap == std::string::npos) continue;
       const std::string name = text.substr(2, gap - 2), path = text.substr(gap + 2);
