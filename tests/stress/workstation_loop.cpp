@@ -82,9 +82,9 @@ class Workstation {
  private:
   // In a round with kills, now and then a command is killed after a short random time, at
   // whatever step it has reached (ToolResult::timed_out then tells).
-  std::chrono::milliseconds Limit(uint32_t one_in, uint32_t longest_ms) {
+  std::chrono::milliseconds Limit(uint32_t one_in, uint32_t longest_ms, uint32_t shortest_ms = 5) {
     if (!s_.kill_commands || random_() % one_in != 0) return kCommandLimit;
-    return std::chrono::milliseconds(5 + random_() % longest_ms);
+    return std::chrono::milliseconds(shortest_ms + random_() % longest_ms);
   }
 
   ToolResult Ulmex(const std::vector<std::string>& args, std::chrono::milliseconds limit = kCommandLimit) {
@@ -158,8 +158,8 @@ class Workstation {
     const std::string token = FindToken(chosen.value("subject", ""));
     const std::string op = random_() % 10 < 7 ? "receive" : "delete";
     journal_.Line({"try", op, token, entry});
-    // A delete is over in about ten milliseconds: it is cut early or never.
-    const auto limit = op == "receive" ? Limit(4, 400) : Limit(2, 12);
+    // A delete is over within a few milliseconds: it is cut early or never.
+    const auto limit = op == "receive" ? Limit(4, 400) : Limit(2, 6, 1);
     const ToolResult run = op == "receive"
                                ? Ulmex({"receive", "--entry", entry, "--into", s_.workstation.inbox.string()}, limit)
                                : Ulmex({"delete", "--entry", entry}, limit);
