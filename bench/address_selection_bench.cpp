@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fixtures/address_records.h"
+#include "fixtures/ivanov_workstation.h"
 #include "fixtures/post_office.h"
 #include "numbered_text.h"
 #include "platform/automation.h"
@@ -42,11 +43,7 @@ class Selection : public benchmark::Fixture {
  public:
   void SetUp(benchmark::State&) override {
     setenv("ULMEX_UI", "headless", 1);
-    fixtures::WorkstationSpec spec;
-    spec.post_office.users = {{.name = "IVANOV", .password = "SECRET"}};
-    spec.name = "IVANOV";
-    spec.password = "SECRET";
-    ws = std::make_unique<fixtures::Workstation>(spec);
+    ws = std::make_unique<fixtures::Workstation>(fixtures::IvanovOnlyUser());
     fixtures::WriteFile(ws->c_path("LOCALMAIL\\placeholder"), "");
     WriteLargeDictionary();
     LibraryEntry(LibraryInstance(), "");

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "fixtures/ivanov_workstation.h"
 #include "fixtures/mailbox_writer.h"
 #include "fixtures/post_office.h"
 #include "platform/codepage.h"
@@ -23,11 +24,8 @@ using namespace platform;
 
 // A workstation of IVANOV, who has a box.
 fixtures::WorkstationSpec IvanovsWorkstation() {
-  fixtures::WorkstationSpec spec;
-  spec.post_office.users = {{.name = "IVANOV", .password = "SECRET"}};
+  fixtures::WorkstationSpec spec = fixtures::IvanovOnlyUser();
   spec.post_office.boxes = {"IVANOV"};
-  spec.name = "IVANOV";
-  spec.password = "SECRET";
   return spec;
 }
 
