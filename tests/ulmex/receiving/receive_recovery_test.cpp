@@ -2,12 +2,12 @@
 // workstation, and the next receive that finishes or undoes them.
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utime.h>
 
 #include <algorithm>
 #include <chrono>
 
 #include "fixtures/cut_child.h"
+#include "fixtures/scratch_dir.h"
 #include "platform/dos_files.h"
 #include "receiving_fixture.h"
 #include "ulmex/core/open_retry.h"
@@ -163,12 +163,8 @@ TEST_F(RecoveryTest, TakenButStillInTheLocalBoxIsDroppedNotDeliveredAgain) {
 // Scratch directories of dead receives go; those of living ones, or just being made, stay.
 TEST_F(RecoveryTest, ScratchDirectoriesNoLivingProcessOwnsAreRemoved) {
   auto scratch = [&](const char* name, bool owner_file, std::time_t mtime) {
-    fs::create_directories(inbox_ / name);
-    WriteBytes(inbox_ / name / "LEFT.TXT", "left over");
-    WriteBytes(inbox_ / name / "README", "unpacked, never moved");
-    if (owner_file) fixtures::CreateEmptyFile(inbox_ / name / "receiving.owner");
-    const utimbuf times{mtime, mtime};
-    utime((inbox_ / name).c_str(), &times);
+    fixtures::MakeScratchDir(inbox_ / name, {{"LEFT.TXT", "left over"}, {"README", "unpacked, never moved"}},
+                             owner_file ? "receiving.owner" : nullptr, mtime);
   };
   const std::time_t now = platform::clock().wall_time();
   scratch("U000501.TMP", true, now - 3600);   // its owner died
