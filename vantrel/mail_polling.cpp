@@ -90,40 +90,73 @@ std::string WatchedMailBox() {
   return cnf_dir + "\\MAIL\\MAIL.BOX";
 }
 
-// Only the size and time of MAIL.BOX are looked at, and the file is not opened, so the test
-// never contends with the share modes of the workstations writing it. The file's name comes
+namespace {
+
+// Size and time of one watched file (its host path kept between looks); false when it cannot
+// be found. The file is not opened.
+bool LookAt(const std::string& dos, std::string& host, DosFileInfo& info) {
+  if (!host.empty() && host_file_info(host, &info) == 0) return true;
+  const ResolvedPath resolved = resolve_dos_path(dos);
+  host.clear();
+  if (resolved.error != 0 || !resolved.exists || host_file_info(resolved.host, &info) != 0) return false;
+  host = resolved.host;
+  return true;
+}
+
+// The user's own box beside MAIL.BOX: the user named in the library's ini file + ".BOX";
+// empty when the ini file, the name or MAIL.BOX is not known.
+std::string WatchedUserBox(const std::string& mail_box) {
+  const std::string ini = MailIniFile(kProfileText);
+  std::string name = ini.empty() ? std::string() : ReadKey(ini, "Name", kProfileText);
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  const size_t slash = mail_box.find_last_of('\\');
+  if (name.empty() || name.find_first_of("\\/:.") != std::string::npos || slash == std::string::npos) return {};
+  return mail_box.substr(0, slash + 1) + name + ".BOX";
+}
+
+}  // namespace
+
+// Only the size and time of MAIL.BOX and of the user's own box are looked at, and neither file
+// is opened, so the test never contends with the share modes of the workstations writing them.
+// MAIL.BOX changes with every letter of the post office; the user's box as well, because a
+// sender appends the user's entry after the letter's record: a listing that ran in between
+// misses the letter, and only the box tells that it came. The sizes and times are taken before
+// the listing, so whatever changes while it runs shows at the next test. The file's name comes
 // from the profiles, read again after every listing (the library reads its settings anew with
-// every load) and at every test while none is configured; in between, an unchanged MAIL.BOX
-// costs one stat of the host file the drive map gave.
+// every load) and at every test while none is configured; in between, an unchanged post office
+// costs two stats of the host files the drive map gave.
 int MailBoxChanged() {
   PollState& poll = ThePoll();
-  int result = poll.force ? 1 : 0;
+  bool changed = poll.force;
   poll.force = false;
   if (!poll.watched_known || poll.watched_dos.empty()) {
     poll.watched_dos = WatchedMailBox();
     poll.watched_host.clear();
+    poll.box_dos = WatchedUserBox(poll.watched_dos);
+    poll.box_host.clear();
     poll.watched_known = true;
   }
-  if (poll.watched_dos.empty()) return result;
+  if (poll.watched_dos.empty()) return changed ? 1 : 0;
   DosFileInfo info = {};
-  if (poll.watched_host.empty() || host_file_info(poll.watched_host, &info) != 0) {
-    const ResolvedPath resolved = resolve_dos_path(poll.watched_dos);
-    poll.watched_host.clear();
-    if (resolved.error != 0 || !resolved.exists || host_file_info(resolved.host, &info) != 0) return 0;
-    poll.watched_host = resolved.host;
-  }
-  const char* watched = poll.watched_dos.c_str();
-  if (result) return platform::access(watched, kAccessRead) == 0 ? 1 : 0;
-  if (info.size == poll.mailbox_size && info.mtime == poll.mailbox_time) return 0;
-  if (platform::access(watched, kAccessRead) != 0) return 0;
+  if (!LookAt(poll.watched_dos, poll.watched_host, info)) return 0;
+  if (info.size != poll.mailbox_size || info.mtime != poll.mailbox_time) changed = true;
+  DosFileInfo box_info = {};
+  if (!poll.box_dos.empty() && LookAt(poll.box_dos, poll.box_host, box_info) &&
+      (box_info.size != poll.box_size || box_info.mtime != poll.box_time))
+    changed = true;
+  if (!changed || platform::access(poll.watched_dos.c_str(), kAccessRead) != 0) return 0;
   poll.mailbox_size = info.size;
   poll.mailbox_time = info.mtime;
+  poll.box_size = box_info.size;
+  poll.box_time = box_info.mtime;
   return 1;
 }
 
 void ForgetMailBox() {
   ThePoll().mailbox_size = 0;
   ThePoll().mailbox_time = 0;
+  ThePoll().box_size = 0;
+  ThePoll().box_time = 0;
 }
 
 int ListEnvelopes(HWND client) {
@@ -174,10 +207,9 @@ void OnPollTimer() {
   poll.lines.clear();
 
   SetWindowText(state.panel, LoadText(kStrPolling).c_str());
-  const int asked = ListEnvelopes(state.main_window);
+  ListEnvelopes(state.main_window);
   SetWindowText(state.panel, LoadText(kStrCaption).c_str());
   SendMessage(state.list_box, LB_SETCURSEL, 0, 0);
-  if (asked == 1) MailBoxChanged();  // records the file as the library's work left it
   ShowWaitingCount(poll.listed);
   ReportList();
   if (poll.listed == 0 || poll.listed <= poll.previous) return;

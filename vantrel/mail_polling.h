@@ -26,6 +26,8 @@ struct PollState {
   int16_t previous = 0;       // lines the poll before added
   long mailbox_size = 0;      // MAIL.BOX at the last look; 0 when forgotten
   std::time_t mailbox_time = 0;
+  long box_size = 0;          // the user's own box at the last look
+  std::time_t box_time = 0;
   bool force = true;          // the first change test reports a change without comparing
   char user_name[16] = {};    // as the library last reported it (15 characters)
   std::vector<ListedLine> lines;           // added by this poll
@@ -34,6 +36,8 @@ struct PollState {
   bool watched_known = false;
   std::string watched_dos;
   std::string watched_host;
+  std::string box_dos;        // the user's own box beside it, and where the drive map put it
+  std::string box_host;
 };
 
 PollState& ThePoll();
@@ -43,7 +47,7 @@ int MailBoxChanged();
 // The watched file: IsCnfDir of the library's ini file + "\MAIL\MAIL.BOX"; empty when the
 // ini file or the key is missing.
 std::string WatchedMailBox();
-// Forgets the remembered size and time of MAIL.BOX, so that the next change test reports one.
+// Forgets the remembered sizes and times, so that the next change test reports a change.
 void ForgetMailBox();
 // Asks the library for the user's box: 1 when it was asked, else 0.
 int ListEnvelopes(platform::HWND client);

@@ -75,6 +75,25 @@ TEST_F(Polling, UnchangedMailBoxLoadsNoLibrary) {
   EXPECT_FALSE(ListStillMarked());
 }
 
+// A sender appends the letter's record to MAIL.BOX before the user's entry: a listing that ran
+// in between missed the letter, and the entry that came after it must still be noticed.
+TEST_F(Polling, AnEntryWrittenAfterItsRecordIsListedAtTheNextPoll) {
+  WriteSettings("timerTick=1\r\n");
+  fixtures::RecordSpec record;
+  record.stamp = StampOf(7);
+  record.sender_name = "PETROV";
+  record.sender_host = "AAA";
+  record.subject = platform::cp866("Вдогонку");
+  record.recipients = {{"IVANOV", "AAA", {}, 2}};
+  const int32_t position = fixtures::AppendCentralRecord(MailBoxHost(), record);
+  Start();
+  EXPECT_TRUE(Lines().empty());
+  fixtures::AppendBoxEntry(BoxHost(), {6, 6, record.stamp, position, 2});
+  Tick(7);
+  ASSERT_EQ(Lines().size(), 1u);
+  EXPECT_NE(Lines()[0].first.find("Вдогонку"), std::string::npos);
+}
+
 TEST_F(Polling, AlertsOnlyWhenMoreLinesThanLastTime) {
   WriteSettings("messageAlert=1\r\ntimerTick=1\r\n");
   for (int s = 1; s <= 3; ++s) Deliver("Письмо", s);
