@@ -7,11 +7,22 @@
 #pragma once
 
 #include <QImage>
+#include <QRectF>
+#include <QString>
 #include <cstddef>
+#include <vector>
 
 #include "platform/window.h"
 
 namespace platform::qt {
+
+// A text as the replay drew it, in widget pixels: the glyphs' extent and the box the layer
+// measured for it.
+struct DrawnText {
+  QString text;
+  QRectF extent;
+  QRectF box;
+};
 
 class Replay {
  public:
@@ -19,9 +30,12 @@ class Replay {
   // (sx, sy) the scale from layer pixels to widget pixels. Answers whether anything changed.
   bool update(HWND hwnd, QSize size, double sx, double sy);
   const QImage& image() const { return image_; }
+  // Texts of the image, oldest first.
+  const std::vector<DrawnText>& texts() const { return texts_; }
 
  private:
   QImage image_;
+  std::vector<DrawnText> texts_;
   size_t replayed_ = 0;
 };
 

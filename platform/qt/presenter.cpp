@@ -207,6 +207,14 @@ void Presenter::wake() {
   if (!loops_.empty()) loops_.back()->quit();
 }
 
+std::vector<View*> Presenter::views_of_tree(HWND hwnd) {
+  const HWND top = top_level_of(hwnd);
+  std::vector<View*> out;
+  for (auto& [h, v] : views_)
+    if (top_level_of(h) == top) out.push_back(&v);
+  return out;
+}
+
 void Presenter::refresh_tree(HWND hwnd) {
   HWND top = top_level_of(hwnd);
   std::lock_guard g(mutex_);

@@ -66,6 +66,8 @@ class Presenter : public QObject {
   View* view(HWND hwnd);
   // The layer window a widget (or one of its inner widgets) presents, or 0.
   HWND hwnd_of(const QObject* object) const;
+  // The views of the top-level window holding `hwnd`, itself included.
+  std::vector<View*> views_of_tree(HWND hwnd);
   // Everything of the top-level window holding `hwnd` is read again (after user input).
   void refresh_tree(HWND hwnd);
   // Ends the current wait of the message loop (input was delivered, the layer changed).

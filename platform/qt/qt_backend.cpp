@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/controls.h"
+#include "qt/font_measure.h"
 #include "qt/input_filter.h"
 #include "qt/presenter.h"
 #include "qt/shell_qt.h"
@@ -52,6 +53,7 @@ class QtBackend final : public win::Backend {
       QApplication::setQuitOnLastWindowClosed(false);
     }
     qApp->installEventFilter(new InputFilter(qApp));
+    install_font_measure();
     install_shell_backend();
     install_desktop_backend();
   }

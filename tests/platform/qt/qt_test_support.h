@@ -48,6 +48,14 @@ inline bool grab(platform::HWND h, int& width, int& height, std::basic_string<ui
   return f(h, &width, &height, pixels.data(), pixels.size());
 }
 
+// Texts of the window holding `h` that do not fit their controls, one a line ("" when all fit).
+inline std::string unfit_texts(platform::HWND h) {
+  auto f = entry<size_t (*)(platform::HWND, char*, size_t)>("ulmex_qt_unfit_texts");
+  std::string report(f(h, nullptr, 0) + 1, '\0');
+  report.resize(f(h, report.data(), report.size()));
+  return report;
+}
+
 // Directory of screenshots in the build tree (BUILD/screenshots beside BUILD/bin).
 inline std::string screenshot_dir() {
   char buf[PATH_MAX];

@@ -50,6 +50,7 @@ void Photograph(HWND window, const char* name) {
   std::sort(colours.begin(), colours.end());
   colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
   EXPECT_GE(colours.size(), 4u) << name;
+  EXPECT_EQ(qt_test::unfit_texts(window), "") << name;
 }
 
 std::string Lines(HWND list) {

@@ -85,6 +85,7 @@ void Screenshot(HWND window, const char* name, size_t min_colours) {
   std::sort(colours.begin(), colours.end());
   colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
   EXPECT_GE(colours.size(), min_colours) << name;
+  EXPECT_EQ(qt_test::unfit_texts(window), "") << name;
 }
 
 // The client program's module, which supplies the input box's "LIST_SEARCH" template.
@@ -99,8 +100,9 @@ ResourceTable ClientResources() {
   d.cx = 120, d.cy = 50;
   d.controls = {
       {101, "EDIT", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, "", 5, 5, 100, 12},
-      {1, "BUTTON", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, "OK", 5, 30, 40, 14},
-      {2, "BUTTON", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, "Cancel", 60, 30, 40, 14},
+      // Below the box the library sizes from its prompt: Enter and Escape answer it.
+      {1, "BUTTON", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, "OK", 5, 60, 40, 14},
+      {2, "BUTTON", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, "Cancel", 60, 60, 40, 14},
   };
   ResourceTable table;
   table.dialogs = {d};
