@@ -180,6 +180,28 @@ __attribute__((visibility("default"))) bool ulmex_qt_choose_system_menu_item(HWN
   return qt::choose_from_system_menu(hwnd, id);
 }
 
+// An item of a top-level window's menu bar as the QMenuBar shows it: -1 when the window has
+// no bar or the bar no such item, else 1 | 2 when enabled | 4 when checked. `choose`
+// triggers an enabled item, as a click on it does.
+__attribute__((visibility("default"))) int ulmex_qt_menu_bar_item(HWND hwnd, UINT id, bool choose) {
+  qt::widget_of(hwnd);  // brought up to date
+  qt::View* v = qt::Presenter::instance().view(hwnd);
+  if (!v || !v->menu_bar || !v->menu_bar->isVisible()) return -1;
+  QList<QAction*> pending = v->menu_bar->actions();
+  while (!pending.isEmpty()) {
+    QAction* a = pending.takeFirst();
+    if (a->menu()) {
+      pending += a->menu()->actions();
+      continue;
+    }
+    if (a->isSeparator() || a->data().toUInt() != id) continue;
+    const int state = 1 | (a->isEnabled() ? 2 : 0) | (a->isChecked() ? 4 : 0);
+    if (choose && a->isEnabled()) a->trigger();
+    return state;
+  }
+  return -1;
+}
+
 // Input as Qt delivers it to the widgets (tests drive the backend with these, the way a
 // user's mouse and keyboard would).
 __attribute__((visibility("default"))) bool ulmex_qt_click(HWND hwnd) {

@@ -311,8 +311,10 @@ TEST(QtBackend, ModalDialogAndMessageBoxRunInQtsLoop) {
 }
 
 std::vector<WPARAM> g_syscommands;
+std::vector<std::pair<WPARAM, LPARAM>> g_commands;
 int g_timers = 0;
 LRESULT frame_proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_COMMAND) g_commands.emplace_back(wp, lp);
   if (m == WM_SYSCOMMAND && wp == 128) {
     g_syscommands.push_back(wp);
     return 0;
@@ -344,6 +346,62 @@ TEST(QtBackend, AppendedSystemMenuItemsArriveAsSysCommand) {
   EXPECT_TRUE(qt_test::choose_system_menu_item(frame, 128));
   EXPECT_EQ(g_syscommands, std::vector<WPARAM>{128});
   EXPECT_FALSE(qt_test::choose_system_menu_item(frame, SC_MOVE));  // not offered here
+  DestroyWindow(frame);
+}
+
+// A window's menu: a pop-up with a checked and a greyed item, and a command on the bar itself.
+TEST(QtBackend, MenuBarShowsTheLayersMenuAndSendsItsCommands) {
+  HWND frame = make_frame();
+  HMENU file = CreatePopupMenu();
+  AppendMenu(file, MF_STRING, 101, cp1251_literal("&Сохранить"));
+  AppendMenu(file, MF_STRING | MF_CHECKED, 102, cp1251_literal("&Протокол"));
+  AppendMenu(file, MF_SEPARATOR, 0, nullptr);
+  AppendMenu(file, MF_STRING | MF_GRAYED, 103, cp1251_literal("&Очистить"));
+  HMENU bar = CreateMenu();
+  AppendMenu(bar, MF_POPUP, static_cast<UINT_PTR>(file), cp1251_literal("&Файл"));
+  AppendMenu(bar, MF_STRING, 104, cp1251_literal("&Скрыть"));
+  ASSERT_TRUE(SetMenu(frame, bar));
+  HWND child = CreateWindow("STATIC", "x", WS_CHILD | WS_VISIBLE, 0, 0, 40, 10, frame, 0, 0, nullptr);
+  pump_pending_messages();
+
+  constexpr int kShown = 1, kEnabled = 2, kChecked = 4;
+  EXPECT_EQ(qt_test::menu_bar_item(frame, 101), kShown | kEnabled);
+  EXPECT_EQ(qt_test::menu_bar_item(frame, 102), kShown | kEnabled | kChecked);
+  EXPECT_EQ(qt_test::menu_bar_item(frame, 103), kShown);
+  EXPECT_EQ(qt_test::menu_bar_item(frame, 104), kShown | kEnabled);
+  // A change made through the pop-up's own handle shows on the bar.
+  CheckMenuItem(file, 102, MF_BYCOMMAND | MF_UNCHECKED);
+  EnableMenuItem(file, 103, MF_BYCOMMAND | MF_ENABLED);
+  EXPECT_EQ(qt_test::menu_bar_item(frame, 102), kShown | kEnabled);
+  EXPECT_EQ(qt_test::menu_bar_item(frame, 103), kShown | kEnabled);
+
+  // The client area starts below the bar: its children and drawing do not lie under it.
+  int bx = 0, by = 0, bw = 0, bh = 0, cx = 0, cy = 0, cw = 0, ch = 0;
+  ASSERT_TRUE(qt_test::widget_geometry(frame, bx, by, bw, bh));
+  ASSERT_TRUE(qt_test::widget_geometry(child, cx, cy, cw, ch));
+  EXPECT_GT(cy, 10);
+
+  // Chosen on the QMenuBar, an item arrives as the layer's own choice of it sends it.
+  g_commands.clear();
+  choose_menu_item(frame, 101);
+  choose_menu_item(frame, 104);
+  pump_pending_messages();
+  const auto from_layer = g_commands;
+  g_commands.clear();
+  EnableMenuItem(file, 103, MF_BYCOMMAND | MF_GRAYED);
+  EXPECT_EQ(qt_test::menu_bar_item(frame, 103, true), kShown);  // greyed: nothing sent
+  qt_test::menu_bar_item(frame, 101, true);
+  qt_test::menu_bar_item(frame, 104, true);
+  pump_pending_messages();
+  EXPECT_EQ(g_commands, from_layer);
+  ASSERT_EQ(g_commands.size(), 2u);
+  EXPECT_EQ(g_commands[0].first, 101u);
+
+  SetMenu(frame, 0);
+  DestroyMenu(bar);
+  EXPECT_EQ(qt_test::menu_bar_item(frame, 101), -1);
+  ASSERT_TRUE(qt_test::widget_geometry(child, cx, cy, cw, ch));
+  EXPECT_EQ(cy, 0);  // the bar's room is given back
   DestroyWindow(frame);
 }
 

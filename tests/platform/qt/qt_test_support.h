@@ -41,6 +41,10 @@ inline bool widget_geometry(platform::HWND h, int& x, int& y, int& w, int& hh) {
 inline bool choose_system_menu_item(platform::HWND h, platform::UINT id) {
   return entry<bool (*)(platform::HWND, platform::UINT)>("ulmex_qt_choose_system_menu_item")(h, id);
 }
+// An item of the window's QMenuBar: -1 none, else 1 | 2 enabled | 4 checked; `choose` clicks it.
+inline int menu_bar_item(platform::HWND h, platform::UINT id, bool choose = false) {
+  return entry<int (*)(platform::HWND, platform::UINT, bool)>("ulmex_qt_menu_bar_item")(h, id, choose);
+}
 inline bool grab(platform::HWND h, int& width, int& height, std::basic_string<uint32_t>& pixels) {
   auto f = entry<bool (*)(platform::HWND, int*, int*, uint32_t*, size_t)>("ulmex_qt_grab");
   f(h, &width, &height, nullptr, 0);

@@ -68,8 +68,11 @@ struct User {
     }
   }
   void enter() { qt ? (void)qt_test::key(kQtKeyReturn) : (void)user::press_key(VK_RETURN); }
+  // An item of the window's menu bar (on Qt, its QMenuBar).
   bool choose_menu(HWND window, UINT id) {
-    return qt ? qt_test::choose_system_menu_item(window, id) : choose_menu_item(window, id);
+    constexpr int kShownAndEnabled = 3;
+    return qt ? (qt_test::menu_bar_item(window, id, true) & kShownAndEnabled) == kShownAndEnabled
+              : choose_menu_item(window, id);
   }
 };
 
