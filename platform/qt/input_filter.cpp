@@ -16,6 +16,7 @@
 #include <QWindowStateChangeEvent>
 #include <cmath>
 
+#include "dialogs/dialog_manager.h"
 #include "platform/automation.h"
 #include "platform/controls.h"
 #include "platform/menu.h"
@@ -73,6 +74,17 @@ bool key_press(HWND h, QKeyEvent* e) {
     HWND top = top_level_of(h);
     if (View* v = Presenter::instance().view(top); v && v->widget) show_system_menu(top, v->widget->mapToGlobal(QPoint(0, 0)));
     return true;
+  }
+  // Alt with a letter in a dialog is a mnemonic, Cyrillic letters included (they have no
+  // virtual key of their own here).
+  if ((mods & Qt::AltModifier) && !(mods & Qt::ControlModifier) && !e->text().isEmpty() &&
+      e->text()[0].isLetterOrNumber() && dialogs::dialog_of(h)) {
+    const std::string ch = to_1251(e->text().left(1));
+    if (ch.size() == 1) {
+      user::press_alt_key(ch[0]);
+      settle(h);
+      return true;
+    }
   }
   const UINT vk = virtual_key(e->key());
   const bool function_key = vk >= VK_F1 && vk <= VK_F12;

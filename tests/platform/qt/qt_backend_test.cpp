@@ -95,14 +95,15 @@ DialogSpec all_controls() {
   add("COMBOBOX", "", kCombo, CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP, 130, 54, 120, 60);
   add("STATIC", "#32516", kIcon, SS_ICON, 6, 128, 16, 16);
   add("BUTTON", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 140, 150, 50, 14);
-  add("BUTTON", "Отмена", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 200, 150, 50, 14);
+  add("BUTTON", "&Отмена", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 200, 150, 50, 14);
   return d;
 }
 
 // Qt's key codes and modifiers (the tests do not build against Qt).
 namespace Qt {
 enum : int { Key_Space = 0x20, Key_Tab = 0x01000001, Key_Backtab = 0x01000002, Key_Backspace = 0x01000003,
-             Key_Return = 0x01000004, Key_unknown = 0x01ffffff, ShiftModifier = 0x02000000 };
+             Key_Return = 0x01000004, Key_Escape = 0x01000000, Key_unknown = 0x01ffffff, ShiftModifier = 0x02000000,
+             AltModifier = 0x08000000 };
 }
 
 bool on_qt() { return std::string(window_backend_name()) == "qt"; }
@@ -135,6 +136,11 @@ struct Driver {
     if (qt) qt_test::key(qt_key, shift ? Qt::ShiftModifier : 0);
     else user::press_key(vk, shift);
   }
+  // Alt with one letter (UTF-8).
+  void alt(const std::string& letter) {
+    if (qt) qt_test::key(Qt::Key_unknown, Qt::AltModifier, letter.c_str());
+    else user::press_alt_key(cp1251(letter)[0]);
+  }
 };
 
 std::string run_script() {
@@ -158,6 +164,18 @@ std::string run_script() {
   const int focus_after_tab = GetDlgCtrlID(GetFocus());
   d.key(Qt::Key_Backtab, VK_TAB, true);
   d.key(Qt::Key_Return, VK_RETURN);
+  pump_pending_messages();
+  // Mnemonics: a label's gives the focus to the edit after it, a check box's clicks it (also
+  // without Alt once the focus is on a button), a push button's sends its command; Escape
+  // sends IDCANCEL.
+  d.alt("и");
+  out << "alt И focus " << GetDlgCtrlID(GetFocus()) << "\n";
+  d.alt("З");
+  out << "alt З focus " << GetDlgCtrlID(GetFocus()) << " check " << IsDlgButtonChecked(dlg, kCheck) << "\n";
+  d.type("з");
+  out << "з check " << IsDlgButtonChecked(dlg, kCheck) << "\n";
+  d.alt("о");
+  d.key(Qt::Key_Escape, VK_ESCAPE);
   pump_pending_messages();
   char edit[64] = {};
   GetDlgItemText(dlg, kEdit, edit, sizeof edit);
@@ -216,6 +234,8 @@ TEST(CrossBackend, SameResults) {
   // The script did reach the controls.
   EXPECT_NE(headless.find("edit Иван Петро\n"), std::string::npos) << headless;
   EXPECT_NE(headless.find("command 1 0"), std::string::npos) << headless;
+  EXPECT_NE(headless.find("alt И focus 101\nalt З focus 103 check 0\nз check 1\n"), std::string::npos) << headless;
+  EXPECT_NE(headless.find("command 2 0\ncommand 2 0\n"), std::string::npos) << headless;
 }
 
 // ---- The widgets ----------------------------------------------------------------------
