@@ -109,9 +109,13 @@ LRESULT dialog_default(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_ACTIVATE:
+      // Leaving, the dialog notes its focused control; coming back, it gives it the focus
+      // again (through WM_SETFOCUS), so a user who went to another window finds it as left.
       if (s && LOWORD(wp) == WA_INACTIVE) {
         HWND focus = GetFocus();
         if (focus && IsChild(hwnd, focus)) s->saved_focus = focus;
+      } else if (!HIWORD(wp) && !IsChild(hwnd, GetFocus())) {
+        SetFocus(hwnd);
       }
       return 0;
     case WM_SETFONT:

@@ -11,6 +11,10 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QThread>
+#include <QWindow>
 #include <QImage>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -112,6 +116,37 @@ QImage grab(HWND hwnd) {
   return w->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// The whole top-level window as the screen shows it, with the frame and caption the window
+// manager draws: a display with a window manager is needed (under Xvfb, say). Waits until the
+// window is mapped, framed and painted; a null image when it never is.
+QImage grab_whole_window(HWND hwnd) {
+  QWidget* w = widget_of(hwnd);
+  if (!w) return {};
+  QWidget* top = w->window();
+  QScreen* screen = top->screen();
+  if (!screen) return {};
+  QElapsedTimer waited;
+  waited.start();
+  constexpr int kPatienceMs = 3000, kSettleMs = 150;
+  while (waited.elapsed() < kPatienceMs &&
+         !(top->isVisible() && top->windowHandle() && top->windowHandle()->isExposed() &&
+           top->frameGeometry() != top->geometry())) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(10);
+  }
+  if (top->frameGeometry() == top->geometry()) return {};  // no frame: no window manager
+  top->raise();
+  for (QElapsedTimer settle; !settle.isValid() || settle.elapsed() < kSettleMs;) {
+    if (!settle.isValid()) settle.start();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(10);
+  }
+  const QRect frame = top->frameGeometry();
+  return screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
 void send_click(QWidget* w, QPoint at, bool twice) {
   const QPointF local(at), global(w->mapToGlobal(at));
   QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
@@ -136,9 +171,12 @@ extern "C" {
 
 __attribute__((visibility("default"))) win::Backend* ulmex_create_qt_backend() { return new qt::QtBackend; }
 
-// Saves a picture of a window's widget (PNG); false when the window has no widget.
+// Saves a picture of a window's widget (PNG); false when the window has no widget. On a
+// display with a window manager the picture is of the whole top-level window, frame and
+// caption included (false when the window manager never frames it).
 __attribute__((visibility("default"))) bool ulmex_qt_save_screenshot(HWND hwnd, const char* path) {
-  const QImage img = qt::grab(hwnd);
+  const bool on_display = QGuiApplication::platformName() == QLatin1String("xcb");
+  const QImage img = on_display ? qt::grab_whole_window(hwnd) : qt::grab(hwnd);
   return !img.isNull() && img.save(QString::fromLocal8Bit(path));
 }
 
@@ -234,11 +272,11 @@ __attribute__((visibility("default"))) bool ulmex_qt_click_item(HWND hwnd, int i
 // A key pressed on the widget that has Qt's keyboard focus (else the layer's focus window's).
 __attribute__((visibility("default"))) bool ulmex_qt_key(int qt_key, int modifiers, const char* utf8_text) {
   qt::Presenter::instance().sync();
-  QWidget* w = QApplication::focusWidget();
-  if (!w) {
-    qt::View* v = qt::Presenter::instance().view(GetFocus());
-    w = v ? (v->focus_widget ? v->focus_widget.data() : v->widget.data()) : nullptr;
-  }
+  // The widget of the layer's focus window: on a display, the window manager activates a new
+  // window a little later than the layer does, and Qt's focus follows it only then.
+  qt::View* v = qt::Presenter::instance().view(GetFocus());
+  QWidget* w = v ? (v->focus_widget ? v->focus_widget.data() : v->widget.data()) : nullptr;
+  if (!w) w = QApplication::focusWidget();
   if (!w) return false;
   const QString text = QString::fromUtf8(utf8_text ? utf8_text : "");
   QKeyEvent press(QEvent::KeyPress, qt_key, Qt::KeyboardModifiers(modifiers), text);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -60,8 +61,20 @@ inline std::string unfit_texts(platform::HWND h) {
   return report;
 }
 
-// Directory of screenshots in the build tree (BUILD/screenshots beside BUILD/bin).
+// The Qt platform the tests' child processes run on: offscreen, unless ULMEX_TEST_QPA names
+// another (the whole-window screenshots run them on "xcb" under Xvfb).
+inline std::string child_platform() {
+  const char* p = std::getenv("ULMEX_TEST_QPA");
+  return p && *p ? p : "offscreen";
+}
+
+// Directory of screenshots: ULMEX_SCREENSHOT_DIR, else the build tree's (BUILD/screenshots
+// beside BUILD/bin).
 inline std::string screenshot_dir() {
+  if (const char* dir = std::getenv("ULMEX_SCREENSHOT_DIR"); dir && *dir) {
+    std::filesystem::create_directories(dir);
+    return dir;
+  }
   char buf[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
   std::filesystem::path exe(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0));

@@ -234,7 +234,7 @@ ChildRun RunChild(const std::string& ui, const std::string& out) {
       env_strings.push_back(*e);
   env_strings.push_back("ULMEX_UI=" + ui);
   env_strings.push_back("ULMEX_SCRIPT_OUT=" + out);
-  env_strings.push_back("QT_QPA_PLATFORM=offscreen");
+  env_strings.push_back("QT_QPA_PLATFORM=" + qt_test::child_platform());
   std::vector<char*> env;
   for (auto& s : env_strings) env.push_back(s.data());
   env.push_back(nullptr);

@@ -63,7 +63,7 @@ TEST_F(NotifierTest, QtChildShowsTheWindows) {
 
 TEST(NotifierOnQt, MainWindowAndOptionsDialog) {
   fixtures::ChildProcess child({"--gtest_filter=NotifierTest.QtChildShowsTheWindows"},
-                               {{kRole, "1"}, {"VANTREL_TEST_UI", "qt"}, {"QT_QPA_PLATFORM", "offscreen"}});
+                               {{kRole, "1"}, {"VANTREL_TEST_UI", "qt"}, {"QT_QPA_PLATFORM", qt_test::child_platform()}});
   std::vector<std::string> said;
   for (std::string line = child.ReadLine(); !line.empty() && line != "done"; line = child.ReadLine()) said.push_back(line);
   EXPECT_EQ(child.Wait(), 0);
