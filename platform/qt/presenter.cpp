@@ -130,6 +130,18 @@ void scale_of(HWND h, double& sx, double& sy) {
 
 int scaled(int v, double s) { return static_cast<int>(std::lround(v * s)); }
 
+// The window manager's decorations as the window's style asks for them: a caption only with
+// WS_CAPTION (the input box draws its own), its buttons by WS_SYSMENU and the boxes.
+Qt::WindowFlags frame_flags(HWND h) {
+  const DWORD style = style_of(h);
+  Qt::WindowFlags f = (is_dialog(h) ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint;
+  if ((style & WS_CAPTION) == WS_CAPTION) f |= Qt::WindowTitleHint;
+  if (style & WS_SYSMENU) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (style & WS_MINIMIZEBOX) f |= Qt::WindowMinimizeButtonHint;
+  if (style & WS_MAXIMIZEBOX) f |= Qt::WindowMaximizeButtonHint;
+  return f;
+}
+
 }  // namespace
 
 QRect client_geometry(HWND top, double sx, double sy) {
@@ -269,13 +281,14 @@ void Presenter::create_widget(View& v) {
   switch (v.kind) {
     case ViewKind::Frame: {
       auto* w = new CanvasWidget(h, nullptr);
-      w->setWindowFlags(is_dialog(h) ? Qt::Dialog : Qt::Window);
+      w->setWindowFlags(frame_flags(h));
       if (is_dialog(h)) w->setFont(dialog_font());
       v.widget = w;
       break;
     }
     case ViewKind::MessageBox: {
       auto* box = new QMessageBox();
+      box->setWindowFlags(frame_flags(h));
       box->setFont(dialog_font());
       box->setTextFormat(Qt::PlainText);
       v.widget = box;

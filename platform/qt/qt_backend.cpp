@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -118,29 +119,31 @@ QImage grab(HWND hwnd) {
 
 // The whole top-level window as the screen shows it, with the frame and caption the window
 // manager draws: a display with a window manager is needed (under Xvfb, say). Waits until the
-// window is mapped, framed and painted; a null image when it never is.
+// window is shown and painted, and framed when it has a caption; a null image when it never is.
 QImage grab_whole_window(HWND hwnd) {
   QWidget* w = widget_of(hwnd);
   if (!w) return {};
   QWidget* top = w->window();
   QScreen* screen = top->screen();
   if (!screen) return {};
-  QElapsedTimer waited;
-  waited.start();
+  const bool captioned = top->windowFlags() & Qt::WindowTitleHint;
+  auto ready = [&] {
+    return top->isVisible() && top->windowHandle() && top->windowHandle()->isExposed() &&
+           (!captioned || top->frameGeometry() != top->geometry());
+  };
+  auto run_events = [](QElapsedTimer& t, int ms, const std::function<bool()>& done) {
+    t.start();
+    while (t.elapsed() < ms && !done()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      QThread::msleep(10);
+    }
+  };
   constexpr int kPatienceMs = 3000, kSettleMs = 150;
-  while (waited.elapsed() < kPatienceMs &&
-         !(top->isVisible() && top->windowHandle() && top->windowHandle()->isExposed() &&
-           top->frameGeometry() != top->geometry())) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(10);
-  }
-  if (top->frameGeometry() == top->geometry()) return {};  // no frame: no window manager
+  QElapsedTimer timer;
+  run_events(timer, kPatienceMs, ready);
+  if (!ready()) return {};
   top->raise();
-  for (QElapsedTimer settle; !settle.isValid() || settle.elapsed() < kSettleMs;) {
-    if (!settle.isValid()) settle.start();
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(10);
-  }
+  run_events(timer, kSettleMs, [] { return false; });  // the frame and the widgets painted
   const QRect frame = top->frameGeometry();
   return screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
       .toImage()
