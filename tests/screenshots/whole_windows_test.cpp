@@ -1,7 +1,7 @@
 // Screenshots of whole windows, frame and caption included, as a desktop shows them: an X
 // server (Xvfb) with a small window manager (openbox) is started, and the Qt tests' own
 // scripts of the library's windows (debug window, message box 7500, confirmation 7205, input
-// box, address dialogs) and of the notifier's (main window, options) run on it at scale 1 and
+// box, address dialogs 7200 to 7204) and of the notifier's (main window, options) run on it at scale 1 and
 // 2, saving into BUILD/screenshots/whole/scale1 and scale2. Skipped where Xvfb or openbox is
 // missing or no X server starts. scripts/screenshots.sh runs this program.
 #include <gtest/gtest.h>
@@ -117,7 +117,8 @@ const Script kScripts[] = {
     {"ulmex_qt_tests", "LibraryWindows.SameOnBothBackends",
      {"debug_window.png", "library_message_box.png", "confirm_dialog.png", "input_box.png"}},
     {"ulmex_qt_tests", "AddressDialogsOnScreen.SameOnBothBackends",
-     {"address_7200_selection.png", "address_7201_addressee.png", "address_7201_gateway.png"}},
+     {"address_7200_selection.png", "address_7201_addressee.png", "address_7201_gateway.png",
+      "address_7202_external.png", "address_7203_group.png", "address_7204_kind.png"}},
     {"vantrel_qt_tests", "NotifierOnQt.MainWindowAndOptionsDialog", {"vantrel_main.png", "vantrel_options.png"}},
 };
 
