@@ -25,7 +25,7 @@ Pen pen_of(const DeviceContext& dc) {
 bool brush_of(const DeviceContext& dc, COLORREF& out) { return brush_colour(dc.now.brush, out); }
 
 void draw_text_line(DeviceContext& dc, int x, int y, std::string_view text) {
-  const LOGFONT font = font_of_context(dc.now.font);
+  const HGDIOBJ font = dc.now.font;
   RECT box{x, y, x + text_width(font, text), y + line_metrics(font).height};
   bool opaque = dc.now.bk_mode == OPAQUE;
   if (opaque)
@@ -72,7 +72,7 @@ std::vector<std::string> split_lines(std::string_view s) {
 }
 
 // Breaks a line at blanks so that each piece fits `width` pixels where a word allows.
-void wrap(const LOGFONT& font, const std::string& line, int width, std::vector<std::string>& out) {
+void wrap(HGDIOBJ font, const std::string& line, int width, std::vector<std::string>& out) {
   auto fits = [&](size_t start, size_t end) {
     return text_width(font, std::string_view(line).substr(start, end - start)) <= width;
   };
@@ -148,7 +148,7 @@ int DrawText(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format) {
   }
   auto l = lock();
   DeviceContext* dc = context(hdc);
-  const LOGFONT font = font_of_context(dc ? dc->now.font : 0);
+  const HGDIOBJ font = dc ? dc->now.font : 0;
   const int line_height = line_metrics(font).height;
   int width = rect->right - rect->left;
   std::vector<std::string> lines;
@@ -189,7 +189,7 @@ BOOL GetTextExtentPoint(HDC hdc, LPCSTR text, int count, SIZE* size) {
   auto l = lock();
   DeviceContext* dc = context(hdc);
   if (!dc) return FALSE;
-  const LOGFONT font = font_of_context(dc->now.font);
+  const HGDIOBJ font = dc->now.font;
   size->cx = text && count > 0 ? text_width(font, std::string_view(text, static_cast<size_t>(count))) : 0;
   size->cy = line_metrics(font).height;
   return TRUE;
@@ -207,7 +207,7 @@ BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* tm) {
   DeviceContext* dc = context(hdc);
   if (!dc) return FALSE;
   *tm = TEXTMETRIC{};
-  const LineMetrics line = line_metrics(font_of_context(dc->now.font));
+  const LineMetrics line = line_metrics(dc->now.font);
   tm->tmHeight = line.height;
   tm->tmAscent = line.ascent;
   tm->tmDescent = line.height - line.ascent;

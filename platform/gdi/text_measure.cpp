@@ -11,10 +11,6 @@ namespace {
 
 std::atomic<const TextMeasure*> g_measure{nullptr};
 
-}  // namespace
-
-void set_text_measure(const TextMeasure* measure) { g_measure.store(measure); }
-
 LOGFONT font_of_context(HGDIOBJ font) {
   if (const Object* o = object(font); o && o->kind == Kind::Font) return o->font;
   LOGFONT system{};
@@ -24,13 +20,17 @@ LOGFONT font_of_context(HGDIOBJ font) {
   return system;
 }
 
-int text_width(const LOGFONT& font, std::string_view text) {
-  if (const TextMeasure* m = g_measure.load()) return m->width(font, text);
+}  // namespace
+
+void set_text_measure(const TextMeasure* measure) { g_measure.store(measure); }
+
+int text_width(HGDIOBJ font, std::string_view text) {
+  if (const TextMeasure* m = g_measure.load()) return m->width(font_of_context(font), text);
   return static_cast<int>(text.size()) * kCharWidth;
 }
 
-LineMetrics line_metrics(const LOGFONT& font) {
-  if (const TextMeasure* m = g_measure.load()) return m->line(font);
+LineMetrics line_metrics(HGDIOBJ font) {
+  if (const TextMeasure* m = g_measure.load()) return m->line(font_of_context(font));
   return LineMetrics{kLineHeight, kLineHeight - 1, kCharWidth, kCharWidth};
 }
 

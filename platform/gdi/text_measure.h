@@ -32,11 +32,11 @@ class TextMeasure {
 // its use; it is called from any thread, with the drawing layer's lock held.
 PLATFORM_EXPORT void set_text_measure(const TextMeasure* measure);
 
-// The font a context draws with (its selected font, else the system font) and the metrics of
-// text in it. Called with the drawing layer's lock held.
-LOGFONT font_of_context(HGDIOBJ font);
-int text_width(const LOGFONT& font, std::string_view text);
-LineMetrics line_metrics(const LOGFONT& font);
+// Metrics of text in a context's font (its selected font, else the system font). The font is
+// looked up only when a measure is installed: the fixed cell needs none. Called with the
+// drawing layer's lock held.
+int text_width(HGDIOBJ font, std::string_view text);
+LineMetrics line_metrics(HGDIOBJ font);
 
 }  // namespace platform::gdi
 
