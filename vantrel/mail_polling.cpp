@@ -15,6 +15,7 @@
 #include "vantrel/notifier_state.h"
 #include "vantrel/poll_report.h"
 #include "vantrel/resources/vantrel_resources.h"
+#include "vantrel/send_letter.h"
 #include "vantrel/settings.h"
 
 using namespace platform;
@@ -154,9 +155,10 @@ void OnPollTimer() {
   const NotifierState& state = Notifier();
   ++poll.ticks;
   // A message box of the library (or an alert) runs a modal loop that goes on dispatching
-  // this timer: the poll under way finishes before another one starts.
+  // this timer: the poll under way finishes before another one starts. So does a letter being
+  // sent, which holds the library bound (a poll's release would unload it under the send).
   static bool polling = false;
-  if (polling || poll.ticks <= 6 * TheSettings().timer_tick) return;
+  if (polling || SendingLetter() || poll.ticks <= 6 * TheSettings().timer_tick) return;
   poll.ticks = 0;
   polling = true;
   struct Done {

@@ -8,9 +8,13 @@
 namespace vantrel {
 
 // Runs the dialog modally, owner the given window (the main panel). 1 when the letter was
-// accepted for sending, 0 when cancelled. Called for command 127 (F4) of the main window and
-// system command 128 of the panel.
+// accepted for sending (sent, or saved for later), 0 when cancelled. Called for command 127
+// (F4) of the main window and system command 128 of the panel.
 int RunSendLetterDialog(platform::HWND owner);
+
+// The dialog procedure.
+platform::BOOL SENDDLGPROC(platform::HWND dialog, platform::UINT message, platform::WPARAM wparam,
+                           platform::LPARAM lparam);
 
 }  // namespace vantrel
 

@@ -152,6 +152,7 @@ class Auditor {
     CheckStoredFiles();
     CheckActions();
     CheckTakenLetters();
+    CheckMarksFinished();
     CheckListings();
     for (const std::string& error : journal_.list_errors) r_.Add("ulmex list failed", Weight::kOther, error);
     for (const std::string& line : journal_.unreadable) r_.Add("a journal line cannot be read", Weight::kOther, line);
@@ -281,6 +282,10 @@ class Auditor {
         std::any_of(own.begin(), own.end(), [&](const BoxEntry* e) { return e->stamp == record.stamp; });
     if (done && !sent_item)
       r_.Add("the sender's box lacks the sent item of a letter sent with exit 0", Weight::kOther, send.token);
+    if (sent_item && own.size() < 1 + local_done)
+      r_.Add("the sender's box lacks a receipt", Weight::kOther,
+             send.token + ": " + std::to_string(own.size() - 1) + " receipts for " + std::to_string(local_done) +
+                 " recipients done");
     if (own.size() > 1 + local_done)
       r_.Add(
           "sent items or receipts lie in the sender's box more than once", Weight::kDuplicated,
@@ -316,14 +321,11 @@ class Auditor {
     std::map<std::string, const CentralRecord*> named;
     for (const CentralRecord& record : po_.central.records)
       for (const FileEntry& file : record.files) named.emplace(file.number, &record);
-    size_t cut_send_files = 0, unnamed = 0;
-    for (const SendAction& send : journal_.sends)
-      if (!send.status && !po_.by_token.count(send.token)) cut_send_files += send.files.size();
+    // A send killed between copying its files and writing its record leaves them behind
+    // only until the next send of its workstation.
     for (const std::string& number : po_.stored) {
       auto it = named.find(number);
       if (it == named.end()) {
-        // A send killed between copying its files and writing its record leaves them behind.
-        if (options_.kills && ++unnamed <= cut_send_files) continue;
         r_.Add("a stored file that no record names", Weight::kStranded, "m" + number + ".fil");
       } else if (it->second->kind != 11) {
         r_.Add("a stored file of a completed letter stays", Weight::kStranded,
@@ -340,6 +342,7 @@ class Auditor {
                                std::to_string(action.entry) + ")";
       if (!action.status) {
         ++r_.figures.actions_cut;
+        if (!receive) ++r_.figures.deletes_cut;
         continue;
       }
       if (*action.status != 0) {
@@ -472,6 +475,26 @@ class Auditor {
     }
   }
 
+  // A box entry received or deleted (status 7 or 6) whose recipient entry in MAIL.BOX is not:
+  // a mark cut off and never finished leaves its record waiting for ever.
+  void CheckMarksFinished() {
+    for (const StressWorkstation& ws : world_.workstations()) {
+      for (const BoxEntry& entry : po_.boxes.at(ws.box_name).entries) {
+        if (!entry.live() || entry.kind != kIncoming ||
+            (entry.status != kStateReceived && entry.status != kStateDeleted))
+          continue;
+        const CentralRecord* record = po_.central.At(entry.position);
+        if (record == nullptr) continue;
+        for (const RecipientEntry& to : record->recipients)
+          if (to.name == ws.box_name && to.host == StressWorld::kNode && to.state != kStateReceived &&
+              to.state != kStateDeleted)
+            r_.Add("a box entry is marked but its recipient entry in MAIL.BOX is not", Weight::kPendingComplete,
+                   FindToken(record->subject) + " in " + ws.box_name + ".BOX at " + std::to_string(entry.offset) +
+                       ": status " + std::to_string(entry.status) + ", state " + std::to_string(to.state));
+      }
+    }
+  }
+
   void CheckListings() {
     for (const auto& [user, shown] : options_.listed) {
       std::multiset<std::string> waiting, listed(shown.begin(), shown.end());
@@ -498,9 +521,6 @@ class Auditor {
       r_.Add("ulmex-po check printed no report", Weight::kOther, options_.check_json.substr(0, 200));
       return;
     }
-    std::set<std::string> named;
-    for (const CentralRecord& record : po_.central.records)
-      for (const FileEntry& file : record.files) named.insert(file.number);
     size_t torn = 0;
     for (const auto& problem : check["problems"]) {
       const std::string kind = problem.value("kind", ""), file = problem.value("file", ""),
@@ -509,13 +529,6 @@ class Auditor {
       if (options_.kills) {
         if (kind == "damaged-record" || (kind == "damaged-entry" && detail.find("partial entry") != std::string::npos))
           explained = ++torn <= options_.kill_count;
-        if (kind == "orphan-file") {
-          // The same bound as above: only files that no record names, from cut sends.
-          const std::string name = Upper(file);
-          const size_t m = name.rfind("\\M");
-          explained = m != std::string::npos && name.size() >= m + 8 && !named.count(name.substr(m + 2, 6)) &&
-                      r_.findings.count("a stored file that no record names") == 0;
-        }
       }
       ++r_.figures.check_problems;
       if (explained)
@@ -568,7 +581,7 @@ std::string AuditReport::FiguresText() const {
        << "); records in MAIL.BOX " << f.records << " (waiting " << f.records_pending << "); stored files packed "
        << f.packed_files << ", plain " << f.plain_files << "; received " << f.receives_done << " (failed "
        << f.receives_failed << "); deleted " << f.deletes_done << " (failed " << f.deletes_failed
-       << "); receives/deletes cut " << f.actions_cut << "; lists failed " << f.lists_failed << "; kills " << f.kills
+       << "); receives/deletes cut " << f.actions_cut << " (deletes " << f.deletes_cut << "); lists failed " << f.lists_failed << "; kills " << f.kills
        << " (workstation starts " << f.incarnations << "); ulmex-po check problems " << f.check_problems
        << " (explained by kills " << f.check_explained << ")\n"
        << "LOST " << f.lost << ", DUPLICATED " << f.duplicated << ", STRANDED stored files " << f.stranded

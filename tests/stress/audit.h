@@ -27,7 +27,7 @@ struct Finding {
 struct Figures {
   size_t sends = 0, sends_done = 0, sends_failed = 0, sends_cut = 0;
   size_t records = 0, records_pending = 0, packed_files = 0, plain_files = 0;
-  size_t receives_done = 0, receives_failed = 0, deletes_done = 0, deletes_failed = 0, actions_cut = 0;
+  size_t receives_done = 0, receives_failed = 0, deletes_done = 0, deletes_failed = 0, actions_cut = 0, deletes_cut = 0;
   size_t lists_failed = 0, kills = 0, incarnations = 0;
   size_t check_problems = 0, check_explained = 0;  // of ulmex-po check
   size_t lost = 0, duplicated = 0, stranded = 0, pending_complete = 0, other = 0;
@@ -46,8 +46,8 @@ struct AuditOptions {
   bool kills = false;  // processes were killed: operations cut short are judged as such
   size_t kill_count = 0;
   // What ulmex-po check --json printed. Its problems are judged against what the kills can
-  // explain: a record or box entry cut short by a killed append, stored files of sends cut
-  // before their record was written. Everything else goes into the report.
+  // explain: a record or box entry cut short by a killed append. Everything else goes into
+  // the report.
   std::string check_json;
   // Tokens of the letters that ulmex list showed each user (by the NAME of NAME.BOX) at the
   // end: every letter waiting in the box file, and no other.

@@ -201,7 +201,8 @@ TEST_F(AuditTest, EachTamperingIsNamed) {
        {"a letter sent with exit 0 is not in MAIL.BOX"}},
       {"the waiting letter's box entry says received",
        [&](const StressWorld&) { Poke(second_box, EntryOf(second, "W1-1-2") + 12, 7); },
-       {"a letter left a box without any receive or delete"}},
+       {"a letter left a box without any receive or delete",
+        "a box entry is marked but its recipient entry in MAIL.BOX is not"}},
       {"a failed receive, and yet the entry says received",
        [&](const StressWorld&) {
          const int64_t entry = EntryOf(second, "W1-1-2");
@@ -210,7 +211,14 @@ TEST_F(AuditTest, EachTamperingIsNamed) {
          journal.Line({"try", "receive", "W1-1-2", std::to_string(entry)});
          journal.Line({"done", "receive", "W1-1-2", "1", "ulmex: could not receive"});
        },
-       {"ulmex receive failed", "a failed receive or delete took the letter from the box"}},
+       {"ulmex receive failed", "a failed receive or delete took the letter from the box",
+        "a box entry is marked but its recipient entry in MAIL.BOX is not"}},
+      {"the receipt of the received letter missing",
+       [&](const StressWorld&) {
+         const fs::path first_box = mail / (world_->workstations()[0].box_name + ".BOX");
+         fs::resize_file(first_box, fs::file_size(first_box) - 13);
+       },
+       {"the sender's box lacks a receipt"}},
       {"the received letter back in the local box",
        [&](const StressWorld&) {
          const fs::path local = world_->workstations()[1].local_mail / "LOCAL.BOX";
@@ -307,7 +315,8 @@ TEST_F(AuditTest, KillsExplainATornTailButNotALostLetter) {
   std::set<std::string> failed;
   for (const auto& [check, finding] : report.findings) failed.insert(check);
   EXPECT_EQ(failed, (std::set<std::string>{"a waiting letter lost a stored file",
-                                           "a killed receive took a letter that the workstation does not hold"}))
+                                           "a killed receive took a letter that the workstation does not hold",
+                                           "a box entry is marked but its recipient entry in MAIL.BOX is not"}))
       << report.FindingsText();
 }
 

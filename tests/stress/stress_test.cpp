@@ -30,6 +30,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The incarnation that the tokens of the letters sent after a round carry.
+constexpr int kSettlingIncarnation = 999;
+
 int EnvNumber(const char* name, int fallback) {
   const char* value = std::getenv(name);
   return value && *value ? std::atoi(value) : fallback;
@@ -193,6 +196,11 @@ TEST_F(StressTest, KilledWorkstationsKeepEveryCompletedSendAndLogOnAgain) {
   const StressWorld world(workstations_);
   const RoundResult round = RunRound(world, seconds_, true, seed_);
   EXPECT_GT(round.kills, 0u);
+  // Each user goes on: the next send, receive or delete finishes what the kills cut off.
+  std::vector<std::string> addresses;
+  for (const StressWorkstation& ws : world.workstations()) addresses.push_back(ws.address);
+  for (const StressWorkstation& ws : world.workstations())
+    RunSettling({ws, addresses, kSettlingIncarnation, seed_, Clock::now(), false});
   const Journal journal = ReadJournals(world);
   std::printf("killed: %zu workstation processes with their ulmex, %zu ulmex programs alone\n", round.kills,
               journal.programs_killed);

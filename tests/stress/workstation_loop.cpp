@@ -64,6 +64,11 @@ class Workstation {
                 (static_cast<uint64_t>(settings.incarnation) << 40)),
         journal_(settings.workstation.journal) {}
 
+  void Settle() {
+    Send({s_.workstation.address});
+    ListAndTake();
+  }
+
   void Run() {
     journal_.Line({"start", s_.workstation.box_name, std::to_string(s_.incarnation)});
     while (std::chrono::steady_clock::now() < s_.deadline) {
@@ -77,9 +82,9 @@ class Workstation {
  private:
   // In a round with kills, now and then a command is killed after a short random time, at
   // whatever step it has reached (ToolResult::timed_out then tells).
-  std::chrono::milliseconds Limit(uint32_t one_in, uint32_t longest_ms) {
+  std::chrono::milliseconds Limit(uint32_t one_in, uint32_t longest_ms, uint32_t shortest_ms = 5) {
     if (!s_.kill_commands || random_() % one_in != 0) return kCommandLimit;
-    return std::chrono::milliseconds(5 + random_() % longest_ms);
+    return std::chrono::milliseconds(shortest_ms + random_() % longest_ms);
   }
 
   ToolResult Ulmex(const std::vector<std::string>& args, std::chrono::milliseconds limit = kCommandLimit) {
@@ -92,13 +97,18 @@ class Workstation {
   // The exit status; -1 for a program that did not exit, -2 for one killed after the limit.
   static std::string Status(const ToolResult& run) { return std::to_string(run.timed_out ? -2 : run.status); }
 
+
   void Send() {
-    const std::string token = "W" + std::to_string(s_.workstation.index + 1) + "-" + std::to_string(s_.incarnation) +
-                              "-" + std::to_string(++sequence_);
     std::vector<std::string> to = s_.addresses;
     std::shuffle(to.begin(), to.end(), random_);
     to.resize(1 + random_() % std::min<size_t>(3, to.size()));
     if (random_() % 10 < 4) to.push_back(StressWorld::kRemoteAddress);
+    Send(to);
+  }
+
+  void Send(const std::vector<std::string>& to) {
+    const std::string token = "W" + std::to_string(s_.workstation.index + 1) + "-" + std::to_string(s_.incarnation) +
+                              "-" + std::to_string(++sequence_);
 
     const fs::path dir = s_.workstation.outbox / token;
     fs::create_directories(dir);
@@ -148,7 +158,8 @@ class Workstation {
     const std::string token = FindToken(chosen.value("subject", ""));
     const std::string op = random_() % 10 < 7 ? "receive" : "delete";
     journal_.Line({"try", op, token, entry});
-    const auto limit = Limit(4, 400);
+    // A delete is over within a few milliseconds: it is cut early or never.
+    const auto limit = op == "receive" ? Limit(4, 400) : Limit(2, 6, 1);
     const ToolResult run = op == "receive"
                                ? Ulmex({"receive", "--entry", entry, "--into", s_.workstation.inbox.string()}, limit)
                                : Ulmex({"delete", "--entry", entry}, limit);
@@ -158,17 +169,21 @@ class Workstation {
     }
     std::vector<std::string> line = {"done", op, token, Status(run),
                                      OneField(run.status == 0 ? "" : ErrorSummary(run.err))};
-    if (op == "receive") AddReceivedFiles(run.out, line);
+    if (op == "receive") AddReceivedFiles(run.out, token, line);
     journal_.Line(line);
   }
 
-  // The "  NAME  PATH" lines of ulmex receive: each file is entered with its size and hash.
-  // The files stay: every later receive must find names of its own beside them.
-  static void AddReceivedFiles(const std::string& out, std::vector<std::string>& line) {
+  // The "  NAME  PATH" lines of ulmex receive under its "received" line of the letter: each
+  // file is entered with its size and hash. (A receive also hands over a letter that a
+  // receive cut off before had taken, under a "received" line of its own.) The files stay:
+  // every later receive must find names of its own beside them.
+  static void AddReceivedFiles(const std::string& out, const std::string& token, std::vector<std::string>& line) {
     size_t from = 0;
+    bool ours = false;
     for (size_t end; (end = out.find('\n', from)) != std::string::npos; from = end + 1) {
       const std::string text = out.substr(from, end - from);
-      if (text.rfind("  ", 0) != 0) continue;
+      if (text.rfind("received ", 0) == 0) ours = FindToken(text) == token;
+      if (!ours || text.rfind("  ", 0) != 0) continue;
       const size_t gap = text.find("  ", 2);
       if (gap == std::string::npos) continue;
       const std::string name = text.substr(2, gap - 2), path = text.substr(gap + 2);
@@ -203,5 +218,7 @@ std::string LetterTextFile(const std::string& token) {
 }
 
 void RunWorkstationLoop(const LoopSettings& settings) { Workstation(settings).Run(); }
+
+void RunSettling(const LoopSettings& settings) { Workstation(settings).Settle(); }
 
 }  // namespace stress

@@ -26,6 +26,11 @@ struct LoopSettings {
 // Runs in the forked workstation process; returns at the deadline.
 void RunWorkstationLoop(const LoopSettings& settings);
 
+// After a round with kills, what the user of a workstation does next: one letter to the
+// workstation's own user and one receive or delete of a letter of its box, uncut. The next
+// send, receive and delete finish what the programs killed on the workstation left undone.
+void RunSettling(const LoopSettings& settings);
+
 // The token a letter carries in its subject and text ("W3-1-17"), found in a text; "" when none.
 std::string FindToken(const std::string& text);
 

@@ -50,7 +50,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos_file_identity.h"
+#include "platform/file_identity.h"
 #include "ulmex/addressbook/address_dictionary.h"
 #include "ulmex/addressbook/dictionary_image.h"
 

@@ -38,15 +38,19 @@ bool PlausiblePosition(const ListedEntry& listed) {
 }  // namespace
 
 int32_t AppendBoxEntry(const std::string& path, const UserBox& entry, bool create) {
+  return AppendBoxEntry(path, entry, create, {});
+}
+
+int32_t AppendBoxEntry(const std::string& path, const UserBox& entry, bool create, const BeforeBoxWrite& before) {
   if (path.empty()) return -1;
   if (create) CreateIfMissing(path);
   ulmex::TFOstream out(path.c_str(), ulmex::TFOstream::kUpdate, kAppendBufferSize, SH_DENYWR);
-  const int32_t at = out.state() == ulmex::kStreamGood ? AppendBoxEntry(out, entry) : -1;
+  const int32_t at = out.state() == ulmex::kStreamGood ? AppendBoxEntry(out, entry, before) : -1;
   if (at < 0) ADDOEMDEBFSTR("    Entry not appended to %s", path.c_str());
   return at;
 }
 
-int32_t AppendBoxEntry(ulmex::TFOstream& box, const UserBox& entry) {
+int32_t AppendBoxEntry(ulmex::TFOstream& box, const UserBox& entry, const BeforeBoxWrite& before) {
   box.Seek(0, SEEK_END);
   int32_t at = box.Tell();
   if (at < 0) return -1;
@@ -58,6 +62,7 @@ int32_t AppendBoxEntry(ulmex::TFOstream& box, const UserBox& entry) {
     for (int32_t i = kBoxEntryMarkerOffset + 1; i < static_cast<int32_t>(kBoxEntrySize); ++i) box.WriteByte(0);
     at = torn_start + static_cast<int32_t>(kBoxEntrySize);
   }
+  if (before && !before(at)) return -1;
   WriteBoxEntry(box, entry);
   return box.Flush() == ulmex::kStreamGood ? at : -1;
 }
@@ -68,6 +73,17 @@ ListedEntry IncomingEntry(int32_t entry_position, int32_t central_position) {
 
 ListedEntry SentItemEntry(int32_t entry_position, int32_t central_position) {
   return {entry_position, central_position, kEntrySentItem, kSentItemLowest, kSentItemHighest};
+}
+
+std::optional<UserBox> ReadBoxEntryAt(const std::string& box_path, int32_t position) {
+  if (box_path.empty() || position < 0) return std::nullopt;
+  ulmex::TFIstream in(box_path.c_str(), kCheckBufferSize, SH_DENYNONE);
+  if (in.state() != ulmex::kStreamGood) return std::nullopt;
+  in.Seek(position, SEEK_SET);
+  UserBox entry;
+  ReadBoxEntry(in, entry);
+  if (in.state() != ulmex::kStreamGood) return std::nullopt;
+  return entry;
 }
 
 std::optional<UserBox> ReadListedEntry(const std::string& box_path, const ListedEntry& listed) {
@@ -81,7 +97,8 @@ std::optional<UserBox> ReadListedEntry(const std::string& box_path, const Listed
   return entry;
 }
 
-bool SetListedEntryStatus(const std::string& box_path, const ListedEntry& listed, uint8_t status) {
+bool SetListedEntryStatus(const std::string& box_path, const ListedEntry& listed, uint8_t status,
+                          const BeforeBoxWrite& before) {
   if (box_path.empty() || !PlausiblePosition(listed)) return false;
   ulmex::DosFilePtr box(ulmex::OpenRetry(box_path.c_str(), "r+b", SH_DENYWR));
   if (!box) return false;
@@ -92,7 +109,7 @@ bool SetListedEntryStatus(const std::string& box_path, const ListedEntry& listed
   BufferReader reader(bytes, sizeof bytes);
   UserBox entry;
   DecodeBoxEntry(reader, entry);
-  if (!AsListed(entry, listed)) return false;
+  if (!AsListed(entry, listed) || (before && !before(listed.entry_position))) return false;
   if (platform::fseek(box.get(), listed.entry_position + kBoxEntryStatusOffset, SEEK_SET) != 0 ||
       platform::fputc(status, box.get()) == EOF)
     return false;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -22,9 +23,20 @@ namespace envelopes {
 // was not written (the open ran out of retries, or the write failed).
 int32_t AppendBoxEntry(const std::string& path, const UserBox& entry, bool create);
 
+// Called, with the box held, with the position the entry is about to be written at; false
+// keeps the entry from being written.
+using BeforeBoxWrite = std::function<bool(int32_t position)>;
+
+// The same with a say before the write: a caller that keeps a note of its work notes the
+// position, so that after a crash it can tell whether the entry was written.
+int32_t AppendBoxEntry(const std::string& path, const UserBox& entry, bool create, const BeforeBoxWrite& before);
+
 // The same on a box already held open for update by the caller: writes the entry at the end
 // (after completing a torn tail) and returns its position, or -1 when the write failed.
-int32_t AppendBoxEntry(ulmex::TFOstream& box, const UserBox& entry);
+int32_t AppendBoxEntry(ulmex::TFOstream& box, const UserBox& entry, const BeforeBoxWrite& before = {});
+
+// The entry at the position of a box; nothing when the box cannot be read there.
+std::optional<UserBox> ReadBoxEntryAt(const std::string& box_path, int32_t position);
 
 // An entry as a listing handed it out: where it stands, where its central record stands,
 // and which kind and statuses the operation on it accepts.
@@ -46,7 +58,9 @@ std::optional<UserBox> ReadListedEntry(const std::string& box_path, const Listed
 
 // Writes the status into the listed entry, with the box held against other writers and the
 // entry read again under that hold. False, with nothing written, when the entry is no longer
-// as listed or the box cannot be opened or written.
-bool SetListedEntryStatus(const std::string& box_path, const ListedEntry& listed, uint8_t status);
+// as listed, the box cannot be opened or written, or `before` (told the entry's position
+// once the check passed) says no.
+bool SetListedEntryStatus(const std::string& box_path, const ListedEntry& listed, uint8_t status,
+                          const BeforeBoxWrite& before = {});
 
 }  // namespace envelopes

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "ulmex/core/time_stamp.h"
@@ -28,18 +29,23 @@ struct StoredFileCounter {
 // written back there. Without FILES.REC it still counts, from `current`.
 int32_t NextFileCounterIn(const std::string& mail_dir, StoredFileCounter& counter, int32_t current);
 
+// Told the path of each stored file the moment it has been created, before anything else
+// happens: a caller that must not leave it behind when it dies notes it there.
+using CreatedFileNotice = std::function<void(const std::string& path)>;
+
 // Creates a new empty stored file `mail_dir`\MAILFIL\mNNNNNN.fil and returns its path, or
 // an empty string after 21 failed creations. `wait_for_peers` keeps the file visible for
 // 200 ms before it is handed out (post-office directory). `number` (7 bytes, may be null)
 // receives the six digits ("999999" on failure).
 std::string NewStoredFileNameIn(const std::string& mail_dir, StoredFileCounter& counter, bool wait_for_peers,
-                                char* number);
+                                char* number, const CreatedFileNotice& created = {});
 
 // The forms the library uses: local flag 1 for the local mail directory, 0 for the
 // post-office directory.
 ulmex::TimeStamp* NewEnvelopeStamp(ulmex::TimeStamp* destination, int local);
 int32_t NextFileCounter(int32_t current, int local);
 // Copies the path into destination (size bytes) and returns it, or null.
-char* NewStoredFileName(char* destination, size_t size, int local, char* number);
+char* NewStoredFileName(char* destination, size_t size, int local, char* number,
+                        const CreatedFileNotice& created = {});
 
 }  // namespace envelopes

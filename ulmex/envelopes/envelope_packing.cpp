@@ -14,6 +14,7 @@
 #include "ulmex/envelopes/envelope_conversion.h"
 #include "ulmex/envelopes/envelope_counters.h"
 #include "ulmex/envelopes/envelope_names.h"
+#include "ulmex/envelopes/scratch_directories.h"
 #include "ulmex/ulmex.h"
 
 namespace envelopes {
@@ -66,29 +67,25 @@ bool Pack(ArchiverModule& archiver, const std::string& archive, const std::strin
 
 // The archive holds the file under its own name, and receiving asks for it by the name its
 // file entry keeps (8 + 3 capitals). A file named otherwise is packed from a scratch
-// directory of its own, under the entry's name: a copy of a file to send, or the stored
-// copy itself, moved there and back.
+// directory of its own (scratch_directories.h), under the entry's name: a copy of a file to
+// send, or the stored copy itself, moved there and back.
 class EntryNamedSource {
  public:
   explicit EntryNamedSource(const char* name) : entry_(RecordFileName(name)) {}
-  ~EntryNamedSource() {
-    if (scratch_) platform::rmdir(scratch_->c_str());
-  }
-  EntryNamedSource(const EntryNamedSource&) = delete;
-  EntryNamedSource& operator=(const EntryNamedSource&) = delete;
 
   const std::string& entry() const { return entry_; }
   // Path of the file under the entry's name in a new scratch directory; empty when none
   // could be made.
   std::string Place(const std::string& file_dir) {
     if (entry_.empty() || !IsPlainName(entry_)) return {};
-    scratch_ = ulmex::UniqueDirectory(file_dir.c_str(), "P??????.TMP");
-    return scratch_ ? ulmex::JoinPath(*scratch_, entry_) : std::string();
+    scratch_.emplace(file_dir, kPackingScratch);
+    const std::string* dir = scratch_->Directory();
+    return dir != nullptr ? ulmex::JoinPath(*dir, entry_) : std::string();
   }
 
  private:
   std::string entry_;
-  std::optional<std::string> scratch_;
+  std::optional<ScratchDirectory> scratch_;
 };
 
 enum class Packed { kYes, kNo, kSourceUnreadable };
@@ -147,6 +144,8 @@ int PackEnvelope(EMENVELOPE& envelope) {
   ADDDEBSTR("==> PackEnvelope( )");
   const ulmex::MailSettings& settings = ulmex::TheMailSettings();
   const std::string file_dir = settings.local_file_dir.value_or(std::string());
+  // Scratch directories of sends that died while packing.
+  if (!file_dir.empty()) RemoveAbandonedScratch(file_dir, kPackingScratch);
   ArchiverModule archiver;
   uint32_t total = 0;
   const int count = envelope.files != nullptr ? envelope.files->count : 0;

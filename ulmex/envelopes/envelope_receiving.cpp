@@ -277,12 +277,20 @@ uint16_t LANReceiveEnvelope(uint16_t session, EMENVELOPE* copy) {
   // The post office is marked under its lock, where the entry is checked once more: another
   // program of the workstation may have received or deleted the letter meanwhile. Then this
   // receive takes back what it made, and the letter counts as received once.
-  if (!broadcast && !MarkReceivedInPostOffice(box_path, listed, record)) {
-    Log("    Конверт уже получен или удален");
+  const MarkResult marked = broadcast ? MarkResult::kDone : MarkReceivedInPostOffice(listed, record);
+  if (marked != MarkResult::kDone) {
     if (delivered)
       for (const std::string& file : *delivered) platform::remove(file.c_str());
-    DropReceivedLocalCopy(copy->entryPosition, fetched);
-    journal.Finish();
+    if (marked == MarkResult::kRefused) {
+      Log("    Конверт уже получен или удален");
+      DropReceivedLocalCopy(copy->entryPosition, fetched);
+      journal.Finish();
+    } else {
+      // The box records it as received, MAIL.BOX does not yet: the next receive finishes
+      // the mark and delivers the local copy.
+      Log("    Почтовый ящик недоступен");
+      journal.Leave();
+    }
     envelope_records::FreeEnvelope(copy);
     ADDDEBFSTR("<== End LANReceiveEnvelope( ) Res=%u", 1u);
     return 1;
@@ -337,8 +345,10 @@ extern "C" uint16_t WINAPI EMLReceiveEnvelope(uint16_t session, const EMENVELOPE
     Log("    Res => Error");
     return 1;
   }
-  // A local envelope that finishing a cut-off receive has just taken out of the local box
-  // was received by it.
+  // Marks in the post office and receives that were cut off are finished first. A local
+  // envelope that finishing a cut-off receive has just taken out of the local box was
+  // received by it.
+  if (connected) envelopes::FinishCutOffMarks();
   const std::vector<int32_t> finished = envelopes::FinishCutOffReceives(session);
   if (!post_office && std::find(finished.begin(), finished.end(), envelope->entryPosition) != finished.end()) {
     Log("    Res => Ok");

@@ -14,7 +14,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "common/cyrillic.h"
 #include "common/envelope_records.h"
 #include "platform/codepage.h"
 #include "platform/dos_files.h"
@@ -34,6 +37,7 @@
 #include "ulmex/envelopes/envelope_packing.h"
 #include "ulmex/envelopes/mailbox_streams.h"
 #include "ulmex/envelopes/post_office_marks.h"
+#include "ulmex/envelopes/send_recovery.h"
 #include "ulmex/envelopes/shared_box_updates.h"
 #include "ulmex/ulmex.h"
 
@@ -66,9 +70,10 @@ std::string PostOfficePath(const std::string& name) {
 
 std::string Text(const char* field, size_t width) { return TrimmedField(field, width); }
 
-// Copies each file's local stored copy into the post office under a new number. On failure
-// the copies made so far are deleted again and false comes back.
-bool CopyFilesIntoPostOffice(MailBox& record) {
+// Copies each file's local stored copy into the post office under a new number, each
+// noted as soon as it exists. On failure the copies made so far are deleted again and false
+// comes back.
+bool CopyFilesIntoPostOffice(MailBox& record, SendNote& note) {
   const ulmex::MailSettings& settings = ulmex::TheMailSettings();
   const std::string local_dir = settings.local_mail_dir.value_or(std::string());
   const std::string office_dir = settings.post_office_dir.value_or(std::string());
@@ -79,7 +84,8 @@ bool CopyFilesIntoPostOffice(MailBox& record) {
     char number[kFileNumberLength + 1];
     bool named = false;
     for (int attempt = 0; attempt < kNamingAttempts && !named; ++attempt)
-      named = NewStoredFileName(path, sizeof path, 0, number) != nullptr;
+      named = NewStoredFileName(path, sizeof path, 0, number,
+                                [&note](const std::string& made) { note.FileMade(made); }) != nullptr;
     if (!named) {
       ok = false;
       break;
@@ -298,6 +304,7 @@ uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
     Log("    Локальный почтовый ящик недоступен");
     return 1;
   }
+  RemoveFilesOfCutOffSends();
   const SendingClaim claim(copy);
   if (copy.entryPosition >= 0 && !claim.held()) {
     Log("    Конверт посылает другая программа");
@@ -318,7 +325,15 @@ uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
   MailBox record = EnvelopeToMailBox(copy);
   UserBox incoming = EnvelopeToUserBox(copy, kEntryIncoming);
   UserBox sent_item = EnvelopeToUserBox(copy, kEntrySentItem);
-  if (!CopyFilesIntoPostOffice(record)) {
+  // The files put into the post office are noted until the record names them: a send cut
+  // off before that has them removed by the next one.
+  SendNote note;
+  if (!note.Begin()) {
+    Log("    Ошибка записи в локальный почтовый ящик");
+    return 1;
+  }
+  if (!CopyFilesIntoPostOffice(record, note)) {
+    note.Finish();
     ShowMessage(kExclamationOk, platform::cp1251_literal("Конверт не послан"), "%s",
                 platform::cp1251_literal("Ошибка копирования файлов при передаче конверта"));
     return 1;
@@ -332,15 +347,18 @@ uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
     if (central.state() == ulmex::kStreamGood) {
       record.position = central.Tell();
       record.kind = kRecordWritten;
+      note.AppendingRecordAt(record.position);
       WriteCentralRecord(central, record);
     }
     if (central.state() != ulmex::kStreamGood || central.Flush() != ulmex::kStreamGood) {
       // Nothing refers to the copied files: they go again, and the envelope waits locally.
       Log("    Ошибка записи в MAIL.BOX");
       DeleteStoredFiles(record);
+      note.Finish();
       return 1;
     }
   }
+  note.Finish();
   incoming.position = sent_item.position = record.position;
   incoming.status = EML_STATUS_DELIVERED;
   sent_item.status = EML_STATUS_SENT_ITEM;
@@ -351,11 +369,20 @@ uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
   const std::string& own_host = ulmex::TheMailSettings().host;
   NodesSent nodes_sent;
   std::vector<size_t> undelivered;
+  // A user named twice gets one entry: receiving or deleting it marks all the user's
+  // recipient entries. Each box is appended to once, and its outcome counts for all of them.
+  std::vector<std::pair<std::string, bool>> user_boxes;
+  auto append_once = [&](const std::string& box) {
+    for (const auto& [done, written] : user_boxes)
+      if (StrCmpDos(done.c_str(), box.c_str()) == 0) return written;
+    const bool written = AppendBoxEntry(box, incoming, false) >= 0;
+    user_boxes.emplace_back(box, written);
+    return written;
+  };
   for (size_t k = 0; k < record.recipients.size(); ++k) {
     if (!boxes[k]) continue;
     const std::string host = Text(record.recipients[k].host, kHostLength);
-    const bool written =
-        host == own_host ? AppendBoxEntry(*boxes[k], incoming, false) >= 0 : DeliverToNode(nodes_sent, host, incoming) > 0;
+    const bool written = host == own_host ? append_once(*boxes[k]) : DeliverToNode(nodes_sent, host, incoming) > 0;
     if (!written) {
       undelivered.push_back(k);
       record.recipients[k].state = EML_DELIVERY_NONE;

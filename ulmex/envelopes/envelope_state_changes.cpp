@@ -78,7 +78,8 @@ uint16_t DeleteInPostOffice(uint16_t session, EMENVELOPE& copy) {
   const ListedEntry listed = IncomingEntry(copy.entryPosition, copy.centralPosition);
   MailBox record;
   if (!ReadListedEntry(box_path, listed) || !ReadRecordAt(copy.centralPosition, record)) return 1;
-  if (!MarkDeletedInPostOffice(box_path, listed, record)) return 1;
+  // Marked in the box but not in MAIL.BOX: not done yet; the next receive or delete finishes it.
+  if (MarkDeletedInPostOffice(listed, record) != MarkResult::kDone) return 1;
   copy.status = EML_STATUS_DELETED;
 
   const platform::HWND window = SessionWindow(session);
@@ -112,6 +113,7 @@ extern "C" uint16_t WINAPI EMLCHStatEnvelope(uint16_t session, const EMENVELOPE*
     if (copy->boxKind != EML_BOX_USER && copy->boxKind != EML_BOX_SENT) {
       result = envelopes::DropLocalCopy(copy) == 1 ? 0 : 1;
     } else if (EMLGetConnectionType() == PO_TYPE_LAN) {
+      envelopes::FinishCutOffMarks();
       result = envelopes::DeleteInPostOffice(session, *copy);
     } else {
       Log("    Отсутствует связь с почтовым узлом");

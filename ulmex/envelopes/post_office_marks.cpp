@@ -1,6 +1,7 @@
 #include "ulmex/envelopes/post_office_marks.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/cyrillic.h"
@@ -11,6 +12,7 @@
 #include "ulmex/core/time_stamp.h"
 #include "ulmex/envelopes/central_record_codec.h"
 #include "ulmex/envelopes/shared_box_updates.h"
+#include "ulmex/envelopes/work_notes.h"
 #include "ulmex/ulmex.h"
 
 namespace envelopes {
@@ -100,18 +102,22 @@ class HeldRecords {
 
 bool Completed(uint8_t kind) { return kind == kRecordDone || kind == kRecordClosed; }
 
-int UserIndex(const MailBox& record) {
+// The user's own recipient entries: the user may be named more than once.
+std::vector<size_t> UserIndices(const MailBox& record) {
   const ulmex::MailSettings& settings = ulmex::TheMailSettings();
+  std::vector<size_t> indices;
   for (size_t k = 0; k < record.recipients.size(); ++k) {
     const AdressItem& recipient = record.recipients[k];
     const std::string name = TrimmedField(recipient.name, kSenderNameLength);
     const std::string host = TrimmedField(recipient.host, kHostLength);
     if (StrCmpWin(name.c_str(), settings.user_name.c_str()) == 0 &&
         StrCmpWin(host.c_str(), settings.host.c_str()) == 0)
-      return static_cast<int>(k);
+      indices.push_back(k);
   }
-  return -1;
+  return indices;
 }
+
+bool Final(uint8_t state) { return state == EML_DELIVERY_RECEIVED || state == EML_DELIVERY_DELETED; }
 
 void DeleteStoredFiles(const MailBox& record) {
   const std::string office_dir = ulmex::TheMailSettings().post_office_dir.value_or(std::string());
@@ -149,17 +155,19 @@ std::optional<RecipientMark> MarkRecipientOfRecord(MailBox& record, uint8_t stat
   MailBox fresh;
   if (!held.Read(record.position, fresh)) return std::nullopt;
   RecipientMark mark;
-  mark.index = UserIndex(fresh);
-  if (mark.index >= 0) {
-    AdressItem& recipient = fresh.recipients[static_cast<size_t>(mark.index)];
+  const std::vector<size_t> own = UserIndices(fresh);
+  if (!own.empty()) mark.index = static_cast<int>(own.front());
+  for (const size_t k : own) {
+    AdressItem& recipient = fresh.recipients[k];
+    if (Final(recipient.state)) continue;  // marked before: a mark made twice changes nothing
     recipient.stamp = stamp;
     recipient.state = state;
     uint8_t bytes[7];
     std::memcpy(bytes, stamp.data(), stamp.size());
     bytes[kRecipientStateOffset] = state;
-    held.Write(fresh.position + fresh.RecipientStampOffset(static_cast<size_t>(mark.index)), bytes, sizeof bytes);
-    if (!held.Flush()) return std::nullopt;
+    held.Write(fresh.position + fresh.RecipientStampOffset(k), bytes, sizeof bytes);
   }
+  if (!held.Flush()) return std::nullopt;
   if (doneKind != 0) mark.completed = CompleteIfDone(held, fresh, doneKind);
   if (!held.Close()) return std::nullopt;
   record = std::move(fresh);
@@ -192,28 +200,184 @@ bool CloseDoneRecord(int32_t position) {
   return held.Close();
 }
 
-bool MarkReceivedInPostOffice(const std::string& box_path, const ListedEntry& listed, MailBox& record) {
-  if (!SetListedEntryStatus(box_path, listed, EML_STATUS_RECEIVED)) {
-    ADDDEBSTR("    Box entry changed meanwhile: not marked");
+namespace {
+
+constexpr const char* kMarkNotePattern = "K??????.MRK";
+
+std::string UserBoxPath() { return PostOfficeFile((ulmex::TheMailSettings().user_name + ".BOX").c_str()); }
+
+std::string Hex(const RecordStamp& stamp) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02X%02X%02X%02X%02X%02X", stamp[0], stamp[1], stamp[2], stamp[3], stamp[4],
+                stamp[5]);
+  return text;
+}
+
+// What a mark is about: the status its box entry gets, and what follows from that.
+struct MarkKind {
+  uint8_t status;      // of the box entry
+  uint8_t state;       // of the user's recipient entries
+  uint8_t done_kind;   // of the record, once nobody waits for it
+  bool receive_time;   // the receipt tells the time of the mark (else the send time)
+};
+constexpr MarkKind kReceived{EML_STATUS_RECEIVED, EML_DELIVERY_RECEIVED, kRecordDone, true};
+constexpr MarkKind kDeleted{EML_STATUS_DELETED, EML_DELIVERY_DELETED, kRecordClosed, false};
+
+std::optional<MarkKind> KindOfStatus(long status) {
+  if (status == kReceived.status) return kReceived;
+  if (status == kDeleted.status) return kDeleted;
+  return std::nullopt;
+}
+
+// The receipt the mark gives the sender: stamped with the time of the mark when the user is
+// a recipient of a received record, else with the record's own stamp.
+std::optional<Receipt> ReceiptOfMark(const MarkKind& kind, const MailBox& record, const RecordStamp& stamp) {
+  const bool named = !UserIndices(record).empty();
+  return ReceiptFor(record, kind.receive_time && named ? stamp : record.stamp);
+}
+
+// Whether the sender's box holds the receipt at the position.
+bool ReceiptAt(const Receipt& receipt, int32_t position) {
+  const std::optional<UserBox> there = ReadBoxEntryAt(receipt.box, position);
+  return there && there->kind == receipt.entry.kind && there->position == receipt.entry.position &&
+         there->stamp == receipt.entry.stamp;
+}
+
+using NoteLine = std::function<bool(std::string_view key, std::string_view value)>;
+
+// The steps after the box entry: MAIL.BOX (unless recorded already), then the receipt
+// (unless appended already at `receipt_at`). False when a step could not be made.
+bool MarkRecordAndReceipt(const MarkKind& kind, MailBox& record, const RecordStamp& stamp, bool recorded,
+                          std::optional<int32_t> receipt_at, const NoteLine& note) {
+  if (!recorded) {
+    const bool completed_before = Completed(record.kind);
+    if (!MarkRecipientOfRecord(record, kind.state, stamp, kind.done_kind)) {
+      ADDDEBSTR("    MAIL.BOX not updated");
+      return false;
+    }
+    // A completion cut off before its stored files went: they go now.
+    if (completed_before && Completed(record.kind)) DeleteStoredFiles(record);
+    note("recorded", {});
+  }
+  const std::optional<Receipt> receipt = ReceiptOfMark(kind, record, stamp);
+  if (receipt && !(receipt_at && ReceiptAt(*receipt, *receipt_at)) &&
+      AppendBoxEntry(receipt->box, receipt->entry, false,
+                     [&note](int32_t at) { return note("receipt", std::to_string(at)); }) < 0) {
+    ADDDEBSTR("    Receipt not appended");
     return false;
   }
-  const RecordStamp now = Now();
-  const std::optional<RecipientMark> mark = MarkRecipientOfRecord(record, EML_DELIVERY_RECEIVED, now, kRecordDone);
-  if (!mark) ADDDEBSTR("    MAIL.BOX not updated");
-  // The receipt tells the receive time when the user is a recipient of the record.
-  if (mark ? mark->index >= 0 : UserIndex(record) >= 0) record.stamp = now;
-  AppendReceipt(record, record.stamp);
+  note("receipted", {});
   return true;
 }
 
-bool MarkDeletedInPostOffice(const std::string& box_path, const ListedEntry& listed, MailBox& record) {
-  if (!SetListedEntryStatus(box_path, listed, EML_STATUS_DELETED)) {
-    ADDDEBSTR("    Box entry changed meanwhile: not marked");
-    return false;
+MarkResult MarkInPostOffice(const MarkKind& kind, const ListedEntry& listed, MailBox& record) {
+  WorkNote note(kMarkNotePattern);
+  const RecordStamp now = Now();
+  char line[64];
+  std::snprintf(line, sizeof line, "%u %ld %ld %s", static_cast<unsigned>(kind.status),
+                static_cast<long>(listed.entry_position), static_cast<long>(listed.central_position), Hex(now).c_str());
+  if (!note.Begin() || !note.Note("mark", line)) {
+    ADDDEBSTR("    No note of the mark could be made");
+    return MarkResult::kRefused;
   }
-  if (!MarkRecipientOfRecord(record, EML_DELIVERY_DELETED, Now(), kRecordClosed)) ADDDEBSTR("    MAIL.BOX not updated");
-  AppendReceipt(record, record.stamp);  // the receipt's stamp starts from the send time
-  return true;
+  if (!SetListedEntryStatus(UserBoxPath(), listed, kind.status, [&note](int32_t) { return note.Note("status"); })) {
+    ADDDEBSTR("    Box entry changed meanwhile: not marked");
+    note.Finish();
+    return MarkResult::kRefused;
+  }
+  const NoteLine add = [&note](std::string_view key, std::string_view value) { return note.Note(key, value); };
+  if (!MarkRecordAndReceipt(kind, record, now, false, std::nullopt, add)) {
+    note.Leave();  // for the next receive or delete
+    return MarkResult::kPending;
+  }
+  note.Finish();
+  return MarkResult::kDone;
+}
+
+struct MarkNote {
+  std::optional<MarkKind> kind;
+  int32_t entry = -1, central = -1;
+  RecordStamp stamp{};
+  bool status = false, recorded = false, receipted = false;
+  std::optional<int32_t> receipt_at;
+};
+
+std::optional<long> Number(std::string_view text) {
+  const std::string copy(text);
+  char* end = nullptr;
+  const long value = std::strtol(copy.c_str(), &end, 10);
+  if (copy.empty() || end == nullptr || *end != '\0') return std::nullopt;
+  return value;
+}
+
+bool ParseMark(std::string_view value, MarkNote& note) {
+  long status = 0, entry = 0, central = 0;
+  char hex[13] = {};
+  const std::string copy(value);
+  if (std::sscanf(copy.c_str(), "%ld %ld %ld %12s", &status, &entry, &central, hex) != 4 ||
+      std::strlen(hex) != 12)
+    return false;
+  for (size_t i = 0; i < note.stamp.size(); ++i) {
+    const char pair[3] = {hex[2 * i], hex[2 * i + 1], '\0'};
+    char* end = nullptr;
+    note.stamp[i] = static_cast<uint8_t>(std::strtoul(pair, &end, 16));
+    if (end != pair + 2) return false;
+  }
+  note.kind = KindOfStatus(status);
+  note.entry = static_cast<int32_t>(entry);
+  note.central = static_cast<int32_t>(central);
+  return note.kind.has_value();
+}
+
+MarkNote ParseMarkNote(std::string_view text) {
+  MarkNote note;
+  ForEachNoteLine(text, [&note](std::string_view key, std::string_view value) {
+    if (key == "mark") {
+      if (!ParseMark(value, note)) note.kind.reset();
+    } else if (key == "status") {
+      note.status = true;
+    } else if (key == "recorded") {
+      note.recorded = true;
+    } else if (key == "receipt") {
+      if (const std::optional<long> at = Number(value)) note.receipt_at = static_cast<int32_t>(*at);
+    } else if (key == "receipted") {
+      note.receipted = true;
+    }
+  });
+  return note;
+}
+
+// True when nothing is left to do for the note.
+bool FinishMark(const AbandonedNote& abandoned) {
+  const MarkNote note = ParseMarkNote(abandoned.text);
+  if (!note.kind || !note.status || note.receipted) return true;  // nothing written, or all
+  const std::optional<UserBox> entry = ReadBoxEntryAt(UserBoxPath(), note.entry);
+  if (!entry) return false;  // the box is out of reach: later
+  // The entry never got the status: the mark was cut off before it changed anything.
+  if (entry->kind != kEntryIncoming || entry->position != note.central || entry->status != note.kind->status)
+    return true;
+  ADDDEBFSTR("    Mark of the entry at %ld cut off: finished now", static_cast<long>(note.entry));
+  MailBox record;
+  {
+    HeldRecords held;
+    if (!held.Read(note.central, record)) return false;
+  }
+  return MarkRecordAndReceipt(*note.kind, record, note.stamp, note.recorded, note.receipt_at, abandoned.note);
+}
+
+}  // namespace
+
+MarkResult MarkReceivedInPostOffice(const ListedEntry& listed, MailBox& record) {
+  return MarkInPostOffice(kReceived, listed, record);
+}
+
+MarkResult MarkDeletedInPostOffice(const ListedEntry& listed, MailBox& record) {
+  return MarkInPostOffice(kDeleted, listed, record);
+}
+
+void FinishCutOffMarks() {
+  if (!ulmex::TheMailSettings().post_office_dir) return;
+  ForEachAbandonedNote(kMarkNotePattern, FinishMark);
 }
 
 }  // namespace envelopes

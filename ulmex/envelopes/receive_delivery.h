@@ -3,11 +3,9 @@
 // every file of the envelope arrives, or none does.
 //
 // The archiver writes the file under its own name, overwriting what has that name, so it
-// works in a scratch directory U??????.TMP of its own inside the receive directory. The
-// process that made a scratch directory holds the file "receiving.owner" in it open, denied
-// to everybody else, for as long as it works there; a scratch directory older than a minute
-// whose owner file anybody can open, or that has none (its process has died), is removed by
-// the next delivery into that directory.
+// works in a scratch directory U??????.TMP of its own inside the receive directory
+// (scratch_directories.h); one whose process died is removed by the next delivery into that
+// directory.
 #pragma once
 
 #include <functional>
@@ -29,11 +27,5 @@ using DeliveredFileNotice = std::function<void(const std::string& path)>;
 // directory.
 std::optional<std::vector<std::string>> DeliverFiles(const EMENVELOPE& envelope, const char* receive_dir,
                                                      const DeliveredFileNotice& notice);
-
-// Removes the scratch directories in the receive directory that no living process owns.
-void RemoveAbandonedScratch(const char* receive_dir);
-
-// The name of the owner file of a scratch directory.
-inline constexpr const char* kScratchOwnerFile = "receiving.owner";
 
 }  // namespace envelopes

@@ -1,11 +1,9 @@
 // The note a receive keeps of what it has done, so that a receive cut off halfway (its
 // process killed) is finished or undone by the next one.
 //
-// A receive makes the note R??????.RCV in the local mail directory before its first step
-// that changes a file, appends one line per step as the step happens, and ends with "done"
-// and deletes the note after its last step. It holds the note open, denied to everybody
-// else, all the while: a note that another process can open that way was left by a process
-// that died. The lines:
+// A receive makes the note R??????.RCV in the local mail directory (work_notes.h) before its
+// first step that changes a file, appends one line per step as the step happens, and ends
+// with "done" and deletes the note after its last step. The lines:
 //
 //   origin K           the box kind the envelope is received from (1, 2, or a local one)
 //   box P              its entry position in the post-office box
@@ -29,17 +27,15 @@
 #include <vector>
 
 #include "ulmex/envelopes/mailbox_records.h"
+#include "ulmex/envelopes/work_notes.h"
 
 namespace envelopes {
 
+inline constexpr const char* kReceiveNotePattern = "R??????.RCV";
+
+// A note that was not finished stays, closed, for the next receive.
 class ReceiveJournal {
  public:
-  ReceiveJournal() = default;
-  // A note that was not finished stays, closed, for the next receive.
-  ~ReceiveJournal();
-  ReceiveJournal(const ReceiveJournal&) = delete;
-  ReceiveJournal& operator=(const ReceiveJournal&) = delete;
-
   // Makes the note with its "origin" line; false when it cannot be made (no local mail
   // directory, or one that cannot be written).
   bool Begin(uint16_t origin_box);
@@ -47,10 +43,11 @@ class ReceiveJournal {
   bool Note(std::string_view key, std::string_view value = {});
   // "done"; the note is closed and deleted.
   void Finish();
+  // Closed as it stands: the next receive finishes it.
+  void Leave();
 
  private:
-  std::string path_;
-  int handle_ = -1;
+  WorkNote note_{kReceiveNotePattern};
 };
 
 struct JournalNote {

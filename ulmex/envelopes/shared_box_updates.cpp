@@ -200,19 +200,25 @@ bool HasPendingRecipient(const MailBox& record) {
   return false;
 }
 
-bool AppendReceipt(const MailBox& record, const RecordStamp& stamp) {
+std::optional<Receipt> ReceiptFor(const MailBox& record, const RecordStamp& stamp) {
   const std::string sender_host = TrimmedField(record.senderHost, kHostLength);
-  if (sender_host != ulmex::TheMailSettings().host) return true;
-  const std::optional<std::string> path = FindBoxPath(TrimmedField(record.senderName, kSenderNameLength), sender_host);
-  if (!path) return true;
-  UserBox receipt;
+  if (sender_host != ulmex::TheMailSettings().host) return std::nullopt;
+  std::optional<std::string> path = FindBoxPath(TrimmedField(record.senderName, kSenderNameLength), sender_host);
+  if (!path) return std::nullopt;
+  Receipt result{std::move(*path), {}};
+  UserBox& receipt = result.entry;
   receipt.kind = kEntrySentItem;
   receipt.marker = kEntryLive;
   receipt.stamp = stamp;
   receipt.position = record.position;
   receipt.status = EML_STATUS_SENT_ITEM;
   ReadReceiptStamp(record.position, receipt.stamp);
-  return AppendBoxEntry(*path, receipt, false) >= 0;
+  return result;
+}
+
+bool AppendReceipt(const MailBox& record, const RecordStamp& stamp) {
+  const std::optional<Receipt> receipt = ReceiptFor(record, stamp);
+  return !receipt || AppendBoxEntry(receipt->box, receipt->entry, false) >= 0;
 }
 
 bool ReadReceiptStamp(int32_t centralPosition, RecordStamp& destination) {

@@ -40,9 +40,10 @@ MailUsers LoadMailUsers();
 std::optional<std::string> FindBoxPath(const std::string& name, const std::string& host);
 std::optional<std::string> FindBoxPath(const std::string& name, const std::string& host, const MailUsers& users);
 
-// Sets stamp and state of the user's own recipient entry and rewrites them in MAIL.BOX, with
-// the file held against other writers and the record read again under that hold (record
-// then holds the file's form); the entry's index, or -1 when the record has none or MAIL.BOX
+// Sets stamp and state of the user's own recipient entries that are not received or deleted
+// yet and rewrites them in MAIL.BOX, with the file held against other writers and the
+// record read again under that hold (record then holds the file's form); the index of the
+// user's first entry, or -1 when the record has none or MAIL.BOX
 // could not be updated. MarkRecipientOfRecord (post_office_marks.h) also completes it.
 int MarkRecipient(MailBox& record, uint8_t state, const RecordStamp& stamp);
 
@@ -50,8 +51,16 @@ int MarkRecipient(MailBox& record, uint8_t state, const RecordStamp& stamp);
 // box (state 0 is final), or one on another node was handed to its node box.
 bool HasPendingRecipient(const MailBox& record);
 
-// Appends a receipt entry (kind 8, status 11) for the record to its sender's box, when the
-// sender is a user on this node with a box. False only when that append failed.
+// A receipt entry (kind 8, status 11) for the record and the sender's box it goes to; nothing
+// when the sender is not a user on this node with a box.
+struct Receipt {
+  std::string box;
+  UserBox entry;
+};
+std::optional<Receipt> ReceiptFor(const MailBox& record, const RecordStamp& stamp);
+
+// Appends the record's receipt (ReceiptFor) to its sender's box. False only when that
+// append failed.
 bool AppendReceipt(const MailBox& record, const RecordStamp& stamp);
 
 // The stamp kept in reference characters 13 to 18 of the record at this MAIL.BOX position;

@@ -73,7 +73,7 @@ int32_t NextFileCounterIn(const std::string& mail_dir, StoredFileCounter& counte
 }
 
 std::string NewStoredFileNameIn(const std::string& mail_dir, StoredFileCounter& counter, bool wait_for_peers,
-                                char* number) {
+                                char* number, const CreatedFileNotice& created) {
   if (number != nullptr) std::memcpy(number, "999999", 7);
   const std::string file_dir = ulmex::JoinPath(mail_dir, "MAILFIL");
   counter.counter_failed = false;
@@ -88,15 +88,16 @@ std::string NewStoredFileNameIn(const std::string& mail_dir, StoredFileCounter& 
       if (++skipped >= kStoredFileNumbers) return {};
       continue;
     }
-    const int created =
+    const int handle =
         platform::sopen(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY, SH_DENYRW, S_IREAD | S_IWRITE);
-    if (created < 0) {
+    if (handle < 0) {
       if (failures >= kCreationFailuresAllowed) return {};
       ++failures;
       continue;
     }
+    if (created) created(path);
     if (wait_for_peers) WaitUntil(platform::clock().monotonic_ms(), kPeerVisibilityMs);
-    platform::close(created);
+    platform::close(handle);
     const int reopened = platform::sopen(path.c_str(), O_RDWR | O_BINARY, SH_DENYRW);
     if (reopened < 0) {
       if (failures >= kCreationFailuresAllowed) return {};
@@ -142,13 +143,13 @@ int32_t NextFileCounter(int32_t current, int local) {
   return NextFileCounterIn(*dir, fresh, current);
 }
 
-char* NewStoredFileName(char* destination, size_t size, int local, char* number) {
+char* NewStoredFileName(char* destination, size_t size, int local, char* number, const CreatedFileNotice& created) {
   if (destination == nullptr || size == 0) return nullptr;
   destination[0] = '\0';
   if (number != nullptr) std::memcpy(number, "999999", 7);
   const std::optional<std::string>& dir = MailDirOf(local);
   if (!dir || dir->empty()) return nullptr;
-  const std::string path = NewStoredFileNameIn(*dir, CounterOf(local), local == 0, number);
+  const std::string path = NewStoredFileNameIn(*dir, CounterOf(local), local == 0, number, created);
   if (path.empty() || path.size() >= size) return nullptr;
   std::memcpy(destination, path.c_str(), path.size() + 1);
   return destination;

@@ -1,5 +1,8 @@
 // Packing of an envelope's files into the local file directory: which files go through the
 // archiver, what the items then name, the size sum, and that the archives are plain ZIP.
+#include <utime.h>
+
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/automation.h"
@@ -61,6 +64,38 @@ TEST_F(Packing, SmallExcludedAndFailedFilesAreCopiedTheRestZipped) {
   EXPECT_EQ(StoredSize(items[2]), 600u);
   EXPECT_EQ(items[3]->storedFile, nullptr) << "a file that cannot be read gets no stored copy";
   EXPECT_EQ(envelope->size, StoredSize(items[0]) + 100u + 600u);
+  envelope_records::FreeEnvelope(envelope);
+}
+
+// Scratch directories of sends that died while packing go with the next packing; those of
+// living ones, or just being made, stay; the packing's own goes when it is done.
+TEST_F(Packing, ScratchDirectoriesNoLivingProcessOwnsAreRemoved) {
+  const fs::path files = local_ / "MAILFIL";
+  auto scratch = [&](const char* name, bool owner_file, std::time_t mtime) {
+    fs::create_directories(files / name);
+    WriteBytes(files / name / "BIG.TXT", "a file to send, renamed");
+    if (owner_file) fixtures::CreateEmptyFile(files / name / "packing.owner");
+    const utimbuf times{mtime, mtime};
+    utime((files / name).c_str(), &times);
+  };
+  const std::time_t now = platform::clock().wall_time();
+  scratch("P000501.TMP", true, now - 3600);   // its owner died
+  scratch("P000502.TMP", true, now - 3600);   // its owner lives (held below)
+  scratch("P000503.TMP", false, now - 3600);  // died before it had an owner file
+  scratch("P000504.TMP", false, now);         // its owner is making it
+  scratch("P000505.TMP", true, now);          // too young to look at
+  const int held = platform::sopen(DosTestDirs::Dos(files / "P000502.TMP" / "packing.owner").c_str(), O_RDWR, SH_DENYRW);
+  ASSERT_GE(held, 0);
+
+  EMENVELOPE* envelope = Pack({SourceFile("big.txt", 600)});
+  platform::close(held);
+
+  EXPECT_EQ(envelope->files->items[0]->flags & EML_FILE_PACKED, EML_FILE_PACKED) << "packed from a scratch directory";
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(files))
+    if (entry.is_directory()) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"P000502.TMP", "P000504.TMP", "P000505.TMP"}));
   envelope_records::FreeEnvelope(envelope);
 }
 

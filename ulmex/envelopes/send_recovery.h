@@ -1,0 +1,42 @@
+// The stored files a send puts into the post office before its central record names them,
+// and their removal when the send was cut off (its process killed) before the record was in
+// MAIL.BOX: nothing would ever name or delete them.
+//
+// A send keeps the note F??????.PUT in the local mail directory (work_notes.h) from before
+// its first stored file is made until its record is in MAIL.BOX. The lines:
+//
+//   file NAME    a stored file made in the post-office file directory (mNNNNNN.fil)
+//   record P     the record is being appended at P of MAIL.BOX (the file held)
+//
+// Only this workstation's notes are looked at, and only those no living process holds, so a
+// file another send still uses is never touched.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ulmex/envelopes/work_notes.h"
+
+namespace envelopes {
+
+inline constexpr const char* kSendNotePattern = "F??????.PUT";
+
+class SendNote {
+ public:
+  bool Begin() { return note_.Begin(); }
+  // The path of a stored file just made in the post-office file directory.
+  void FileMade(const std::string& path);
+  void AppendingRecordAt(int32_t position);
+  // The record is in MAIL.BOX, or the files made are deleted again: the note goes.
+  void Finish() { note_.Finish(); }
+
+ private:
+  WorkNote note_{kSendNotePattern};
+};
+
+// Deletes the stored files of this workstation's sends that were cut off before their
+// record was in MAIL.BOX. A note whose MAIL.BOX cannot be read stays for later.
+void RemoveFilesOfCutOffSends();
+
+}  // namespace envelopes

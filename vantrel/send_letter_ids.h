@@ -1,0 +1,29 @@
+// Control and string numbers of the send-letter dialog (dialog 130).
+#ifndef VANTREL_SEND_LETTER_IDS_H
+#define VANTREL_SEND_LETTER_IDS_H
+
+namespace vantrel {
+
+enum : int {
+  kLetterSubject = 132,
+  kLetterText = 133,
+  kLetterAddress = 134,
+  kLetterAddressLabel = 135,
+  kLetterSubjectLabel = 136,
+};
+
+enum : unsigned {
+  kStrBadAddress = 2000,         // "Неверный адрес"
+  kStrEmptySubject = 2001,
+  kStrLetterNotSent = 2002,      // caption of the reports that keep the dialog open
+  kStrMailProgramRunning = 2003,
+  kStrLibraryUnavailable = 2004,
+  kStrTextFileFailed = 2005,
+  kStrSendFailed = 2006,
+  kStrSavedForLater = 2007,
+  kStrSavedCaption = 2008,
+};
+
+}  // namespace vantrel
+
+#endif
