@@ -11,5 +11,6 @@ build=${1:-$root/build}
 export QT_QPA_PLATFORM=offscreen
 "$build/bin/ulmex_qt_tests"
 "$build/bin/vantrel_qt_tests"
+"$build/bin/vantrel_send_letter_qt_tests"
 "$build/bin/screenshots_tests"
 echo "screenshots: $build/screenshots and $build/screenshots/whole"

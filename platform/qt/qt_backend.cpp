@@ -138,10 +138,21 @@ QImage grab_whole_window(HWND hwnd) {
       QThread::msleep(10);
     }
   };
-  constexpr int kPatienceMs = 3000, kSettleMs = 150;
+  constexpr int kPatienceMs = 4000, kSettleMs = 150;
   QElapsedTimer timer;
   run_events(timer, kPatienceMs, ready);
-  if (!ready()) return {};
+  if (!ready() && top->isVisible() && captioned) {
+    // Now and then a window shown while the window manager is busy with another stays
+    // unframed; shown again, it is managed afresh.
+    top->hide();
+    top->show();
+    run_events(timer, kPatienceMs, ready);
+  }
+  if (!ready()) {
+    qWarning("window never shown framed: visible %d exposed %d framed %d", top->isVisible(),
+             top->windowHandle() && top->windowHandle()->isExposed(), top->frameGeometry() != top->geometry());
+    return {};
+  }
   top->raise();
   run_events(timer, kSettleMs, [] { return false; });  // the frame and the widgets painted
   const QRect frame = top->frameGeometry();

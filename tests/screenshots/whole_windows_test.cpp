@@ -1,9 +1,10 @@
 // Screenshots of whole windows, frame and caption included, as a desktop shows them: an X
 // server (Xvfb) with a small window manager (openbox) is started, and the Qt tests' own
 // scripts of the library's windows (debug window, message box 7500, confirmation 7205, input
-// box, address dialogs 7200 to 7204) and of the notifier's (main window, options) run on it at scale 1 and
-// 2, saving into BUILD/screenshots/whole/scale1 and scale2. Skipped where Xvfb or openbox is
-// missing or no X server starts. scripts/screenshots.sh runs this program.
+// box, address dialogs 7200 to 7204) and of the notifier's (main window, options, send-letter
+// dialog) run on it at scale 1 and 2, saving into BUILD/screenshots/whole/scale1 and scale2.
+// Skipped where Xvfb or openbox is missing or no X server starts. scripts/screenshots.sh runs
+// this program.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -120,6 +121,7 @@ const Script kScripts[] = {
      {"address_7200_selection.png", "address_7201_addressee.png", "address_7201_gateway.png",
       "address_7202_external.png", "address_7203_group.png", "address_7204_kind.png"}},
     {"vantrel_qt_tests", "NotifierOnQt.MainWindowAndOptionsDialog", {"vantrel_main.png", "vantrel_options.png"}},
+    {"vantrel_send_letter_qt_tests", "SendLetterOnQt.DialogWithALetter", {"vantrel_send_letter.png"}},
 };
 
 TEST(WholeWindows, ScreenshotsAtScaleOneAndTwo) {
