@@ -5,11 +5,13 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
+#include "fixtures/address_records.h"
+#include "fixtures/ivanov_workstation.h"
 #include "fixtures/post_office.h"
+#include "numbered_text.h"
 #include "platform/automation.h"
 #include "ulmex/addressbook/address_edit_dialogs.h"
 #include "ulmex/addressbook/dictionary_file.h"
@@ -23,31 +25,15 @@ namespace {
 
 namespace automation = platform::automation;
 
-std::string Numbered(const char* format, int number) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, number);
-  return text;
-}
-
-TAddresse* NewAddresse(TAdrList& list, uint8_t kind, int32_t id, const std::string& name, const std::string& host,
-                       const std::string& description) {
-  auto* record = new TAddresse;
-  record->adrKind = kind;
-  record->SetId(id);
-  record->SetName(name);
-  record->SetHost(host);
-  record->SetDescription(description);
-  list.Insert(-1, record);
-  return record;
-}
+using fixtures::AddAddresse;
 
 void WriteLargeDictionary() {
   TAdrDictionary d;
   // Descriptions and nodes run against the ids, so each order sorts for real.
   for (int i = 0; i < 10000; ++i)
-    NewAddresse(d.individuals, akIndividual, 1 + i, Numbered("U%06d", i), Numbered("%03d", (i * 37) % 1000),
+    AddAddresse(d.individuals, akIndividual, 1 + i, Numbered("U%06d", i), Numbered("%03d", (i * 37) % 1000),
                 Numbered("Addressee %05d", 9999 - i));
-  for (int i = 0; i < 1000; ++i) NewAddresse(d.groups, akGroup, 20001 + i, "", "", Numbered("Group %04d", i));
+  for (int i = 0; i < 1000; ++i) AddAddresse(d.groups, akGroup, 20001 + i, "", "", Numbered("Group %04d", i));
   for (int k = 0; k < 20000; ++k) d.LinkMember(20001 + k % 1000, 1 + (k * 7) % 10000);
   d.CompleteTree();
   WriteDictionaryFiles(d, "C:\\LOCALMAIL", "qzmail");
@@ -57,11 +43,7 @@ class Selection : public benchmark::Fixture {
  public:
   void SetUp(benchmark::State&) override {
     setenv("ULMEX_UI", "headless", 1);
-    fixtures::WorkstationSpec spec;
-    spec.post_office.users = {{.name = "IVANOV", .password = "SECRET"}};
-    spec.name = "IVANOV";
-    spec.password = "SECRET";
-    ws = std::make_unique<fixtures::Workstation>(spec);
+    ws = std::make_unique<fixtures::Workstation>(fixtures::IvanovOnlyUser());
     fixtures::WriteFile(ws->c_path("LOCALMAIL\\placeholder"), "");
     WriteLargeDictionary();
     LibraryEntry(LibraryInstance(), "");

@@ -4,11 +4,11 @@
 // up by id, name, description and address.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "numbered_text.h"
 #include "ulmex/addressbook/address_dictionary.h"
 #include "ulmex/addressbook/tree_lookup.h"
 
@@ -25,12 +25,6 @@ constexpr int32_t kFirstIndividual = 1;
 constexpr int32_t kFirstGroup = kFirstIndividual + kIndividuals;
 constexpr int32_t kFirstGateway = kFirstGroup + kGroups;
 constexpr int32_t kFirstExternal = kFirstGateway + kGateways;
-
-std::string Numbered(const char* format, int number) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, number);
-  return text;
-}
 
 std::string IndividualName(int i) { return Numbered("U%06d", i); }
 std::string IndividualHost(int i) { return Numbered("H%02d", i % 50); }

@@ -3,11 +3,12 @@
 // links, on a workstation's drive C: in a temporary directory.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
+#include "fixtures/address_records.h"
 #include "fixtures/post_office.h"
+#include "numbered_text.h"
 #include "ulmex/addressbook/dictionary_file.h"
 
 namespace ulmex {
@@ -26,34 +27,18 @@ constexpr int32_t kFirstExternal = kFirstGateway + kGateways;
 
 const std::string kDir = "C:\\LOCALMAIL";
 
-std::string Numbered(const char* format, int number) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, number);
-  return text;
-}
-
-TAddresse* NewAddresse(TAdrList& list, uint8_t kind, int32_t id, const std::string& name, const std::string& host,
-                       const std::string& description) {
-  auto* record = new TAddresse;
-  record->adrKind = kind;
-  record->SetId(id);
-  record->SetName(name);
-  record->SetHost(host);
-  record->SetDescription(description);
-  list.Insert(-1, record);
-  return record;
-}
+using fixtures::AddAddresse;
 
 // Groups form a tree ten wide (group i lies in group (i - 1) / 10); the links that are left
 // spread addressees and external addressees over the groups.
 std::unique_ptr<TAdrDictionary> BuildDictionary() {
   auto d = std::make_unique<TAdrDictionary>();
   for (int i = 0; i < kIndividuals; ++i)
-    NewAddresse(d->individuals, akIndividual, kFirstIndividual + i, Numbered("U%06d", i), Numbered("H%02d", i % 50),
+    AddAddresse(d->individuals, akIndividual, kFirstIndividual + i, Numbered("U%06d", i), Numbered("H%02d", i % 50),
                 Numbered("Addressee %05d", i));
-  for (int i = 0; i < kGroups; ++i) NewAddresse(d->groups, akGroup, kFirstGroup + i, "", "", Numbered("Group %04d", i));
+  for (int i = 0; i < kGroups; ++i) AddAddresse(d->groups, akGroup, kFirstGroup + i, "", "", Numbered("Group %04d", i));
   for (int i = 0; i < kGateways; ++i)
-    NewAddresse(d->gateways, akGateway, kFirstGateway + i, Numbered("GATE%02d", i), "GW", Numbered("Gateway %02d", i));
+    AddAddresse(d->gateways, akGateway, kFirstGateway + i, Numbered("GATE%02d", i), "GW", Numbered("Gateway %02d", i));
   for (int i = 0; i < kExternals; ++i) {
     auto* record = new TExtAddresse;
     record->SetId(kFirstExternal + i);

@@ -4,11 +4,12 @@
 // tells whether a program holds changes of its own, and a save that merges.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
+#include "fixtures/address_records.h"
 #include "fixtures/post_office.h"
+#include "numbered_text.h"
 #include "ulmex/addressbook/dictionary_file.h"
 #include "ulmex/addressbook/dictionary_sharing.h"
 
@@ -17,32 +18,16 @@ namespace {
 
 const std::string kDir = "C:\\LOCALMAIL";
 
-std::string Numbered(const char* format, int number) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, number);
-  return text;
-}
-
-TAddresse* NewAddresse(TAdrList& list, uint8_t kind, int32_t id, const std::string& name, const std::string& host,
-                       const std::string& description) {
-  auto* record = new TAddresse;
-  record->adrKind = kind;
-  record->SetId(id);
-  record->SetName(name);
-  record->SetHost(host);
-  record->SetDescription(description);
-  list.Insert(-1, record);
-  return record;
-}
+using fixtures::AddAddresse;
 
 // Ids: addressees 1.., groups 20001.., gateways 30001.., external addressees 40001...
 void WriteLargeDictionary() {
   TAdrDictionary d;
   for (int i = 0; i < 10000; ++i)
-    NewAddresse(d.individuals, akIndividual, 1 + i, Numbered("U%06d", i), "AAA", Numbered("Addressee %05d", i));
-  for (int i = 0; i < 1000; ++i) NewAddresse(d.groups, akGroup, 20001 + i, "", "", Numbered("Group %04d", i));
+    AddAddresse(d.individuals, akIndividual, 1 + i, Numbered("U%06d", i), "AAA", Numbered("Addressee %05d", i));
+  for (int i = 0; i < 1000; ++i) AddAddresse(d.groups, akGroup, 20001 + i, "", "", Numbered("Group %04d", i));
   for (int i = 0; i < 20; ++i)
-    NewAddresse(d.gateways, akGateway, 30001 + i, Numbered("GATE%02d", i), "GW", Numbered("Gateway %02d", i));
+    AddAddresse(d.gateways, akGateway, 30001 + i, Numbered("GATE%02d", i), "GW", Numbered("Gateway %02d", i));
   for (int i = 0; i < 2000; ++i) {
     auto* record = new TExtAddresse;
     record->SetId(40001 + i);

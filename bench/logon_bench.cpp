@@ -9,22 +9,13 @@
 #include <csignal>
 #include <memory>
 
+#include "fixtures/ivanov_workstation.h"
 #include "fixtures/post_office.h"
 #include "ulmex/core/library_entry.h"
 #include "ulmex/core/library_state.h"
 #include "ulmex/ulmex.h"
 
 namespace {
-
-fixtures::WorkstationSpec Ivanov() {
-  fixtures::WorkstationSpec spec;
-  spec.post_office.node = "AAA";
-  spec.post_office.users = {{.name = "IVANOV", .password = "SECRET"}};
-  spec.post_office.boxes = {"IVANOV"};
-  spec.name = "ivanov";
-  spec.password = "secret";
-  return spec;
-}
 
 // Another program of the workstation, logged on until the object goes.
 class OtherProgram {
@@ -60,7 +51,7 @@ class OtherProgram {
 };
 
 void LogOnAndOff(benchmark::State& state, bool join) {
-  fixtures::Workstation ws(Ivanov());
+  fixtures::Workstation ws(fixtures::IvanovWorkstation());
   std::unique_ptr<OtherProgram> other;
   if (join) {
     other = std::make_unique<OtherProgram>(ws.qzwmail_ini_dos().c_str());

@@ -4,46 +4,42 @@
 // and the heap still in use after them (what a poll leaves behind).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <stdlib.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <memory>
 #include <string>
 
+#include "fixtures/ivanov_workstation.h"
 #include "fixtures/mailbox_writer.h"
 #include "fixtures/post_office.h"
 #include "platform/codepage.h"
 #include "platform/windows.h"
+#include "running_notifier.h"
 #include "vantrel/mail_polling.h"
-#include "vantrel/main_window.h"
 #include "vantrel/notifier_state.h"
-#include "vantrel/resources/vantrel_resources.h"
 #include "vantrel/settings.h"
 
 namespace {
 
 using namespace platform;
 
-// A workstation of IVANOV with `envelopes` letters in his box and the notifier started on it.
+// A workstation of IVANOV, who has a box.
+fixtures::WorkstationSpec IvanovsWorkstation() {
+  fixtures::WorkstationSpec spec = fixtures::IvanovOnlyUser();
+  spec.post_office.boxes = {"IVANOV"};
+  return spec;
+}
+
+// IVANOV's workstation with `envelopes` letters in his box and the notifier started on it.
 class NotifierOnWorkstation {
  public:
-  explicit NotifierOnWorkstation(int envelopes) {
-    char registry[] = "/tmp/vantrel-bench-registry.XXXXXX";
-    if (mkdtemp(registry)) {
-      registry_ = registry;
-      setenv("XDG_RUNTIME_DIR", registry, 1);
-    }
-    setenv("ULMEX_UI", "headless", 1);
-    fixtures::WorkstationSpec spec;
-    spec.post_office.users = {{.name = "IVANOV", .password = "SECRET"}};
-    spec.post_office.boxes = {"IVANOV"};
-    spec.name = "IVANOV";
-    spec.password = "SECRET";
-    workstation_ = std::make_unique<fixtures::Workstation>(spec);
-    const std::string mail_box = (workstation_->post_office().mail_dir_host() / "MAIL.BOX").string();
-    const std::string box = (workstation_->post_office().mail_dir_host() / "IVANOV.BOX").string();
+  explicit NotifierOnWorkstation(int envelopes)
+      : notifier_(IvanovsWorkstation(), "notifier_poll_bench",
+                  [envelopes](fixtures::Workstation& workstation) { FillBox(workstation, envelopes); }) {}
+
+ private:
+  static void FillBox(fixtures::Workstation& workstation, int envelopes) {
+    const std::string mail_box = (workstation.post_office().mail_dir_host() / "MAIL.BOX").string();
+    const std::string box = (workstation.post_office().mail_dir_host() / "IVANOV.BOX").string();
     for (int i = 0; i < envelopes; ++i) {
       fixtures::RecordSpec record;
       record.stamp = {1, 2, 126, static_cast<uint8_t>(i / 3600), static_cast<uint8_t>(i / 60 % 60), static_cast<uint8_t>(i % 60)};
@@ -54,23 +50,9 @@ class NotifierOnWorkstation {
       const int32_t position = fixtures::AppendCentralRecord(mail_box, record);
       fixtures::AppendBoxEntry(box, {6, 6, record.stamp, position, 2});
     }
-    static const ModuleDefinition definition = {"VANTREL", nullptr, 0, &vantrel::NotifierResources(), nullptr, nullptr};
-    static char name[] = "notifier_poll_bench";
-    static char* argv[] = {name, nullptr};
-    static const HINSTANCE instance = StartProgram(1, argv, &definition);
-    automation::set_fallback(automation::Fallback::press_enter);
-    vantrel::StartNotifier(instance, "C:\\VANTREL\\VANTREL.EXE", 1);
-    pump_pending_messages();  // the first poll
-  }
-  ~NotifierOnWorkstation() {
-    vantrel::ShutDownNotifier();
-    std::error_code ignored;
-    if (!registry_.empty()) std::filesystem::remove_all(registry_, ignored);
   }
 
- private:
-  std::string registry_;
-  std::unique_ptr<fixtures::Workstation> workstation_;
+  RunningNotifier notifier_;
 };
 
 void BM_PollWithUnchangedMailBox(benchmark::State& state) {

@@ -3,59 +3,30 @@
 // PETROV's box, log-off, the library dropped again, the directory removed), for a short text
 // and for a text of 64 KiB.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-
-#include <filesystem>
-#include <memory>
 #include <string>
 
 #include "fixtures/post_office.h"
 #include "platform/windows.h"
-#include "vantrel/main_window.h"
+#include "running_notifier.h"
 #include "vantrel/notifier_state.h"
-#include "vantrel/resources/vantrel_resources.h"
 #include "vantrel/send_letter.h"
 
 namespace {
 
 using namespace platform;
 
-class NotifierOnWorkstation {
- public:
-  NotifierOnWorkstation() {
-    char registry[] = "/tmp/vantrel-bench-registry.XXXXXX";
-    if (mkdtemp(registry)) {
-      registry_ = registry;
-      setenv("XDG_RUNTIME_DIR", registry, 1);
-    }
-    setenv("ULMEX_UI", "headless", 1);
-    fixtures::WorkstationSpec spec;
-    spec.post_office.users = {{.name = "IVANOV", .password = "SECRET"}, {.name = "PETROV", .password = "PW"}};
-    spec.post_office.boxes = {"IVANOV", "PETROV"};
-    spec.name = "IVANOV";
-    spec.password = "SECRET";
-    workstation_ = std::make_unique<fixtures::Workstation>(spec);
-    static const ModuleDefinition definition = {"VANTREL", nullptr, 0, &vantrel::NotifierResources(), nullptr, nullptr};
-    static char name[] = "notifier_send_letter_bench";
-    static char* argv[] = {name, nullptr};
-    static const HINSTANCE instance = StartProgram(1, argv, &definition);
-    automation::set_fallback(automation::Fallback::press_enter);
-    vantrel::StartNotifier(instance, "C:\\VANTREL\\VANTREL.EXE", 1);
-    pump_pending_messages();  // the first poll
-  }
-  ~NotifierOnWorkstation() {
-    vantrel::ShutDownNotifier();
-    std::error_code ignored;
-    if (!registry_.empty()) std::filesystem::remove_all(registry_, ignored);
-  }
-
- private:
-  std::string registry_;
-  std::unique_ptr<fixtures::Workstation> workstation_;
-};
+// IVANOV's workstation; PETROV, the addressee, has a box too.
+fixtures::WorkstationSpec IvanovsWorkstation() {
+  fixtures::WorkstationSpec spec;
+  spec.post_office.users = {{.name = "IVANOV", .password = "SECRET"}, {.name = "PETROV", .password = "PW"}};
+  spec.post_office.boxes = {"IVANOV", "PETROV"};
+  spec.name = "IVANOV";
+  spec.password = "SECRET";
+  return spec;
+}
 
 void BM_SendLetter(benchmark::State& state) {
-  NotifierOnWorkstation notifier;
+  RunningNotifier notifier(IvanovsWorkstation(), "notifier_send_letter_bench");
   std::string text;
   while (text.size() < static_cast<size_t>(state.range(0))) text += "The quarterly report is ready.\r\n";
   for (auto _ : state) {

@@ -11,6 +11,7 @@
 #include "vantrel/resources/vantrel_resources.h"
 #include "vantrel/send_letter_dialog.h"
 #include "vantrel/settings.h"
+#include "vantrel/window_font.h"
 
 using namespace platform;
 
@@ -89,14 +90,7 @@ BOOL OnInitDialog(HWND panel) {
   state.settings_button = GetDlgItem(panel, kSettingsButton);
   state.help_button = GetDlgItem(panel, kHelpButton);
   SendMessage(state.list_box, LB_SETHORIZONTALEXTENT, 800, 0);
-  const HGDIOBJ font = GetStockObject(ANSI_VAR_FONT);
-  EnumChildWindows(
-      panel,
-      [](HWND child, LPARAM f) -> BOOL {
-        SendMessage(child, WM_SETFONT, static_cast<WPARAM>(f), FALSE);
-        return TRUE;
-      },
-      static_cast<LPARAM>(font));
+  UseNotifierFont(panel);
   const Settings& s = TheSettings();
   SetWindowPos(state.main_window, panel, s.xwin, s.ywin, s.wwin, s.hwin, SWP_NOACTIVATE);
   return TRUE;

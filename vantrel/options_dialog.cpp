@@ -13,6 +13,7 @@
 #include "vantrel/resources/vantrel_resources.h"
 #include "vantrel/screen_effect.h"
 #include "vantrel/settings.h"
+#include "vantrel/window_font.h"
 
 using namespace platform;
 
@@ -107,14 +108,7 @@ void OnInit(HWND dialog) {
   Enable(dialog, kDosMail, !s.program_alert);
   Enable(dialog, kDosMailPick, !s.program_alert);
   Enable(dialog, kProgramAlert, !s.dos_mail_start);
-  const HGDIOBJ font = GetStockObject(ANSI_VAR_FONT);
-  EnumChildWindows(
-      dialog,
-      [](HWND child, LPARAM f) -> BOOL {
-        SendMessage(child, WM_SETFONT, static_cast<WPARAM>(f), FALSE);
-        return TRUE;
-      },
-      static_cast<LPARAM>(font));
+  UseNotifierFont(dialog);
   effect.set_pattern(static_cast<int>(GetTickCount() % 3));
 }
 

@@ -13,6 +13,7 @@
 #include "vantrel/send_letter.h"
 #include "vantrel/send_letter_addresses.h"
 #include "vantrel/send_letter_ids.h"
+#include "vantrel/window_font.h"
 
 using namespace platform;
 
@@ -39,14 +40,7 @@ void Complain(HWND dialog, unsigned text, unsigned caption, UINT icon = MB_ICONS
 }
 
 void OnInit(HWND dialog) {
-  const HGDIOBJ font = GetStockObject(ANSI_VAR_FONT);
-  EnumChildWindows(
-      dialog,
-      [](HWND child, LPARAM f) -> BOOL {
-        SendMessage(child, WM_SETFONT, static_cast<WPARAM>(f), FALSE);
-        return TRUE;
-      },
-      static_cast<LPARAM>(font));
+  UseNotifierFont(dialog);
   const HWND address = GetDlgItem(dialog, kLetterAddress);
   SendMessage(address, CB_LIMITTEXT, kAddressFieldLength, 0);
   SendDlgItemMessage(dialog, kLetterSubject, EM_LIMITTEXT, kSubjectFieldLength, 0);

@@ -1,32 +1,19 @@
 #include "tool_process.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
+#include "fixtures/tool_spawn.h"
 #include "platform/codepage.h"
-
-extern char** environ;
 
 namespace stress {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 bool ValidUtf8(const std::string& text) {
   for (size_t i = 0; i < text.size();) {
@@ -57,36 +44,15 @@ std::string ErrorSummary(const std::string& err) {
 
 ToolResult RunTool(const std::string& program, const std::vector<std::string>& args, const fs::path& machine_root,
                    const fs::path& scratch, std::chrono::milliseconds limit) {
-  const std::string path = (fs::read_symlink("/proc/self/exe").parent_path() / program).string();
-  const std::string out_path = (scratch / (program + ".out")).string();
-  const std::string err_path = (scratch / (program + ".err")).string();
-
-  std::vector<std::string> env_strings;
-  for (char** e = environ; *e != nullptr; ++e)
-    if (std::strncmp(*e, "ULMEX_ROOT=", 11) != 0 && std::strncmp(*e, "ULMEX_UI=", 9) != 0) env_strings.emplace_back(*e);
-  env_strings.push_back("ULMEX_ROOT=" + machine_root.string());
-  env_strings.push_back("ULMEX_UI=headless");
-  std::vector<char*> env, argv;
-  for (auto& s : env_strings) env.push_back(s.data());
-  env.push_back(nullptr);
-  std::vector<std::string> arg_strings = {path};
-  arg_strings.insert(arg_strings.end(), args.begin(), args.end());
-  for (auto& s : arg_strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = -1;
+  const fs::path out_path = scratch / (program + ".out");
+  const fs::path err_path = scratch / (program + ".err");
+  const fixtures::SpawnedTool tool = fixtures::SpawnTool(program, args, machine_root, out_path, err_path);
   ToolResult result;
-  const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    result.err = "cannot start " + path + ": " + std::strerror(spawned);
+  if (tool.pid < 0) {
+    result.err = "cannot start " + tool.path + ": " + std::strerror(tool.error);
     return result;
   }
+  const pid_t pid = tool.pid;
   const auto deadline = std::chrono::steady_clock::now() + limit;
   int wait_status = 0;
   for (;;) {
@@ -100,8 +66,8 @@ ToolResult RunTool(const std::string& program, const std::vector<std::string>& a
     std::this_thread::sleep_for(std::chrono::milliseconds(3));
   }
   if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
-  result.out = Slurp(out_path);
-  result.err = Slurp(err_path);
+  result.out = fixtures::ReadCapturedOutput(out_path);
+  result.err = fixtures::ReadCapturedOutput(err_path);
   return result;
 }
 

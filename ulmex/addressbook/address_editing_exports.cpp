@@ -16,6 +16,7 @@
 #include "ulmex/addressbook/address_items.h"
 #include "ulmex/addressbook/address_validation.h"
 #include "ulmex/addressbook/delete_confirmation.h"
+#include "ulmex/addressbook/export_results.h"
 #include "ulmex/addressbook/gateway_names.h"
 #include "ulmex/addressbook/the_dictionary.h"
 #include "ulmex/addressbook/tree_lookup.h"
@@ -24,16 +25,6 @@
 
 namespace ulmex {
 namespace {
-
-uint16_t Ok(const char* line) {
-  ADDDEBSTR(line);
-  return 0;
-}
-
-uint16_t Error() {
-  ADDDEBSTR("    Res => Error");
-  return 1;
-}
 
 std::string Win(const char* dosText) { return WinText(dosText); }
 
@@ -89,17 +80,17 @@ template <class Change>
 uint16_t ChangeAndSave(const char* okLine, Change change) {
   for (int attempt = 0; attempt < kChangeAttempts; ++attempt) {
     TAdrDictionary* d = RefreshDictionary();
-    if (!d || !change(*d)) return Error();
+    if (!d || !change(*d)) return ExportError();
     d->modified = 1;
     if (SaveDictionary(kDictionaryBase)) {
       if (TAdrDictionary* now = theDictionary()) now->modified = 0;
-      return Ok(okLine);
+      return ExportOk(okLine);
     }
     // Still holding the change: nothing could be written (it is saved when the library goes).
-    if (theDictionary() && theDictionary()->modified) return Error();
+    if (theDictionary() && theDictionary()->modified) return ExportError();
     ADDDEBSTR(platform::cp1251_literal("    Изменение повторено на справочнике другой программы"));
   }
-  return Error();
+  return ExportError();
 }
 
 // Deletion answered yes for every record: the client asked for it.
@@ -118,15 +109,15 @@ extern "C" {
 
 uint16_t WINAPI EMLADDRESSLIST(EMADDRESSITEMARRAY** result) {
   ADDDEBSTR("==> EMLADDRESSLIST( )");
-  if (!result) return Error();
+  if (!result) return ExportError();
   *result = nullptr;
   TAdrDictionary* d = RefreshDictionary();
-  if (!d) return Error();
+  if (!d) return ExportError();
   EMADDRESSITEMARRAY* items = envelope_records::NewAddressItemArray();
   for (TAdrList* list : {&d->groups, &d->gateways, &d->individuals, &d->externals})
     for (TElement* e = list->head; e; e = e->next) AddRecord(items, *static_cast<TBaseAdr*>(e));
   *result = items;
-  return Ok("=== Res => EMLADDRESSLIST => Ok!");
+  return ExportOk("=== Res => EMLADDRESSLIST => Ok!");
 }
 
 uint16_t WINAPI EMLADDRESSNEW(uint8_t kind, const EMADDRESSFIELDS* fields, int32_t parent_id, int32_t* new_id,
@@ -134,7 +125,7 @@ uint16_t WINAPI EMLADDRESSNEW(uint8_t kind, const EMADDRESSFIELDS* fields, int32
   ADDDEBSTR("==> EMLADDRESSNEW( )");
   ClearRefusal(refusal);
   if (new_id) *new_id = 0;
-  if (!fields) return Error();
+  if (!fields) return ExportError();
   const std::string description = Or(fields->description, "");
   const std::string name = Or(fields->name, ""), host = Or(fields->host, ""), address = Or(fields->address, "");
   return ChangeAndSave("=== Res => EMLADDRESSNEW => Ok!", [&](TAdrDictionary& d) {
@@ -186,7 +177,7 @@ uint16_t WINAPI EMLADDRESSNEW(uint8_t kind, const EMADDRESSFIELDS* fields, int32
 uint16_t WINAPI EMLADDRESSEDIT(int32_t id, const EMADDRESSFIELDS* fields, EMADDRESSREFUSAL* refusal) {
   ADDDEBSTR("==> EMLADDRESSEDIT( )");
   ClearRefusal(refusal);
-  if (!fields) return Error();
+  if (!fields) return ExportError();
   return ChangeAndSave("=== Res => EMLADDRESSEDIT => Ok!", [&](TAdrDictionary& d) {
     TBaseAdr* record = RecordWithId(d, id);
     if (!record) return false;

@@ -5,32 +5,22 @@
 #include "common/envelope_records.h"
 #include "ulmex/addressbook/address_items.h"
 #include "ulmex/addressbook/address_resolution.h"
+#include "ulmex/addressbook/export_results.h"
 #include "ulmex/addressbook/the_dictionary.h"
 #include "ulmex/ulmex.h"
 
-namespace {
-
-uint16_t Ok(const char* line) {
-  ADDDEBSTR(line);
-  return 0;
-}
-
-uint16_t Error() {
-  ADDDEBSTR("    Res => Error");
-  return 1;
-}
-
-}  // namespace
+using ulmex::ExportError;
+using ulmex::ExportOk;
 
 extern "C" {
 
 uint16_t WINAPI EMLGETGROUP(const char* group_name, EMADDRESSITEMARRAY** result, int16_t expand) {
   ADDDEBSTR("==> EMLGETGROUP( )");
-  if (!group_name || !result) return Error();
+  if (!group_name || !result) return ExportError();
   *result = nullptr;
   ulmex::TAdrDictionary* dictionary = ulmex::RefreshDictionary();
   ulmex::TBaseAdr* group = dictionary ? dictionary->FindGroupRecord(group_name) : nullptr;
-  if (!group) return Error();
+  if (!group) return ExportError();
   ulmex::TEList* node = dictionary->FindGroup(group_name);
   EMADDRESSITEMARRAY* members = envelope_records::NewAddressItemArray();
   if (expand) {
@@ -39,12 +29,12 @@ uint16_t WINAPI EMLGETGROUP(const char* group_name, EMADDRESSITEMARRAY** result,
     ulmex::ListMembers(members, node);
   }
   *result = members;
-  return Ok("=== Res => EMLGETGROUP => Ok!");
+  return ExportOk("=== Res => EMLGETGROUP => Ok!");
 }
 
 uint16_t WINAPI EMLFILLUSERINFO(const EMADDRESSITEMARRAY* input, EMADDRESSITEMARRAY** result) {
   ADDDEBSTR("==> EMLFILLUSERINFO( )");
-  if (!result) return Error();
+  if (!result) return ExportError();
   EMADDRESSITEMARRAY* items = envelope_records::NewAddressItemArray();
   ulmex::TAdrDictionary* dictionary = ulmex::RefreshDictionary();
   for (int i = 0; dictionary && input && input->items && i < input->count; ++i) {
@@ -54,7 +44,7 @@ uint16_t WINAPI EMLFILLUSERINFO(const EMADDRESSITEMARRAY* input, EMADDRESSITEMAR
     if (resolved.record) ulmex::AddRecord(items, *resolved.record);
   }
   *result = items;
-  return Ok("=== Res => EMLFILLUSERINFO => Ok!");
+  return ExportOk("=== Res => EMLFILLUSERINFO => Ok!");
 }
 
 uint16_t WINAPI EMLFREEADDRESSITEMARRAY(EMADDRESSITEMARRAY* array) {

@@ -6,23 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/address_records.h"
 #include "platform/codepage.h"
 #include "ulmex/addressbook/address_dictionary.h"
 #include "ulmex/addressbook/tree_lookup.h"
 
 namespace ulmex::testing {
 
-inline TAddresse* AddAddresse(TAdrList& list, uint8_t kind, int32_t id, const std::string& name,
-                              const std::string& host, const std::string& description) {
-  auto* record = new TAddresse;
-  record->adrKind = kind;
-  record->SetId(id);
-  record->SetName(name);
-  record->SetHost(host);
-  record->SetDescription(description);
-  list.Insert(-1, record);
-  return record;
-}
+using fixtures::AddAddresse;
 
 inline TAddresse* AddIndividual(TAdrDictionary& d, int32_t id, const std::string& name, const std::string& host,
                                 const std::string& description = "") {

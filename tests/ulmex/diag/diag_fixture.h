@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "fixtures/ivanov_workstation.h"
 #include "fixtures/post_office.h"
 #include "platform/automation.h"
 #include "platform/codepage.h"
@@ -30,11 +31,7 @@ class DiagLibrary : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("ULMEX_UI", "headless", 1);
-    fixtures::WorkstationSpec spec;
-    spec.post_office.users = {{.name = "IVANOV", .password = "SECRET"}};
-    spec.name = "IVANOV";
-    spec.password = "SECRET";
-    workstation_ = std::make_unique<fixtures::Workstation>(spec);
+    workstation_ = std::make_unique<fixtures::Workstation>(fixtures::IvanovOnlyUser());
     root_ = workstation_->machine_root().string();
     platform::automation::reset();
     LibraryEntry(LibraryInstance(), "");

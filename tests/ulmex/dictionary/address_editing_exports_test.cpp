@@ -10,6 +10,7 @@
 
 #include "dictionary_file_bytes.h"
 #include "fixtures/child_process.h"
+#include "fixtures/ivanov_workstation.h"
 #include "fixtures/post_office.h"
 #include "platform/automation.h"
 #include "platform/codepage.h"
@@ -63,11 +64,7 @@ class EditingExports : public ::testing::Test {
   void SetUp() override {
     setenv("ULMEX_UI", "headless", 1);
     platform::automation::reset();
-    fixtures::WorkstationSpec spec;
-    spec.post_office.users = {{.name = "IVANOV", .password = "SECRET"}};
-    spec.name = "IVANOV";
-    spec.password = "SECRET";
-    ws = std::make_unique<fixtures::Workstation>(spec);
+    ws = std::make_unique<fixtures::Workstation>(fixtures::IvanovOnlyUser());
     LibraryEntry(LibraryInstance(), "");
     // Gateway GATE.GW (20); group "Отдел" (10) with IVANOV.AAA (1).
     fixtures::WriteFile(Local("qzmail.dic"), FileBytes::Header(20, 1, 3) +

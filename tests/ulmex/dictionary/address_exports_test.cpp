@@ -10,6 +10,7 @@
 
 #include "common/envelope_records.h"
 #include "dictionary_file_bytes.h"
+#include "fixtures/ivanov_workstation.h"
 #include "fixtures/post_office.h"
 #include "platform/module.h"
 #include "ulmex/addressbook/the_dictionary.h"
@@ -58,11 +59,7 @@ std::vector<Item> Items(const EMADDRESSITEMARRAY* array) {
 class AddressExports : public ::testing::Test {
  protected:
   void SetUp() override {
-    fixtures::WorkstationSpec spec;
-    spec.post_office.users = {{.name = "IVANOV", .password = "SECRET"}};
-    spec.name = "IVANOV";
-    spec.password = "SECRET";
-    ws = std::make_unique<fixtures::Workstation>(spec);
+    ws = std::make_unique<fixtures::Workstation>(fixtures::IvanovOnlyUser());
     LibraryEntry(LibraryInstance(), "");
     module = platform::LoadLibrary("ulmex.dll");
     ASSERT_GE(module, 32u);

@@ -14,6 +14,7 @@
 #include "common/envelope_records.h"
 #include "dictionary_file_bytes.h"
 #include "fixtures/child_process.h"
+#include "fixtures/ivanov_workstation.h"
 #include "fixtures/post_office.h"
 #include "platform/automation.h"
 #include "platform/codepage.h"
@@ -73,11 +74,7 @@ class SelectionDialog : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("ULMEX_UI", "headless", 1);
-    fixtures::WorkstationSpec spec;
-    spec.post_office.users = {{.name = "IVANOV", .password = "SECRET"}};
-    spec.name = "IVANOV";
-    spec.password = "SECRET";
-    ws = std::make_unique<fixtures::Workstation>(spec);
+    ws = std::make_unique<fixtures::Workstation>(fixtures::IvanovOnlyUser());
     automation::reset();
     LibraryEntry(LibraryInstance(), "");
     fixtures::WriteFile(Local("qzmail.dic"), MainFile());

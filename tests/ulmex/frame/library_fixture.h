@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "fixtures/ivanov_workstation.h"
 #include "fixtures/post_office.h"
 #include "platform/dos_paths.h"
 #include "ulmex/core/library_entry.h"
@@ -20,11 +21,7 @@
 class FreshLibrary : public ::testing::Test {
  protected:
   void SetUp() override {
-    fixtures::WorkstationSpec spec;
-    spec.post_office.users = {{.name = "IVANOV", .password = "SECRET"}};
-    spec.name = "IVANOV";
-    spec.password = "SECRET";
-    workstation_ = std::make_unique<fixtures::Workstation>(spec);
+    workstation_ = std::make_unique<fixtures::Workstation>(fixtures::IvanovOnlyUser());
     LibraryEntry(LibraryInstance(), "");
   }
   void TearDown() override {

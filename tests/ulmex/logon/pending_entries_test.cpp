@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fixtures/child_process.h"
+#include "fixtures/ivanov_workstation.h"
 #include "fixtures/post_office.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
@@ -40,22 +41,12 @@ std::string Entries(int from, int to) {
   return out;
 }
 
-fixtures::WorkstationSpec Ivanov() {
-  fixtures::WorkstationSpec spec;
-  spec.post_office.node = "AAA";
-  spec.post_office.users = {{.name = "IVANOV", .password = "SECRET"}};
-  spec.post_office.boxes = {"IVANOV"};
-  spec.name = "ivanov";
-  spec.password = "secret";
-  return spec;
-}
-
 class PendingEntries : public ::testing::Test {
  protected:
   fs::path Mail(const std::string& name) const { return ws_.post_office().mail_dir_host() / name; }
   void Merge() { ulmex::MergePendingEntries(kDirectory, "IVANOV"); }
 
-  fixtures::Workstation ws_{Ivanov()};
+  fixtures::Workstation ws_{fixtures::IvanovWorkstation()};
 };
 
 // A sender on another workstation: appends numbered entries to IVANOV.ADD, one open each,

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "fixtures/child_process.h"
+#include "fixtures/ivanov_workstation.h"
 #include "fixtures/post_office.h"
 #include "platform/dos_paths.h"
 #include "platform/window.h"
@@ -66,16 +67,6 @@ TEST(WorkstationProgram, Run) {
   }
 }
 
-fixtures::WorkstationSpec Ivanov() {
-  fixtures::WorkstationSpec spec;
-  spec.post_office.node = "AAA";
-  spec.post_office.users = {{.name = "IVANOV", .password = "SECRET"}};
-  spec.post_office.boxes = {"IVANOV"};
-  spec.name = "ivanov";
-  spec.password = "secret";
-  return spec;
-}
-
 class Program {
  public:
   explicit Program(const fixtures::Workstation& ws)
@@ -111,8 +102,8 @@ class WorkstationLogOn : public ::testing::Test {
  protected:
   std::filesystem::path Presence() const { return ws1_.post_office().mail_dir_host() / "IVANOV.LOC"; }
 
-  fixtures::Workstation ws1_{Ivanov()};
-  fixtures::Workstation ws2_{ws1_, Ivanov()};
+  fixtures::Workstation ws1_{fixtures::IvanovWorkstation()};
+  fixtures::Workstation ws2_{ws1_, fixtures::IvanovWorkstation()};
 };
 
 TEST_F(WorkstationLogOn, ProgramsShareTheLogOnAndLogOffInEitherOrder) {

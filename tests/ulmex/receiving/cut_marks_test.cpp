@@ -1,13 +1,9 @@
 // Receives and deletes whose marks in the post office were cut off (the process killed
 // between the box entry and MAIL.BOX, or before the receipt; MAIL.BOX out of reach), and the
 // next receive or delete of the workstation that finishes them.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <thread>
 
+#include "fixtures/cut_child.h"
 #include "platform/dos_files.h"
 #include "receiving_fixture.h"
 #include "ulmex/core/open_retry.h"
@@ -44,35 +40,20 @@ class CutMarksTest : public ReceivingTest {
   void KillAfter(Finish finish, const char* held, const std::string& step) {
     ulmex::DosFilePtr holder(platform::_fsopen(DosTestDirs::Dos(post_ / held).c_str(), "r+b", SH_DENYWR));
     ASSERT_TRUE(holder);
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      close(ready[0]);
+    const fixtures::CutOff cut = fixtures::KillWhenSignalled([&](int signal_fd) {
       platform::set_clock(nullptr);  // the held file is waited for in real time
-      std::thread watcher([&] {
-        for (int i = 0; i < 1000; ++i) {
-          for (const fs::path& note : MarkNotes())
-            if (ReadBytes(note).find("\n" + step + "\n") != std::string::npos) {
-              (void)!write(ready[1], "x", 1);
-              return;
-            }
-          std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-      });
-      watcher.detach();
+      fixtures::SignalWhen(
+          signal_fd,
+          [&] {
+            for (const fs::path& note : MarkNotes())
+              if (ReadBytes(note).find("\n" + step + "\n") != std::string::npos) return true;
+            return false;
+          },
+          1000, std::chrono::milliseconds(5));
       Do(finish, listed_[0]);
-      _exit(0);  // not cut off: the test fails below
-    }
-    close(ready[1]);
-    char byte = 0;
-    const bool signalled = read(ready[0], &byte, 1) == 1;
-    close(ready[0]);
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(signalled) << "the mark never noted " << step;
-    ASSERT_TRUE(WIFSIGNALED(status));
+    });
+    ASSERT_TRUE(cut.signalled) << "the mark never noted " << step;
+    ASSERT_TRUE(cut.killed);
   }
 
   // Both letters finished: records complete, their stored files gone, one receipt each, no

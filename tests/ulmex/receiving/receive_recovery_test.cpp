@@ -1,15 +1,13 @@
 // Receives cut off by SIGKILL at the steps that matter, in a child process of the same
 // workstation, and the next receive that finishes or undoes them.
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <utime.h>
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
+#include "fixtures/cut_child.h"
+#include "fixtures/scratch_dir.h"
 #include "platform/dos_files.h"
 #include "receiving_fixture.h"
 #include "ulmex/core/open_retry.h"
@@ -21,23 +19,9 @@ class RecoveryTest : public ReceivingTest {
  protected:
   // Runs body in a child process and kills it once it has written to the pipe.
   void KillWhen(const std::function<void(int signal_fd)>& body) {
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      close(ready[0]);
-      body(ready[1]);
-      _exit(0);  // not cut off: the test fails below
-    }
-    close(ready[1]);
-    char signal_byte = 0;
-    const bool signalled = read(ready[0], &signal_byte, 1) == 1;
-    close(ready[0]);
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(signalled);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    const fixtures::CutOff cut = fixtures::KillWhenSignalled(body);
+    ASSERT_TRUE(cut.signalled);
+    ASSERT_TRUE(cut.killed);
   }
 
   std::vector<fs::path> Notes() {
@@ -122,17 +106,14 @@ TEST_F(RecoveryTest, KilledBeforeThePostOfficeIsTouchedTheReceiveIsUndone) {
     ASSERT_TRUE(holder);
     KillWhen([&](int signal_fd) {
       platform::set_clock(nullptr);  // the save waits for LMAIL.BOX in real time
-      std::thread watcher([&] {
-        for (int i = 0; i < 500; ++i) {
-          for (const fs::path& note : Notes())
-            if (ReadBytes(note).find("\nsaving ") != std::string::npos) {
-              (void)!write(signal_fd, "x", 1);
-              return;
-            }
-          std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-      });
-      watcher.detach();
+      fixtures::SignalWhen(
+          signal_fd,
+          [&] {
+            for (const fs::path& note : Notes())
+              if (ReadBytes(note).find("\nsaving ") != std::string::npos) return true;
+            return false;
+          },
+          500, std::chrono::milliseconds(10));
       EMLReceiveEnvelope(Receiver(), listed);
     });
   }
@@ -182,12 +163,8 @@ TEST_F(RecoveryTest, TakenButStillInTheLocalBoxIsDroppedNotDeliveredAgain) {
 // Scratch directories of dead receives go; those of living ones, or just being made, stay.
 TEST_F(RecoveryTest, ScratchDirectoriesNoLivingProcessOwnsAreRemoved) {
   auto scratch = [&](const char* name, bool owner_file, std::time_t mtime) {
-    fs::create_directories(inbox_ / name);
-    WriteBytes(inbox_ / name / "LEFT.TXT", "left over");
-    WriteBytes(inbox_ / name / "README", "unpacked, never moved");
-    if (owner_file) fixtures::CreateEmptyFile(inbox_ / name / "receiving.owner");
-    const utimbuf times{mtime, mtime};
-    utime((inbox_ / name).c_str(), &times);
+    fixtures::MakeScratchDir(inbox_ / name, {{"LEFT.TXT", "left over"}, {"README", "unpacked, never moved"}},
+                             owner_file ? "receiving.owner" : nullptr, mtime);
   };
   const std::time_t now = platform::clock().wall_time();
   scratch("U000501.TMP", true, now - 3600);   // its owner died

@@ -1,15 +1,11 @@
 // Sends cut off after their stored files were put into the post office but before their
 // central record was in MAIL.BOX: the next send of the workstation removes those files, and
 // only those.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <set>
-#include <thread>
 
+#include "fixtures/cut_child.h"
 #include "platform/dos_files.h"
 #include "sending_fixture.h"
 #include "ulmex/core/open_retry.h"
@@ -55,37 +51,22 @@ TEST_F(CutSendTest, TheNextSendRemovesTheFilesOfASendKilledBeforeItsRecord) {
   {
     ulmex::DosFilePtr holder(platform::_fsopen(DosTestDirs::Dos(post_ / "MAIL.BOX").c_str(), "r+b", SH_DENYWR));
     ASSERT_TRUE(holder);
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      close(ready[0]);
+    const fixtures::CutOff cut = fixtures::KillWhenSignalled([&](int signal_fd) {
       platform::set_clock(nullptr);  // MAIL.BOX is waited for in real time
-      std::thread watcher([&] {
-        for (int i = 0; i < 1000; ++i) {
-          for (const fs::path& note : SendNotes()) {
-            const std::string text = ReadBytes(note);
-            if (std::count(text.begin(), text.end(), '\n') == 2 && StoredFiles().size() == 2) {
-              (void)!write(ready[1], "x", 1);
-              return;
+      fixtures::SignalWhen(
+          signal_fd,
+          [&] {
+            for (const fs::path& note : SendNotes()) {
+              const std::string text = ReadBytes(note);
+              if (std::count(text.begin(), text.end(), '\n') == 2 && StoredFiles().size() == 2) return true;
             }
-          }
-          std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-      });
-      watcher.detach();
+            return false;
+          },
+          1000, std::chrono::milliseconds(5));
       Send(files);
-      _exit(0);
-    }
-    close(ready[1]);
-    char byte = 0;
-    const bool signalled = read(ready[0], &byte, 1) == 1;
-    close(ready[0]);
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(signalled);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    });
+    ASSERT_TRUE(cut.signalled);
+    ASSERT_TRUE(cut.killed);
   }
   ASSERT_EQ(StoredFiles().size(), 2u);
   ASSERT_TRUE(NamedFiles().empty());

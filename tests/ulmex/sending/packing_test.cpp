@@ -1,10 +1,9 @@
 // Packing of an envelope's files into the local file directory: which files go through the
 // archiver, what the items then name, the size sum, and that the archives are plain ZIP.
-#include <utime.h>
-
 #include <algorithm>
 #include <cstdlib>
 
+#include "fixtures/scratch_dir.h"
 #include "platform/automation.h"
 #include "platform/codepage.h"
 #include "platform/dos_files.h"
@@ -72,11 +71,8 @@ TEST_F(Packing, SmallExcludedAndFailedFilesAreCopiedTheRestZipped) {
 TEST_F(Packing, ScratchDirectoriesNoLivingProcessOwnsAreRemoved) {
   const fs::path files = local_ / "MAILFIL";
   auto scratch = [&](const char* name, bool owner_file, std::time_t mtime) {
-    fs::create_directories(files / name);
-    WriteBytes(files / name / "BIG.TXT", "a file to send, renamed");
-    if (owner_file) fixtures::CreateEmptyFile(files / name / "packing.owner");
-    const utimbuf times{mtime, mtime};
-    utime((files / name).c_str(), &times);
+    fixtures::MakeScratchDir(files / name, {{"BIG.TXT", "a file to send, renamed"}}, owner_file ? "packing.owner" : nullptr,
+                             mtime);
   };
   const std::time_t now = platform::clock().wall_time();
   scratch("P000501.TMP", true, now - 3600);   // its owner died

@@ -1,0 +1,15 @@
+// Texts of the many generated records of the benchmarks' large dictionaries: a printf format
+// with one number ("U%06d" -> "U000042").
+#ifndef BENCH_NUMBERED_TEXT_H
+#define BENCH_NUMBERED_TEXT_H
+
+#include <cstdio>
+#include <string>
+
+inline std::string Numbered(const char* format, int number) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, number);
+  return text;
+}
+
+#endif
