@@ -122,9 +122,10 @@ QImage object_image(HGDIOBJ object) {
   return surface_image(*o->pixels, true);
 }
 
-bool Replay::update(HWND hwnd, QSize size, double sx, double sy) {
-  if (image_.size() != size) {
-    image_ = QImage(size, QImage::Format_RGB32);
+bool Replay::update(HWND hwnd, QSize size, double sx, double sy, double pixel_ratio) {
+  if (image_.deviceIndependentSize().toSize() != size || image_.devicePixelRatio() != pixel_ratio) {
+    image_ = QImage(size * pixel_ratio, QImage::Format_RGB32);
+    image_.setDevicePixelRatio(pixel_ratio);
     image_.fill(QColor(192, 192, 192));
     replayed_ = 0;
     texts_.clear();

@@ -27,8 +27,10 @@ struct DrawnText {
 class Replay {
  public:
   // Brings the image up to date with the window's record; `size` is the widget's size,
-  // (sx, sy) the scale from layer pixels to widget pixels. Answers whether anything changed.
-  bool update(HWND hwnd, QSize size, double sx, double sy);
+  // (sx, sy) the scale from layer pixels to widget pixels, `pixel_ratio` the screen's device
+  // pixels per widget pixel (the image has as many, so text stays sharp when scaled).
+  // Answers whether anything changed.
+  bool update(HWND hwnd, QSize size, double sx, double sy, double pixel_ratio = 1.0);
   const QImage& image() const { return image_; }
   // Texts of the image, oldest first.
   const std::vector<DrawnText>& texts() const { return texts_; }

@@ -16,7 +16,7 @@ void CanvasWidget::paintEvent(QPaintEvent*) {
   View* v = Presenter::instance().view(hwnd_);
   if (!v) return;
   const int top = client_top(*v);
-  v->replay.update(hwnd_, size() - QSize(0, top), v->sx, v->sy);
+  v->replay.update(hwnd_, size() - QSize(0, top), v->sx, v->sy, devicePixelRatioF());
   p.drawImage(0, top, v->replay.image());
 }
 
