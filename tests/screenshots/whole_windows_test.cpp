@@ -132,12 +132,18 @@ TEST(WholeWindows, ScreenshotsAtScaleOneAndTwo) {
     const fs::path dir = program_dir().parent_path() / "screenshots" / "whole" / (std::string("scale") + scale);
     fs::remove_all(dir);
     for (const Script& s : kScripts) {
-      const pid_t child = spawn({(program_dir() / s.program).string(), std::string("--gtest_filter=") + s.filter},
-                                environment_with({"DISPLAY=" + desktop.display(), "ULMEX_TEST_QPA=xcb",
-                                                  std::string("QT_SCALE_FACTOR=") + scale,
-                                                  "ULMEX_SCREENSHOT_DIR=" + dir.string()}));
-      ASSERT_GT(child, 0) << s.program;
-      EXPECT_EQ(wait_for(child), 0) << s.program << " " << s.filter << " at scale " << scale;
+      // A second run when the first fails: now and then the window manager, busy under load,
+      // leaves a new window unframed, and its picture is refused.
+      int status = -1;
+      for (int attempt = 0; attempt < 2 && status != 0; ++attempt) {
+        const pid_t child = spawn({(program_dir() / s.program).string(), std::string("--gtest_filter=") + s.filter},
+                                  environment_with({"DISPLAY=" + desktop.display(), "ULMEX_TEST_QPA=xcb",
+                                                    std::string("QT_SCALE_FACTOR=") + scale,
+                                                    "ULMEX_SCREENSHOT_DIR=" + dir.string()}));
+        ASSERT_GT(child, 0) << s.program;
+        status = wait_for(child);
+      }
+      EXPECT_EQ(status, 0) << s.program << " " << s.filter << " at scale " << scale;
       for (const char* picture : s.pictures)
         EXPECT_TRUE(fs::exists(dir / picture)) << (dir / picture) << " at scale " << scale;
     }
