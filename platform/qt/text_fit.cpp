@@ -43,8 +43,8 @@ void check_widget(const View& v, std::string& out) {
     case ViewKind::PushButton: {
       auto* b = static_cast<QPushButton*>(w);
       if (b->text().isEmpty()) break;
-      const double frame = 2.0 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, w) / 2.0;
-      const QSizeF need = need_line(b->text(), frame);
+      // The label keeps the style's button margin from the frame.
+      const QSizeF need = need_line(b->text(), style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, w));
       if (!fits(need, room)) out += describe(b->text(), "button", need, room);
       break;
     }
@@ -69,12 +69,10 @@ void check_widget(const View& v, std::string& out) {
     case ViewKind::Label: {
       auto* l = static_cast<QLabel*>(w);
       if (l->text().isEmpty()) break;
+      // A wrapping label breaks its lines at the widget's width; a word wider than that, or
+      // lines more than its height holds, do not fit.
       const int flags = static_cast<int>(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : 0);
-      const QSizeF need =
-          l->wordWrap() ? QSizeF(std::min(m.boundingRect(QRectF(QPointF(), room), flags, l->text()).width(),
-                                          room.width()),
-                                 m.boundingRect(QRectF(QPointF(), room), flags, l->text()).height())
-                        : m.boundingRect(QRectF(), flags, l->text()).size();
+      const QSizeF need = m.boundingRect(l->wordWrap() ? QRectF(QPointF(), room) : QRectF(), flags, l->text()).size();
       if (!fits(need, room)) out += describe(l->text(), "label", need, room);
       break;
     }

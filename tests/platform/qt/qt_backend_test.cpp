@@ -369,6 +369,46 @@ TEST(QtBackend, AppendedSystemMenuItemsArriveAsSysCommand) {
   DestroyWindow(frame);
 }
 
+// The check of clipped text names each text that outgrows its control and none that fits:
+// widgets' texts, and text a window draws beyond the box it measured.
+BOOL cramped_proc(HWND dlg, UINT msg, WPARAM, LPARAM) {
+  if (msg != WM_PAINT) return FALSE;
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(dlg, &ps);
+  const char* text = cp1251_literal("Нарисовано целиком");
+  TextOut(dc, 4, 4, text, static_cast<int>(std::strlen(text)));
+  EndPaint(dlg, &ps);
+  return TRUE;
+}
+
+TEST(QtBackend, ClippedTextsAreNamedAndFittingOnesAreNot) {
+  DialogSpec d;
+  d.template_id = 901;
+  d.caption = cp1251("Тесно");
+  d.style = WS_POPUP | WS_CAPTION | WS_VISIBLE | DS_MODALFRAME;
+  d.cx = 200;
+  d.cy = 100;
+  d.font_size = 8;
+  d.font_name = "MS Sans Serif";
+  auto add = [&](const char* cls, const char* text, DWORD style, int x, int y, int cx, int cy) {
+    d.controls.push_back(ControlSpec{cls, cp1251(text), -1, static_cast<DWORD>(style | WS_VISIBLE), 0, x, y, cx, cy});
+  };
+  add("BUTTON", "Отправить сейчас же", BS_PUSHBUTTON, 4, 30, 20, 14);
+  add("BUTTON", "Проверять почту", BS_AUTOCHECKBOX, 4, 50, 20, 10);
+  add("STATIC", "Адресатбезпробелов", SS_LEFT, 4, 64, 20, 8);
+  add("BUTTON", "Да", BS_PUSHBUTTON, 100, 30, 50, 14);
+  add("STATIC", "Имя", SS_LEFT, 100, 50, 50, 8);
+  HWND dlg = create_dialog(0, d, 0, cramped_proc);
+  ASSERT_NE(dlg, 0u);
+  pump_pending_messages();
+  const std::string report = qt_test::unfit_texts(dlg);
+  for (const char* clipped : {"Отправить сейчас же:", "Проверять почту:", "Адресатбезпробелов:"})
+    EXPECT_NE(report.find(clipped), std::string::npos) << clipped << "\n" << report;
+  for (const char* fits : {"Да:", "Имя:", "Нарисовано целиком:"})
+    EXPECT_EQ(report.find(fits), std::string::npos) << fits << "\n" << report;
+  DestroyWindow(dlg);
+}
+
 // A window's menu: a pop-up with a checked and a greyed item, and a command on the bar itself.
 TEST(QtBackend, MenuBarShowsTheLayersMenuAndSendsItsCommands) {
   HWND frame = make_frame();
