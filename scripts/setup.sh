@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-multimedia-dev
   libzip-dev nlohmann-json3-dev
   zip unzip
-  xvfb xauth
+  xvfb xauth openbox  # openbox frames the windows of the whole-window screenshots
 )
 
 missing=()

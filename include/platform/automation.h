@@ -44,6 +44,8 @@ PLATFORM_EXPORT bool set_check(HWND button, bool checked);
 /* Keyboard, delivered to the window that has the focus, through the dialog manager of the
  * dialog that holds it. `shift` holds Shift down during the key. */
 PLATFORM_EXPORT bool press_key(UINT virtual_key, bool shift = false);
+/* Alt with a character (1251), as WM_SYSCHAR: a dialog's mnemonics. */
+PLATFORM_EXPORT bool press_alt_key(char character);
 /* Types characters (1251 bytes); "\r\n" or "\r" presses Enter. */
 PLATFORM_EXPORT bool type_text(std::string_view text);
 /* Focuses the control (as a click would), selects all its text and types the new one. */

@@ -137,6 +137,15 @@ bool press_key(UINT vk, bool shift) {
   return true;
 }
 
+bool press_alt_key(char character) {
+  HWND focus = GetFocus();
+  if (!focus) focus = GetActiveWindow();
+  if (!reachable(focus)) return false;
+  constexpr LPARAM kAltHeld = LPARAM{1} << 29;
+  deliver(message(focus, WM_SYSCHAR, static_cast<unsigned char>(character), 1 | kAltHeld));
+  return true;
+}
+
 bool type_text(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);

@@ -2,7 +2,12 @@
 // controls, the arrow keys walk a group (and check an auto radio button they reach), Enter
 // sends the command of the focused push button, else of the default push button, else
 // IDOK; Escape sends IDCANCEL. A control keeps the keys its WM_GETDLGCODE asks for. A
-// disabled target button gives a beep instead of a command.
+// disabled target button gives a beep instead of a command. Mnemonics: Alt with a letter
+// (WM_SYSCHAR), or the letter alone where the focused control takes no characters, acts on
+// the next control whose text marks that letter with "&": a push button is pressed, a check
+// box or radio button focused and clicked, and a label or group box hands the focus to the
+// control after it.
+#include <string>
 #include <vector>
 
 #include "controls/button_control.h"
@@ -43,6 +48,69 @@ void press_enter(HWND dialog, HWND focus) {
   send_command(dialog, id, GetDlgItem(dialog, id));
 }
 
+// The letter a control's text marks with "&" ("&&" is a plain "&"), or 0.
+char mnemonic_of(HWND w) {
+  const std::string cls = window_class_name(w);
+  if (cls == "STATIC") {
+    const DWORD type = style(w) & SS_TYPEMASK;
+    if ((style(w) & SS_NOPREFIX) || (type != SS_LEFT && type != SS_CENTER && type != SS_RIGHT &&
+                                     type != SS_SIMPLE && type != SS_LEFTNOWORDWRAP))
+      return 0;
+  } else if (cls != "BUTTON") {
+    return 0;
+  }
+  const std::string text = window_text(w);
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] != '&') return text[i + 1];
+    ++i;
+  }
+  return 0;
+}
+
+bool same_letter(char a, char b) { return compare_nocase_1251(std::string_view(&a, 1), std::string_view(&b, 1)) == 0; }
+
+// The first control after `list[at]` that can take the focus and is no label or group box.
+HWND control_after(const std::vector<HWND>& list, size_t at) {
+  for (size_t i = at + 1; i < list.size(); ++i) {
+    HWND w = list[i];
+    if (window_class_name(w) == "STATIC" || (window_class_name(w) == "BUTTON" && controls::button_type(w) == BS_GROUPBOX))
+      continue;
+    return can_take_focus(w) ? w : 0;
+  }
+  return 0;
+}
+
+bool press_mnemonic(HWND dialog, HWND focused, char letter) {
+  const std::vector<HWND> list = children(dialog);
+  const size_t n = list.size();
+  size_t at = n - 1;
+  for (size_t i = 0; i < n; ++i)
+    if (list[i] == focused) at = i;
+  for (size_t k = 1; k <= n; ++k) {
+    const size_t i = (at + k) % n;
+    HWND w = list[i];
+    const char m = mnemonic_of(w);
+    if (!m || !same_letter(m, letter) || !can_take_focus(w)) continue;
+    if (window_class_name(w) == "STATIC" || controls::button_type(w) == BS_GROUPBOX) {
+      HWND next = control_after(list, i);
+      if (!next) continue;
+      set_dialog_focus(dialog, next);
+      return true;
+    }
+    switch (controls::button_type(w)) {
+      case BS_PUSHBUTTON:
+      case BS_DEFPUSHBUTTON: send_command(dialog, GetDlgCtrlID(w), w); break;
+      default:
+        set_dialog_focus(dialog, w);
+        SendMessage(w, BM_CLICK, 0, 0);
+        break;
+    }
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool handle_dialog_message(HWND dialog, MSG* msg, bool translate) {
@@ -80,6 +148,12 @@ bool handle_dialog_message(HWND dialog, MSG* msg, bool translate) {
     // The characters of the keys the dialog took above never reach the control.
     if (msg->wParam == '\r' || msg->wParam == 0x1B) return true;
     if (msg->wParam == '\t' && !(code & DLGC_WANTTAB)) return true;
+    const auto ch = static_cast<unsigned char>(msg->wParam);
+    if (!(code & DLGC_WANTCHARS) && ch > ' ' && press_mnemonic(dialog, control_of(dialog, target), static_cast<char>(ch)))
+      return true;
+  } else if (msg->message == WM_SYSCHAR) {
+    if (!press_mnemonic(dialog, control_of(dialog, target), static_cast<char>(msg->wParam))) MessageBeep(0);
+    return true;
   }
   if (translate) TranslateMessage(msg);
   DispatchMessage(msg);

@@ -109,9 +109,13 @@ LRESULT dialog_default(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_ACTIVATE:
+      // Leaving, the dialog notes its focused control; coming back, it gives that control the
+      // focus again, so a user who went to another window finds the dialog as left.
       if (s && LOWORD(wp) == WA_INACTIVE) {
         HWND focus = GetFocus();
         if (focus && IsChild(hwnd, focus)) s->saved_focus = focus;
+      } else if (s && !HIWORD(wp) && s->saved_focus && IsWindow(s->saved_focus) && !IsChild(hwnd, GetFocus())) {
+        SetFocus(s->saved_focus);
       }
       return 0;
     case WM_SETFONT:

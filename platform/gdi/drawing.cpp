@@ -1,9 +1,11 @@
 // Drawing calls: text, shapes, icons, blits and pixels, into the context's pixel buffer and,
-// for window contexts, the window's drawing record. Text metrics are the fixed ones of gdi.h.
+// for window contexts, the window's drawing record. Text is measured by text_measure.h: the
+// fixed cell of gdi.h unless a backend installed the metrics of the fonts it draws with.
 #include <algorithm>
 #include <cstring>
 
 #include "gdi/gdi_state.h"
+#include "gdi/text_measure.h"
 
 namespace platform::gdi {
 namespace {
@@ -22,10 +24,9 @@ Pen pen_of(const DeviceContext& dc) {
 
 bool brush_of(const DeviceContext& dc, COLORREF& out) { return brush_colour(dc.now.brush, out); }
 
-int text_width(std::string_view s) { return static_cast<int>(s.size()) * kCharWidth; }
-
 void draw_text_line(DeviceContext& dc, int x, int y, std::string_view text) {
-  RECT box{x, y, x + text_width(text), y + kLineHeight};
+  const HGDIOBJ font = dc.now.font;
+  RECT box{x, y, x + text_width(font, text), y + line_metrics(font).height};
   bool opaque = dc.now.bk_mode == OPAQUE;
   if (opaque)
     if (Surface* s = target(dc)) s->fill(box, dc.now.bk_color);
@@ -70,17 +71,25 @@ std::vector<std::string> split_lines(std::string_view s) {
   return lines;
 }
 
-// Breaks a line at blanks so that each piece fits `chars` characters where a word allows.
-void wrap(const std::string& line, size_t chars, std::vector<std::string>& out) {
-  if (chars == 0 || line.size() <= chars) {
+// Breaks a line at blanks so that each piece fits `width` pixels where a word allows.
+void wrap(HGDIOBJ font, const std::string& line, int width, std::vector<std::string>& out) {
+  auto fits = [&](size_t start, size_t end) {
+    return text_width(font, std::string_view(line).substr(start, end - start)) <= width;
+  };
+  if (width <= 0 || fits(0, line.size())) {
     out.push_back(line);
     return;
   }
   size_t start = 0;
   while (start < line.size()) {
-    if (line.size() - start <= chars) {
+    if (fits(start, line.size())) {
       out.push_back(line.substr(start));
       return;
+    }
+    size_t chars = 0;  // the most characters from start that fit
+    for (int used = 0; start + chars < line.size(); ++chars) {
+      used += text_width(font, std::string_view(line).substr(start + chars, 1));
+      if (used > width) break;
     }
     size_t cut = line.rfind(' ', start + chars);
     if (cut == std::string::npos || cut < start) {
@@ -137,50 +146,52 @@ int DrawText(HDC hdc, LPCSTR text, int count, RECT* rect, UINT format) {
   } else {
     raw = split_lines(s);
   }
+  auto l = lock();
+  DeviceContext* dc = context(hdc);
+  const HGDIOBJ font = dc ? dc->now.font : 0;
+  const int line_height = line_metrics(font).height;
   int width = rect->right - rect->left;
   std::vector<std::string> lines;
   for (auto& line : raw) {
-    std::string l = (format & DT_EXPANDTABS) ? expand_tabs(line) : line;
+    std::string piece = (format & DT_EXPANDTABS) ? expand_tabs(line) : line;
     if ((format & DT_WORDBREAK) && !(format & DT_SINGLELINE))
-      wrap(l, static_cast<size_t>(std::max(width, 0) / kCharWidth), lines);
+      wrap(font, piece, width, lines);
     else
-      lines.push_back(l);
+      lines.push_back(piece);
   }
-  int height = static_cast<int>(lines.size()) * kLineHeight;
+  int height = static_cast<int>(lines.size()) * line_height;
   int widest = 0;
-  for (auto& line : lines) widest = std::max(widest, text_width(line));
+  for (auto& line : lines) widest = std::max(widest, text_width(font, line));
   if (format & DT_CALCRECT) {
     rect->bottom = rect->top + height;
     rect->right = rect->left + ((format & DT_WORDBREAK) ? std::max(width, widest) : widest);
     return height;
   }
-  auto l = lock();
-  DeviceContext* dc = context(hdc);
   if (!dc) return 0;
   int y = rect->top;
   if (format & DT_SINGLELINE) {
-    if (format & DT_VCENTER) y = rect->top + (rect->bottom - rect->top - kLineHeight) / 2;
-    else if (format & DT_BOTTOM) y = rect->bottom - kLineHeight;
+    if (format & DT_VCENTER) y = rect->top + (rect->bottom - rect->top - line_height) / 2;
+    else if (format & DT_BOTTOM) y = rect->bottom - line_height;
   }
   for (auto& line : lines) {
-    int w = text_width(line);
+    int w = text_width(font, line);
     int x = rect->left;
     if (format & DT_CENTER) x = rect->left + (width - w) / 2;
     else if (format & DT_RIGHT) x = rect->right - w;
     draw_text_line(*dc, x, y, line);
-    y += kLineHeight;
+    y += line_height;
   }
   return height;
 }
 
 BOOL GetTextExtentPoint(HDC hdc, LPCSTR text, int count, SIZE* size) {
   if (!size) return FALSE;
-  {
-    auto l = lock();
-    if (!context(hdc)) return FALSE;
-  }
-  size->cx = text && count > 0 ? count * kCharWidth : 0;
-  size->cy = kLineHeight;
+  auto l = lock();
+  DeviceContext* dc = context(hdc);
+  if (!dc) return FALSE;
+  const HGDIOBJ font = dc->now.font;
+  size->cx = text && count > 0 ? text_width(font, std::string_view(text, static_cast<size_t>(count))) : 0;
+  size->cy = line_metrics(font).height;
   return TRUE;
 }
 
@@ -196,11 +207,12 @@ BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* tm) {
   DeviceContext* dc = context(hdc);
   if (!dc) return FALSE;
   *tm = TEXTMETRIC{};
-  tm->tmHeight = kLineHeight;
-  tm->tmAscent = kLineHeight - 1;
-  tm->tmDescent = 1;
-  tm->tmAveCharWidth = kCharWidth;
-  tm->tmMaxCharWidth = kCharWidth;
+  const LineMetrics line = line_metrics(dc->now.font);
+  tm->tmHeight = line.height;
+  tm->tmAscent = line.ascent;
+  tm->tmDescent = line.height - line.ascent;
+  tm->tmAveCharWidth = line.average_width;
+  tm->tmMaxCharWidth = line.max_width;
   tm->tmWeight = 400;
   tm->tmFirstChar = 0x20;
   tm->tmLastChar = 0xFF;

@@ -47,10 +47,22 @@ QFont fixed_font() {
 QFont font_of(HFONT handle) {
   LOGFONT lf{};
   if (!handle || GetObject(handle, sizeof lf, &lf) != sizeof lf) return dialog_font();
+  return font_of(lf);
+}
+
+QFont font_of(const LOGFONT& lf) {
+  // The layer's stock fonts are 8 pixels high (its fixed cell) and a template's "MS Sans
+  // Serif" 8 is -11 (8 points at 96 pixels per inch): both stand for the dialog font.
+  constexpr int kStockCell = 8, kTemplateHeight = -11;
   const bool fixed = (lf.lfPitchAndFamily & 3) == 1;
   QFont f = fixed ? fixed_font() : dialog_font();
   if (std::strcmp(lf.lfFaceName, "System") == 0) f.setBold(true);
-  if (lf.lfHeight != 0) f.setPixelSize(lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight * 4 / 5);
+  if (lf.lfHeight != 0 && lf.lfHeight != kStockCell && lf.lfHeight != kTemplateHeight) {
+    // Other sizes keep their ratio to the template's: character height, or cell height
+    // of which the character takes four fifths.
+    const double chars = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight * 0.8;
+    f.setPointSizeF(f.pointSizeF() * chars / -kTemplateHeight);
+  }
   if (lf.lfWeight >= 600) f.setBold(true);
   f.setItalic(lf.lfItalic != 0);
   f.setUnderline(lf.lfUnderline != 0);
@@ -65,6 +77,11 @@ BaseUnits dialog_base_units() {
     return BaseUnits{m.horizontalAdvance(letters) / 52.0, m.height()};
   }();
   return units;
+}
+
+BaseUnits text_scale() {
+  const BaseUnits real = dialog_base_units();
+  return BaseUnits{real.x / 6.0, real.y / 13.0};
 }
 
 }  // namespace platform::qt

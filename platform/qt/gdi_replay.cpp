@@ -6,6 +6,7 @@
 #include "qt/gdi_replay.h"
 
 #include <QPainter>
+#include <cmath>
 #include <vector>
 
 #include "gdi/gdi_state.h"
@@ -39,17 +40,32 @@ int pen_width(HGDIOBJ pen) {
   return o && o->kind == gdi::Kind::Pen ? std::max(1, o->pen_width) : 1;
 }
 
+// Text in its real font at the position the layer gave it. In a dialog (scale = text_scale())
+// the font keeps the size the widgets show; where the layer's pixels are the screen's
+// (windows that are not dialogs) the font shrinks with the scale, so the text keeps to the
+// room the layer measured for it.
+DrawnText draw_text(QPainter& p, const DrawCall& c, double sx, double sy) {
+  QFont font = font_of(c.object);
+  const double shrink = sy / text_scale().y;
+  if (std::abs(shrink - 1.0) > 1e-3) font.setPointSizeF(font.pointSizeF() * shrink);
+  const QRectF box(c.rect.left * sx, c.rect.top * sy, (c.rect.right - c.rect.left) * sx,
+                   (c.rect.bottom - c.rect.top) * sy);
+  const QString text = from_1251(c.text);
+  const QFontMetricsF m(font);
+  p.save();
+  p.resetTransform();
+  if (c.opaque) p.fillRect(box, colour(c.back));
+  p.setFont(font);
+  p.setPen(colour(c.color));
+  p.drawText(QPointF(box.left(), box.top() + m.ascent()), text);
+  p.restore();
+  return DrawnText{text, QRectF(box.left(), box.top(), m.horizontalAdvance(text), m.height()), box};
+}
+
 void draw_call(QPainter& p, const DrawCall& c, const QImage& canvas) {
   const QRect r = rect_of(c.rect);
   switch (c.op) {
-    case DrawCall::Op::Text: {
-      const QFont font = font_of(c.object);
-      if (c.opaque) p.fillRect(r, colour(c.back));
-      p.setFont(font);
-      p.setPen(colour(c.color));
-      p.drawText(QPointF(r.left(), r.top() + QFontMetricsF(font).ascent()), from_1251(c.text));
-      break;
-    }
+    case DrawCall::Op::Text: break;  // draw_text
     case DrawCall::Op::Rectangle:
       if (c.back != CLR_INVALID) p.fillRect(r, colour(c.back));
       if (c.color != CLR_INVALID) {
@@ -106,11 +122,13 @@ QImage object_image(HGDIOBJ object) {
   return surface_image(*o->pixels, true);
 }
 
-bool Replay::update(HWND hwnd, QSize size, double sx, double sy) {
-  if (image_.size() != size) {
-    image_ = QImage(size, QImage::Format_RGB32);
+bool Replay::update(HWND hwnd, QSize size, double sx, double sy, double pixel_ratio) {
+  if (image_.deviceIndependentSize().toSize() != size || image_.devicePixelRatio() != pixel_ratio) {
+    image_ = QImage(size * pixel_ratio, QImage::Format_RGB32);
+    image_.setDevicePixelRatio(pixel_ratio);
     image_.fill(QColor(192, 192, 192));
     replayed_ = 0;
+    texts_.clear();
   }
   std::vector<DrawCall> calls;
   {
@@ -118,7 +136,10 @@ bool Replay::update(HWND hwnd, QSize size, double sx, double sy) {
     auto it = gdi::state().canvases.find(hwnd);
     if (it == gdi::state().canvases.end()) return false;
     const auto& record = it->second.record;
-    if (record.size() < replayed_) replayed_ = 0;  // cleared: start over
+    if (record.size() < replayed_) {  // cleared: start over
+      replayed_ = 0;
+      texts_.clear();
+    }
     calls.assign(record.begin() + static_cast<std::ptrdiff_t>(replayed_), record.end());
     replayed_ = record.size();
   }
@@ -131,7 +152,13 @@ bool Replay::update(HWND hwnd, QSize size, double sx, double sy) {
   QPainter p(&image_);
   p.setRenderHint(QPainter::TextAntialiasing);
   p.scale(sx, sy);
-  for (const DrawCall& c : calls) draw_call(p, c, canvas);
+  for (const DrawCall& c : calls) {
+    if (c.op == DrawCall::Op::Text) texts_.push_back(draw_text(p, c, sx, sy));
+    else draw_call(p, c, canvas);
+  }
+  // A window that repaints itself for long keeps the texts of its last paintings only.
+  constexpr size_t kKeptTexts = 4096;
+  if (texts_.size() > kKeptTexts) texts_.erase(texts_.begin(), texts_.end() - kKeptTexts / 2);
   return true;
 }
 

@@ -7,21 +7,37 @@
 #pragma once
 
 #include <QImage>
+#include <QRectF>
+#include <QString>
 #include <cstddef>
+#include <vector>
 
 #include "platform/window.h"
 
 namespace platform::qt {
 
+// A text as the replay drew it, in widget pixels: the glyphs' extent and the box the layer
+// measured for it.
+struct DrawnText {
+  QString text;
+  QRectF extent;
+  QRectF box;
+};
+
 class Replay {
  public:
   // Brings the image up to date with the window's record; `size` is the widget's size,
-  // (sx, sy) the scale from layer pixels to widget pixels. Answers whether anything changed.
-  bool update(HWND hwnd, QSize size, double sx, double sy);
+  // (sx, sy) the scale from layer pixels to widget pixels, `pixel_ratio` the screen's device
+  // pixels per widget pixel (the image has as many, so text stays sharp when scaled).
+  // Answers whether anything changed.
+  bool update(HWND hwnd, QSize size, double sx, double sy, double pixel_ratio = 1.0);
   const QImage& image() const { return image_; }
+  // Texts of the image, oldest first.
+  const std::vector<DrawnText>& texts() const { return texts_; }
 
  private:
   QImage image_;
+  std::vector<DrawnText> texts_;
   size_t replayed_ = 0;
 };
 

@@ -16,6 +16,7 @@
 #include <QWindowStateChangeEvent>
 #include <cmath>
 
+#include "dialogs/dialog_manager.h"
 #include "platform/automation.h"
 #include "platform/controls.h"
 #include "platform/menu.h"
@@ -73,6 +74,17 @@ bool key_press(HWND h, QKeyEvent* e) {
     HWND top = top_level_of(h);
     if (View* v = Presenter::instance().view(top); v && v->widget) show_system_menu(top, v->widget->mapToGlobal(QPoint(0, 0)));
     return true;
+  }
+  // Alt with a letter in a dialog is a mnemonic, Cyrillic letters included (they have no
+  // virtual key of their own here).
+  if ((mods & Qt::AltModifier) && !(mods & Qt::ControlModifier) && !e->text().isEmpty() &&
+      e->text()[0].isLetterOrNumber() && dialogs::dialog_of(h)) {
+    const std::string ch = to_1251(e->text().left(1));
+    if (ch.size() == 1) {
+      user::press_alt_key(ch[0]);
+      settle(h);
+      return true;
+    }
   }
   const UINT vk = virtual_key(e->key());
   const bool function_key = vk >= VK_F1 && vk <= VK_F12;
@@ -192,7 +204,7 @@ bool mouse(View& v, QObject* watched, QMouseEvent* e) {
     case ViewKind::Frame:
     case ViewKind::Canvas: {
       if (type == QEvent::MouseMove) return false;
-      const QPointF p = e->position();
+      const QPointF p = e->position() - QPointF(0, client_top(v));
       const LPARAM at = MAKELPARAM(static_cast<int>(p.x() / v.sx), static_cast<int>(p.y() / v.sy));
       const UINT msg = type == QEvent::MouseButtonPress ? WM_LBUTTONDOWN
                        : type == QEvent::MouseButtonDblClick ? WM_LBUTTONDBLCLK
@@ -227,7 +239,7 @@ bool window_event(HWND h, View& v, QEvent* e) {
       if (!e->spontaneous() || v.kind == ViewKind::MessageBox || w->isMinimized() || !IsWindowEnabled(h)) return false;
       RECT r{};
       GetWindowRect(h, &r);
-      const RECT want = window_rect_for(h, w->geometry(), v.sx, v.sy);
+      const RECT want = window_rect_for(h, w->geometry().adjusted(0, v.menu_height, 0, 0), v.sx, v.sy);
       if (want.left != r.left || want.top != r.top || want.right != r.right || want.bottom != r.bottom) {
         user_moves_window(h, want.left, want.top, want.right - want.left, want.bottom - want.top);
         settle(h);
@@ -293,6 +305,23 @@ namespace {
 // Moving and sizing by keyboard have no place on these desktops: the window manager does it.
 bool offered(UINT id) { return id != SC_MOVE && id != SC_SIZE; }
 
+// One item of a layer menu as a Qt action: its text, its check mark and greyed state; when
+// triggered it is chosen on the layer.
+QAction* make_action(QObject* owner, HMENU source, int i, HWND top, bool system) {
+  const UINT state = GetMenuState(source, static_cast<UINT>(i), MF_BYPOSITION);
+  const UINT id = GetMenuItemID(source, i);
+  auto* a = new QAction(from_1251(menu_item_text(source, static_cast<UINT>(i), MF_BYPOSITION)), owner);
+  a->setData(id);
+  a->setEnabled(!(state & (MF_GRAYED | MF_DISABLED)));
+  a->setCheckable((state & MF_CHECKED) != 0);
+  a->setChecked((state & MF_CHECKED) != 0);
+  QObject::connect(a, &QAction::triggered, a, [top, id, system] {
+    choose_menu_item(top, id, system);
+    settle(top);
+  });
+  return a;
+}
+
 void add_items(QMenu& menu, HMENU source, HWND top, bool system) {
   const int count = GetMenuItemCount(source);
   for (int i = 0; i < count; ++i) {
@@ -307,17 +336,8 @@ void add_items(QMenu& menu, HMENU source, HWND top, bool system) {
       add_items(*sub, GetSubMenu(source, i), top, system);
       continue;
     }
-    const UINT id = GetMenuItemID(source, i);
-    if (system && !offered(id)) continue;
-    QAction* a = menu.addAction(text);
-    a->setData(id);
-    a->setEnabled(!(state & (MF_GRAYED | MF_DISABLED)));
-    a->setCheckable((state & MF_CHECKED) != 0);
-    a->setChecked((state & MF_CHECKED) != 0);
-    QObject::connect(a, &QAction::triggered, a, [top, id, system] {
-      choose_menu_item(top, id, system);
-      settle(top);
-    });
+    if (system && !offered(GetMenuItemID(source, i))) continue;
+    menu.addAction(make_action(&menu, source, i, top, system));
   }
 }
 
@@ -336,6 +356,23 @@ void show_system_menu(HWND top, QPoint at) {
   QMenu menu;
   build_menu(menu, top);
   if (!menu.isEmpty()) menu.exec(at);
+}
+
+void fill_menu_bar(QMenuBar& bar, HWND top) {
+  bar.clear();
+  HMENU source = GetMenu(top);
+  const int count = source ? GetMenuItemCount(source) : 0;
+  for (int i = 0; i < count; ++i) {
+    const UINT state = GetMenuState(source, static_cast<UINT>(i), MF_BYPOSITION);
+    if (state & MF_SEPARATOR) continue;
+    if (state & MF_POPUP) {
+      QMenu* sub = bar.addMenu(from_1251(menu_item_text(source, static_cast<UINT>(i), MF_BYPOSITION)));
+      sub->setEnabled(!(state & (MF_GRAYED | MF_DISABLED)));
+      add_items(*sub, GetSubMenu(source, i), top, false);
+    } else {
+      bar.addAction(make_action(&bar, source, i, top, false));
+    }
+  }
 }
 
 bool choose_from_system_menu(HWND top, UINT id) {

@@ -9,6 +9,7 @@
 // and sizing a top-level window arrive as the platform's WM_SYSCOMMAND or as a user's move.
 #pragma once
 
+#include <QMenuBar>
 #include <QObject>
 #include <QPoint>
 
@@ -29,6 +30,9 @@ class InputFilter : public QObject {
 // bar's pop-ups, offered as a Qt menu at `at`; a chosen item reaches the window as
 // WM_SYSCOMMAND (system menu) or WM_COMMAND (menu bar).
 void show_system_menu(HWND top_level, QPoint at);
+// The window's menu bar as a QMenuBar: its pop-ups and items with the layer's check marks
+// and greyed items; a chosen item reaches the window as WM_COMMAND, as on the layer's own bar.
+void fill_menu_bar(QMenuBar& bar, HWND top_level);
 // The same menu's items as the backend offers them (for tests): chooses `id` when given.
 bool choose_from_system_menu(HWND top_level, UINT id);
 

@@ -23,8 +23,10 @@
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"
+#include "platform/menu.h"
 #include "platform/msgbox.h"
 #include "qt/dialog_font.h"
+#include "qt/input_filter.h"
 #include "qt/text.h"
 #include "qt/widgets.h"
 
@@ -128,6 +130,18 @@ void scale_of(HWND h, double& sx, double& sy) {
 
 int scaled(int v, double s) { return static_cast<int>(std::lround(v * s)); }
 
+// The window manager's decorations as the window's style asks for them: a caption only with
+// WS_CAPTION (the input box draws its own), its buttons by WS_SYSMENU and the boxes.
+Qt::WindowFlags frame_flags(HWND h) {
+  const DWORD style = style_of(h);
+  Qt::WindowFlags f = (is_dialog(h) ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint;
+  if ((style & WS_CAPTION) == WS_CAPTION) f |= Qt::WindowTitleHint;
+  if (style & WS_SYSMENU) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (style & WS_MINIMIZEBOX) f |= Qt::WindowMinimizeButtonHint;
+  if (style & WS_MAXIMIZEBOX) f |= Qt::WindowMaximizeButtonHint;
+  return f;
+}
+
 }  // namespace
 
 QRect client_geometry(HWND top, double sx, double sy) {
@@ -207,6 +221,14 @@ void Presenter::wake() {
   if (!loops_.empty()) loops_.back()->quit();
 }
 
+std::vector<View*> Presenter::views_of_tree(HWND hwnd) {
+  const HWND top = top_level_of(hwnd);
+  std::vector<View*> out;
+  for (auto& [h, v] : views_)
+    if (top_level_of(h) == top) out.push_back(&v);
+  return out;
+}
+
 void Presenter::refresh_tree(HWND hwnd) {
   HWND top = top_level_of(hwnd);
   std::lock_guard g(mutex_);
@@ -259,13 +281,14 @@ void Presenter::create_widget(View& v) {
   switch (v.kind) {
     case ViewKind::Frame: {
       auto* w = new CanvasWidget(h, nullptr);
-      w->setWindowFlags(is_dialog(h) ? Qt::Dialog : Qt::Window);
+      w->setWindowFlags(frame_flags(h));
       if (is_dialog(h)) w->setFont(dialog_font());
       v.widget = w;
       break;
     }
     case ViewKind::MessageBox: {
       auto* box = new QMessageBox();
+      box->setWindowFlags(frame_flags(h));
       box->setFont(dialog_font());
       box->setTextFormat(Qt::PlainText);
       v.widget = box;
@@ -359,14 +382,18 @@ void Presenter::update_geometry(View& v) {
       v.widget->move(r.left, r.top);
       return;
     }
-    // The widget is the client area: the desktop draws the caption and frame around it.
-    const QRect want = client_geometry(v.hwnd, v.sx, v.sy);
+    // The widget is the client area and the menu bar above it: the desktop draws the caption
+    // and frame around them.
+    const QRect want = client_geometry(v.hwnd, v.sx, v.sy).adjusted(0, -v.menu_height, 0, 0);
     if (v.widget->geometry() != want) v.widget->setGeometry(want);
+    if (v.menu_bar) v.menu_bar->setGeometry(0, 0, want.width(), v.menu_height);
     return;
   }
   const int w = scaled(r.right - r.left, v.sx), hgt = scaled(r.bottom - r.top, v.sy);
   POINT origin{r.left, r.top};
   ScreenToClient(GetParent(v.hwnd), &origin);
+  const View* parent = view(GetParent(v.hwnd));
+  origin.y += parent ? static_cast<int>(std::lround(client_top(*parent) / v.sy)) : 0;
   int height = hgt;
   if (v.kind == ViewKind::ComboBox) height = std::min(hgt, v.widget->sizeHint().height());
   const QRect want(scaled(origin.x, v.sx), scaled(origin.y, v.sy), std::max(w, 1), std::max(height, 1));
@@ -380,6 +407,7 @@ void Presenter::update_content(View& v) {
   switch (v.kind) {
     case ViewKind::Frame:
       v.widget->setWindowTitle(text);
+      update_menu_bar(v);
       v.widget->update();
       break;
     case ViewKind::MessageBox: {
@@ -511,6 +539,31 @@ void Presenter::update_content(View& v) {
       break;
   }
 }
+
+void Presenter::update_menu_bar(View& v) {
+  const bool wants = GetMenu(v.hwnd) != 0;
+  if (!wants && !v.menu_bar) return;
+  const int old_height = v.menu_height;
+  if (!wants) {
+    delete v.menu_bar.data();
+    v.menu_height = 0;
+  } else {
+    if (!v.menu_bar) {
+      v.menu_bar = new QMenuBar(v.widget);
+      v.menu_bar->setNativeMenuBar(false);  // in the window, where the layer's bar is
+    }
+    fill_menu_bar(*v.menu_bar, v.hwnd);
+    v.menu_height = v.menu_bar->sizeHint().height();
+    v.menu_bar->show();
+  }
+  if (v.menu_height != old_height) {
+    update_geometry(v);
+    for (auto& [h, child] : views_)
+      if (child.widget && is_child(h) && GetParent(h) == v.hwnd) update_geometry(child);
+  }
+}
+
+int client_top(const View& v) { return v.kind == ViewKind::Frame ? v.menu_height : 0; }
 
 void Presenter::update_view(View& v) {
   if (!v.widget) return;

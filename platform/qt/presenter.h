@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QEventLoop>
+#include <QMenuBar>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -51,7 +52,14 @@ struct View {
   Replay replay;
   std::vector<std::string> items;  // list and combo lines as last shown
   bool layer_draws_items = false;  // an owner-drawn list the layer paints itself
+  // A top-level window's menu bar, above its client area: the widget is that much taller and
+  // the client area (its drawing and its children) starts below it.
+  QPointer<QMenuBar> menu_bar;
+  int menu_height = 0;
 };
+
+// Where a window's client area starts in its widget (below a menu bar).
+int client_top(const View& v);
 
 class Presenter : public QObject {
  public:
@@ -66,6 +74,8 @@ class Presenter : public QObject {
   View* view(HWND hwnd);
   // The layer window a widget (or one of its inner widgets) presents, or 0.
   HWND hwnd_of(const QObject* object) const;
+  // The views of the top-level window holding `hwnd`, itself included.
+  std::vector<View*> views_of_tree(HWND hwnd);
   // Everything of the top-level window holding `hwnd` is read again (after user input).
   void refresh_tree(HWND hwnd);
   // Ends the current wait of the message loop (input was delivered, the layer changed).
@@ -82,6 +92,7 @@ class Presenter : public QObject {
   void update_view(View& v);
   void update_geometry(View& v);
   void update_content(View& v);
+  void update_menu_bar(View& v);
   void paint_owner_items(View& v);
   void apply_focus_and_activation();
   void apply_cursor();

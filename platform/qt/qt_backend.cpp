@@ -11,6 +11,10 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QThread>
+#include <QWindow>
 #include <QImage>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -19,10 +23,12 @@
 #include <QTimer>
 #include <QWidget>
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "platform/controls.h"
+#include "qt/font_measure.h"
 #include "qt/input_filter.h"
 #include "qt/presenter.h"
 #include "qt/shell_qt.h"
@@ -52,6 +58,7 @@ class QtBackend final : public win::Backend {
       QApplication::setQuitOnLastWindowClosed(false);
     }
     qApp->installEventFilter(new InputFilter(qApp));
+    install_font_measure();
     install_shell_backend();
     install_desktop_backend();
   }
@@ -110,6 +117,50 @@ QImage grab(HWND hwnd) {
   return w->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// The whole top-level window as the screen shows it, with the frame and caption the window
+// manager draws: a display with a window manager is needed (under Xvfb, say). Waits until the
+// window is shown and painted, and framed when it has a caption; a null image when it never is.
+QImage grab_whole_window(HWND hwnd) {
+  QWidget* w = widget_of(hwnd);
+  if (!w) return {};
+  QWidget* top = w->window();
+  QScreen* screen = top->screen();
+  if (!screen) return {};
+  const bool captioned = top->windowFlags() & Qt::WindowTitleHint;
+  auto ready = [&] {
+    return top->isVisible() && top->windowHandle() && top->windowHandle()->isExposed() &&
+           (!captioned || top->frameGeometry() != top->geometry());
+  };
+  auto run_events = [](QElapsedTimer& t, int ms, const std::function<bool()>& done) {
+    t.start();
+    while (t.elapsed() < ms && !done()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      QThread::msleep(10);
+    }
+  };
+  constexpr int kPatienceMs = 4000, kSettleMs = 150;
+  QElapsedTimer timer;
+  run_events(timer, kPatienceMs, ready);
+  if (!ready() && top->isVisible() && captioned) {
+    // Now and then a window shown while the window manager is busy with another stays
+    // unframed; shown again, it is managed afresh.
+    top->hide();
+    top->show();
+    run_events(timer, kPatienceMs, ready);
+  }
+  if (!ready()) {
+    qWarning("window never shown framed: visible %d exposed %d framed %d", top->isVisible(),
+             top->windowHandle() && top->windowHandle()->isExposed(), top->frameGeometry() != top->geometry());
+    return {};
+  }
+  top->raise();
+  run_events(timer, kSettleMs, [] { return false; });  // the frame and the widgets painted
+  const QRect frame = top->frameGeometry();
+  return screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
 void send_click(QWidget* w, QPoint at, bool twice) {
   const QPointF local(at), global(w->mapToGlobal(at));
   QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
@@ -134,9 +185,12 @@ extern "C" {
 
 __attribute__((visibility("default"))) win::Backend* ulmex_create_qt_backend() { return new qt::QtBackend; }
 
-// Saves a picture of a window's widget (PNG); false when the window has no widget.
+// Saves a picture of a window's widget (PNG); false when the window has no widget. On a
+// display with a window manager the picture is of the whole top-level window, frame and
+// caption included (false when the window manager never frames it).
 __attribute__((visibility("default"))) bool ulmex_qt_save_screenshot(HWND hwnd, const char* path) {
-  const QImage img = qt::grab(hwnd);
+  const bool on_display = QGuiApplication::platformName() == QLatin1String("xcb");
+  const QImage img = on_display ? qt::grab_whole_window(hwnd) : qt::grab(hwnd);
   return !img.isNull() && img.save(QString::fromLocal8Bit(path));
 }
 
@@ -178,6 +232,28 @@ __attribute__((visibility("default"))) bool ulmex_qt_choose_system_menu_item(HWN
   return qt::choose_from_system_menu(hwnd, id);
 }
 
+// An item of a top-level window's menu bar as the QMenuBar shows it: -1 when the window has
+// no bar or the bar no such item, else 1 | 2 when enabled | 4 when checked. `choose`
+// triggers an enabled item, as a click on it does.
+__attribute__((visibility("default"))) int ulmex_qt_menu_bar_item(HWND hwnd, UINT id, bool choose) {
+  qt::widget_of(hwnd);  // brought up to date
+  qt::View* v = qt::Presenter::instance().view(hwnd);
+  if (!v || !v->menu_bar || !v->menu_bar->isVisible()) return -1;
+  QList<QAction*> pending = v->menu_bar->actions();
+  while (!pending.isEmpty()) {
+    QAction* a = pending.takeFirst();
+    if (a->menu()) {
+      pending += a->menu()->actions();
+      continue;
+    }
+    if (a->isSeparator() || a->data().toUInt() != id) continue;
+    const int state = 1 | (a->isEnabled() ? 2 : 0) | (a->isChecked() ? 4 : 0);
+    if (choose && a->isEnabled()) a->trigger();
+    return state;
+  }
+  return -1;
+}
+
 // Input as Qt delivers it to the widgets (tests drive the backend with these, the way a
 // user's mouse and keyboard would).
 __attribute__((visibility("default"))) bool ulmex_qt_click(HWND hwnd) {
@@ -210,11 +286,11 @@ __attribute__((visibility("default"))) bool ulmex_qt_click_item(HWND hwnd, int i
 // A key pressed on the widget that has Qt's keyboard focus (else the layer's focus window's).
 __attribute__((visibility("default"))) bool ulmex_qt_key(int qt_key, int modifiers, const char* utf8_text) {
   qt::Presenter::instance().sync();
-  QWidget* w = QApplication::focusWidget();
-  if (!w) {
-    qt::View* v = qt::Presenter::instance().view(GetFocus());
-    w = v ? (v->focus_widget ? v->focus_widget.data() : v->widget.data()) : nullptr;
-  }
+  // The widget of the layer's focus window: on a display, the window manager activates a new
+  // window a little later than the layer does, and Qt's focus follows it only then.
+  qt::View* v = qt::Presenter::instance().view(GetFocus());
+  QWidget* w = v ? (v->focus_widget ? v->focus_widget.data() : v->widget.data()) : nullptr;
+  if (!w) w = QApplication::focusWidget();
   if (!w) return false;
   const QString text = QString::fromUtf8(utf8_text ? utf8_text : "");
   QKeyEvent press(QEvent::KeyPress, qt_key, Qt::KeyboardModifiers(modifiers), text);

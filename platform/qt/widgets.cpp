@@ -15,8 +15,9 @@ void CanvasWidget::paintEvent(QPaintEvent*) {
   QPainter p(this);
   View* v = Presenter::instance().view(hwnd_);
   if (!v) return;
-  v->replay.update(hwnd_, size(), v->sx, v->sy);
-  p.drawImage(0, 0, v->replay.image());
+  const int top = client_top(*v);
+  v->replay.update(hwnd_, size() - QSize(0, top), v->sx, v->sy, devicePixelRatioF());
+  p.drawImage(0, top, v->replay.image());
 }
 
 }  // namespace platform::qt

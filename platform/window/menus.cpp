@@ -95,12 +95,24 @@ void destroy_menu_tree(HMENU h) {
   for (HMENU p : popups) destroy_menu_tree(p);
 }
 
+// Whether `h` is `root` or one of its pop-ups, at any depth.
+bool holds(HMENU root, HMENU h) {
+  if (!root) return false;
+  if (root == h) return true;
+  const Menu* m = find_menu(root);
+  if (!m) return false;
+  for (const MenuItem& it : m->items)
+    if ((it.flags & MF_POPUP) && holds(it.popup, h)) return true;
+  return false;
+}
+
 void menu_changed(HMENU h) {
-  // Tell the backend about the window showing this menu (bar or system menu).
+  // Tell the backend about the window showing this menu (bar or system menu), also where
+  // the menu is one of their pop-ups: a bar shows its pop-ups' items.
   State& s = state();
   for (size_t i = 1; i < s.windows.size(); ++i) {
     Window* w = s.windows[i].get();
-    if (w && (w->menu == h || w->system_menu == h)) backend().window_changed(w->handle, Change::Menu);
+    if (w && (holds(w->menu, h) || holds(w->system_menu, h))) backend().window_changed(w->handle, Change::Menu);
   }
 }
 

@@ -118,6 +118,24 @@ TEST_F(ModalDialogs, HookTypesAndPressesEnterThroughTheDefaultButton) {
   EXPECT_TRUE(h[0].answered);
 }
 
+// Another window activated meanwhile (by the user, or a window manager) takes the focus; the
+// dialog, active again, gives it back to the control that had it.
+TEST_F(ModalDialogs, ReactivatedDialogGivesTheFocusBackToItsControl) {
+  HWND other = make_owner();
+  HWND focus_after = 0, cancel = 0;
+  auto reg = automation::on(automation::dialog(500), [&](automation::Dialog& d) {
+    cancel = d.item(IDCANCEL);
+    user::focus(cancel);
+    SetActiveWindow(other);
+    SetActiveWindow(d.hwnd());
+    focus_after = GetFocus();
+    d.escape();
+  });
+  dialog_box(0, name_dialog(), owner, name_proc);
+  EXPECT_EQ(focus_after, cancel);
+  DestroyWindow(other);
+}
+
 TEST_F(ModalDialogs, EscapeSendsCancelAndNestedDialogsKeepTheirOwnersDisabled) {
   auto outer = automation::on(automation::dialog(500), [](automation::Dialog& d) {
     d.click(10);

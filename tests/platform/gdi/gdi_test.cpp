@@ -1,6 +1,7 @@
 // Device contexts, the per-window drawing record and memory contexts with real pixels.
 #include <gtest/gtest.h>
 
+#include "platform/gdi/text_measure.h"
 #include "platform/gdi.h"
 #include "platform/resources.h"
 #include "platform/window.h"
@@ -131,6 +132,53 @@ TEST(Gdi, DrawTextLaysOutWithTheFixedMetrics) {
   SelectObject(dc, GetStockObject(ANSI_VAR_FONT));
   ASSERT_TRUE(GetTextMetrics(dc, &tm));
   EXPECT_EQ(tm.tmHeight + tm.tmExternalLeading, 8);
+  ReleaseDC(h, dc);
+  DestroyWindow(h);
+}
+
+// A backend's measure of real fonts: "W" is wide, the rest narrow, lines 13 high in the
+// created font and 10 in the others. Layouts follow it; without it, the fixed cell again.
+class ProportionalMeasure final : public gdi::TextMeasure {
+ public:
+  int width(const LOGFONT&, std::string_view text) const override {
+    int w = 0;
+    for (char c : text) w += c == 'W' ? 10 : 4;
+    return w;
+  }
+  gdi::LineMetrics line(const LOGFONT& font) const override {
+    return font.lfHeight == -11 ? gdi::LineMetrics{13, 10, 5, 10} : gdi::LineMetrics{10, 8, 4, 10};
+  }
+};
+
+TEST(Gdi, TextFollowsAnInstalledMeasure) {
+  HWND h = make_painted_window();
+  HDC dc = GetDC(h);
+  ProportionalMeasure measure;
+  gdi::set_text_measure(&measure);
+  SIZE size{};
+  GetTextExtentPoint(dc, "WaW", 3, &size);
+  EXPECT_EQ(size.cx, 24);
+  EXPECT_EQ(size.cy, 10);
+  HFONT font = CreateFont(-11, 0, 0, 0, 400, 0, 0, 0, 204, 0, 0, 0, 0, "MS Sans Serif");
+  const HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRIC tm{};
+  ASSERT_TRUE(GetTextMetrics(dc, &tm));
+  EXPECT_EQ(tm.tmHeight, 13);
+  EXPECT_EQ(tm.tmAveCharWidth, 5);
+  // Words wrap by their measured width: "WW ab" is 32 wide and fits a line of 32.
+  clear_drawing_record(h);
+  RECT r{0, 0, 32, 100};
+  EXPECT_EQ(DrawText(dc, "WW ab WWW", -1, &r, DT_WORDBREAK), 26);
+  EXPECT_EQ(drawn_texts(h), (std::vector<std::string>{"WW ab", "WWW"}));
+  const auto record = drawing_record(h);
+  ASSERT_EQ(record.size(), 2u);
+  EXPECT_EQ(record[1].rect.top, 13);
+  EXPECT_EQ(record[1].rect.right, 30);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  gdi::set_text_measure(nullptr);
+  GetTextExtentPoint(dc, "WaW", 3, &size);
+  EXPECT_EQ(size.cx, 18);
   ReleaseDC(h, dc);
   DestroyWindow(h);
 }

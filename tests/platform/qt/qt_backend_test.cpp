@@ -95,14 +95,15 @@ DialogSpec all_controls() {
   add("COMBOBOX", "", kCombo, CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP, 130, 54, 120, 60);
   add("STATIC", "#32516", kIcon, SS_ICON, 6, 128, 16, 16);
   add("BUTTON", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 140, 150, 50, 14);
-  add("BUTTON", "Отмена", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 200, 150, 50, 14);
+  add("BUTTON", "&Отмена", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 200, 150, 50, 14);
   return d;
 }
 
 // Qt's key codes and modifiers (the tests do not build against Qt).
 namespace Qt {
 enum : int { Key_Space = 0x20, Key_Tab = 0x01000001, Key_Backtab = 0x01000002, Key_Backspace = 0x01000003,
-             Key_Return = 0x01000004, Key_unknown = 0x01ffffff, ShiftModifier = 0x02000000 };
+             Key_Return = 0x01000004, Key_Escape = 0x01000000, Key_unknown = 0x01ffffff, ShiftModifier = 0x02000000,
+             AltModifier = 0x08000000 };
 }
 
 bool on_qt() { return std::string(window_backend_name()) == "qt"; }
@@ -135,6 +136,11 @@ struct Driver {
     if (qt) qt_test::key(qt_key, shift ? Qt::ShiftModifier : 0);
     else user::press_key(vk, shift);
   }
+  // Alt with one letter (UTF-8).
+  void alt(const std::string& letter) {
+    if (qt) qt_test::key(Qt::Key_unknown, Qt::AltModifier, letter.c_str());
+    else user::press_alt_key(cp1251(letter)[0]);
+  }
 };
 
 std::string run_script() {
@@ -158,6 +164,18 @@ std::string run_script() {
   const int focus_after_tab = GetDlgCtrlID(GetFocus());
   d.key(Qt::Key_Backtab, VK_TAB, true);
   d.key(Qt::Key_Return, VK_RETURN);
+  pump_pending_messages();
+  // Mnemonics: a label's gives the focus to the edit after it, a check box's clicks it (also
+  // without Alt once the focus is on a button), a push button's sends its command; Escape
+  // sends IDCANCEL.
+  d.alt("и");
+  out << "alt И focus " << GetDlgCtrlID(GetFocus()) << "\n";
+  d.alt("З");
+  out << "alt З focus " << GetDlgCtrlID(GetFocus()) << " check " << IsDlgButtonChecked(dlg, kCheck) << "\n";
+  d.type("з");
+  out << "з check " << IsDlgButtonChecked(dlg, kCheck) << "\n";
+  d.alt("о");
+  d.key(Qt::Key_Escape, VK_ESCAPE);
   pump_pending_messages();
   char edit[64] = {};
   GetDlgItemText(dlg, kEdit, edit, sizeof edit);
@@ -216,6 +234,8 @@ TEST(CrossBackend, SameResults) {
   // The script did reach the controls.
   EXPECT_NE(headless.find("edit Иван Петро\n"), std::string::npos) << headless;
   EXPECT_NE(headless.find("command 1 0"), std::string::npos) << headless;
+  EXPECT_NE(headless.find("alt И focus 101\nalt З focus 103 check 0\nз check 1\n"), std::string::npos) << headless;
+  EXPECT_NE(headless.find("command 2 0\ncommand 2 0\n"), std::string::npos) << headless;
 }
 
 // ---- The widgets ----------------------------------------------------------------------
@@ -311,8 +331,10 @@ TEST(QtBackend, ModalDialogAndMessageBoxRunInQtsLoop) {
 }
 
 std::vector<WPARAM> g_syscommands;
+std::vector<std::pair<WPARAM, LPARAM>> g_commands;
 int g_timers = 0;
 LRESULT frame_proc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_COMMAND) g_commands.emplace_back(wp, lp);
   if (m == WM_SYSCOMMAND && wp == 128) {
     g_syscommands.push_back(wp);
     return 0;
@@ -344,6 +366,102 @@ TEST(QtBackend, AppendedSystemMenuItemsArriveAsSysCommand) {
   EXPECT_TRUE(qt_test::choose_system_menu_item(frame, 128));
   EXPECT_EQ(g_syscommands, std::vector<WPARAM>{128});
   EXPECT_FALSE(qt_test::choose_system_menu_item(frame, SC_MOVE));  // not offered here
+  DestroyWindow(frame);
+}
+
+// The check of clipped text names each text that outgrows its control and none that fits:
+// widgets' texts, and text a window draws beyond the box it measured.
+BOOL cramped_proc(HWND dlg, UINT msg, WPARAM, LPARAM) {
+  if (msg != WM_PAINT) return FALSE;
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(dlg, &ps);
+  const char* text = cp1251_literal("Нарисовано целиком");
+  TextOut(dc, 4, 4, text, static_cast<int>(std::strlen(text)));
+  EndPaint(dlg, &ps);
+  return TRUE;
+}
+
+TEST(QtBackend, ClippedTextsAreNamedAndFittingOnesAreNot) {
+  DialogSpec d;
+  d.template_id = 901;
+  d.caption = cp1251("Тесно");
+  d.style = WS_POPUP | WS_CAPTION | WS_VISIBLE | DS_MODALFRAME;
+  d.cx = 200;
+  d.cy = 100;
+  d.font_size = 8;
+  d.font_name = "MS Sans Serif";
+  auto add = [&](const char* cls, const char* text, DWORD style, int x, int y, int cx, int cy) {
+    d.controls.push_back(ControlSpec{cls, cp1251(text), -1, static_cast<DWORD>(style | WS_VISIBLE), 0, x, y, cx, cy});
+  };
+  add("BUTTON", "Отправить сейчас же", BS_PUSHBUTTON, 4, 30, 20, 14);
+  add("BUTTON", "Проверять почту", BS_AUTOCHECKBOX, 4, 50, 20, 10);
+  add("STATIC", "Адресатбезпробелов", SS_LEFT, 4, 64, 20, 8);
+  add("BUTTON", "Да", BS_PUSHBUTTON, 100, 30, 50, 14);
+  add("STATIC", "Имя", SS_LEFT, 100, 50, 50, 8);
+  HWND dlg = create_dialog(0, d, 0, cramped_proc);
+  ASSERT_NE(dlg, 0u);
+  pump_pending_messages();
+  const std::string report = qt_test::unfit_texts(dlg);
+  for (const char* clipped : {"Отправить сейчас же:", "Проверять почту:", "Адресатбезпробелов:"})
+    EXPECT_NE(report.find(clipped), std::string::npos) << clipped << "\n" << report;
+  for (const char* fits : {"Да:", "Имя:", "Нарисовано целиком:"})
+    EXPECT_EQ(report.find(fits), std::string::npos) << fits << "\n" << report;
+  DestroyWindow(dlg);
+}
+
+// A window's menu: a pop-up with a checked and a greyed item, and a command on the bar itself.
+TEST(QtBackend, MenuBarShowsTheLayersMenuAndSendsItsCommands) {
+  HWND frame = make_frame();
+  HMENU file = CreatePopupMenu();
+  AppendMenu(file, MF_STRING, 101, cp1251_literal("&Сохранить"));
+  AppendMenu(file, MF_STRING | MF_CHECKED, 102, cp1251_literal("&Протокол"));
+  AppendMenu(file, MF_SEPARATOR, 0, nullptr);
+  AppendMenu(file, MF_STRING | MF_GRAYED, 103, cp1251_literal("&Очистить"));
+  HMENU bar = CreateMenu();
+  AppendMenu(bar, MF_POPUP, static_cast<UINT_PTR>(file), cp1251_literal("&Файл"));
+  AppendMenu(bar, MF_STRING, 104, cp1251_literal("&Скрыть"));
+  ASSERT_TRUE(SetMenu(frame, bar));
+  HWND child = CreateWindow("STATIC", "x", WS_CHILD | WS_VISIBLE, 0, 0, 40, 10, frame, 0, 0, nullptr);
+  pump_pending_messages();
+
+  constexpr int kShown = 1, kEnabled = 2, kChecked = 4;
+  EXPECT_EQ(qt_test::menu_bar_item(frame, 101), kShown | kEnabled);
+  EXPECT_EQ(qt_test::menu_bar_item(frame, 102), kShown | kEnabled | kChecked);
+  EXPECT_EQ(qt_test::menu_bar_item(frame, 103), kShown);
+  EXPECT_EQ(qt_test::menu_bar_item(frame, 104), kShown | kEnabled);
+  // A change made through the pop-up's own handle shows on the bar.
+  CheckMenuItem(file, 102, MF_BYCOMMAND | MF_UNCHECKED);
+  EnableMenuItem(file, 103, MF_BYCOMMAND | MF_ENABLED);
+  EXPECT_EQ(qt_test::menu_bar_item(frame, 102), kShown | kEnabled);
+  EXPECT_EQ(qt_test::menu_bar_item(frame, 103), kShown | kEnabled);
+
+  // The client area starts below the bar: its children and drawing do not lie under it.
+  int bx = 0, by = 0, bw = 0, bh = 0, cx = 0, cy = 0, cw = 0, ch = 0;
+  ASSERT_TRUE(qt_test::widget_geometry(frame, bx, by, bw, bh));
+  ASSERT_TRUE(qt_test::widget_geometry(child, cx, cy, cw, ch));
+  EXPECT_GT(cy, 10);
+
+  // Chosen on the QMenuBar, an item arrives as the layer's own choice of it sends it.
+  g_commands.clear();
+  choose_menu_item(frame, 101);
+  choose_menu_item(frame, 104);
+  pump_pending_messages();
+  const auto from_layer = g_commands;
+  g_commands.clear();
+  EnableMenuItem(file, 103, MF_BYCOMMAND | MF_GRAYED);
+  EXPECT_EQ(qt_test::menu_bar_item(frame, 103, true), kShown);  // greyed: nothing sent
+  qt_test::menu_bar_item(frame, 101, true);
+  qt_test::menu_bar_item(frame, 104, true);
+  pump_pending_messages();
+  EXPECT_EQ(g_commands, from_layer);
+  ASSERT_EQ(g_commands.size(), 2u);
+  EXPECT_EQ(g_commands[0].first, 101u);
+
+  SetMenu(frame, 0);
+  DestroyMenu(bar);
+  EXPECT_EQ(qt_test::menu_bar_item(frame, 101), -1);
+  ASSERT_TRUE(qt_test::widget_geometry(child, cx, cy, cw, ch));
+  EXPECT_EQ(cy, 0);  // the bar's room is given back
   DestroyWindow(frame);
 }
 

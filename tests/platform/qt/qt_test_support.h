@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -41,6 +42,10 @@ inline bool widget_geometry(platform::HWND h, int& x, int& y, int& w, int& hh) {
 inline bool choose_system_menu_item(platform::HWND h, platform::UINT id) {
   return entry<bool (*)(platform::HWND, platform::UINT)>("ulmex_qt_choose_system_menu_item")(h, id);
 }
+// An item of the window's QMenuBar: -1 none, else 1 | 2 enabled | 4 checked; `choose` clicks it.
+inline int menu_bar_item(platform::HWND h, platform::UINT id, bool choose = false) {
+  return entry<int (*)(platform::HWND, platform::UINT, bool)>("ulmex_qt_menu_bar_item")(h, id, choose);
+}
 inline bool grab(platform::HWND h, int& width, int& height, std::basic_string<uint32_t>& pixels) {
   auto f = entry<bool (*)(platform::HWND, int*, int*, uint32_t*, size_t)>("ulmex_qt_grab");
   f(h, &width, &height, nullptr, 0);
@@ -48,8 +53,28 @@ inline bool grab(platform::HWND h, int& width, int& height, std::basic_string<ui
   return f(h, &width, &height, pixels.data(), pixels.size());
 }
 
-// Directory of screenshots in the build tree (BUILD/screenshots beside BUILD/bin).
+// Texts of the window holding `h` that do not fit their controls, one a line ("" when all fit).
+inline std::string unfit_texts(platform::HWND h) {
+  auto f = entry<size_t (*)(platform::HWND, char*, size_t)>("ulmex_qt_unfit_texts");
+  std::string report(f(h, nullptr, 0) + 1, '\0');
+  report.resize(f(h, report.data(), report.size()));
+  return report;
+}
+
+// The Qt platform the tests' child processes run on: offscreen, unless ULMEX_TEST_QPA names
+// another (the whole-window screenshots run them on "xcb" under Xvfb).
+inline std::string child_platform() {
+  const char* p = std::getenv("ULMEX_TEST_QPA");
+  return p && *p ? p : "offscreen";
+}
+
+// Directory of screenshots: ULMEX_SCREENSHOT_DIR, else the build tree's (BUILD/screenshots
+// beside BUILD/bin).
 inline std::string screenshot_dir() {
+  if (const char* dir = std::getenv("ULMEX_SCREENSHOT_DIR"); dir && *dir) {
+    std::filesystem::create_directories(dir);
+    return dir;
+  }
   char buf[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
   std::filesystem::path exe(std::string(buf, n > 0 ? static_cast<size_t>(n) : 0));

@@ -25,6 +25,7 @@
 #include "platform/window.h"
 #include "tests/platform/qt/qt_test_support.h"
 #include "tests/ulmex/dictionary/dictionary_file_bytes.h"
+#include "ulmex/addressbook/address_edit_dialogs.h"
 #include "ulmex/addressbook/the_dictionary.h"
 #include "ulmex/core/library_entry.h"
 #include "ulmex/core/library_state.h"
@@ -50,6 +51,7 @@ void Photograph(HWND window, const char* name) {
   std::sort(colours.begin(), colours.end());
   colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
   EXPECT_GE(colours.size(), 4u) << name;
+  EXPECT_EQ(qt_test::unfit_texts(window), "") << name;
 }
 
 std::string Lines(HWND list) {
@@ -100,6 +102,24 @@ std::string RunScript() {
     Photograph(d.hwnd(), ++forms == 1 ? "address_7201_addressee.png" : "address_7201_gateway.png");
     d.escape();
   });
+  // The dialogs of new entries, each photographed and cancelled: a group's name (7203), an
+  // external addressee (7202), and the kind of a new address (7204, a group chosen).
+  automation::Registration group = automation::on(automation::dialog(7203), [&](automation::Dialog& d) {
+    out << "7203 " << to_utf8(CodePage::Cp1251, window_text(d.hwnd())) << "\n";
+    Photograph(d.hwnd(), "address_7203_group.png");
+    d.escape();
+  });
+  automation::Registration external = automation::on(automation::dialog(7202), [&](automation::Dialog& d) {
+    out << "7202 " << to_utf8(CodePage::Cp1251, window_text(d.hwnd())) << "\n";
+    Photograph(d.hwnd(), "address_7202_external.png");
+    d.escape();
+  });
+  automation::Registration kind = automation::on(automation::dialog(7204), [&](automation::Dialog& d) {
+    out << "7204 " << to_utf8(CodePage::Cp1251, window_text(d.hwnd())) << "\n";
+    Photograph(d.hwnd(), "address_7204_kind.png");
+    d.check(131);
+    d.click(1);
+  });
   automation::Registration select = automation::on(automation::dialog(7200), [&](automation::Dialog& d) {
     d.double_click_item(201, 1);  // into "Отдел кадров"
     d.select(201, 2);             // "Бухгалтерия" below it: its members
@@ -111,8 +131,12 @@ std::string RunScript() {
     Photograph(d.hwnd(), "address_7200_selection.png");
     d.click(204);                 // the addressee under the cursor
     d.double_click_item(201, 0);  // back to the root
+    d.click(203);                 // a new group
     d.select(201, 2);             // the gateway
     d.click(204);
+    d.select(200, 0);
+    d.click(203);  // a new external addressee of the gateway
+    ulmex::OpenNewAddress(d.hwnd(), *ulmex::theDictionary(), nullptr, 1);
     d.click(1);
   });
   EMADDRESSITEMARRAY* chosen = nullptr;
@@ -144,7 +168,7 @@ std::string RunChild(const std::string& ui, const std::string& out) {
       env_strings.push_back(*e);
   env_strings.push_back("ULMEX_UI=" + ui);
   env_strings.push_back("ULMEX_SCRIPT_OUT=" + out);
-  env_strings.push_back("QT_QPA_PLATFORM=offscreen");
+  env_strings.push_back("QT_QPA_PLATFORM=" + qt_test::child_platform());
   std::vector<char*> env;
   for (auto& s : env_strings) env.push_back(s.data());
   env.push_back(nullptr);
@@ -178,6 +202,9 @@ TEST(AddressDialogsOnScreen, SameOnBothBackends) {
       "7201 Адресат |   Адресат   | Сидоров | SIDOROV|AAA\n",
       "7201 Ввод/Редактирование имени Шлюза | Название Шлюза | Интернет | INET   |GW \n",
       "result 1 PETROVA.BBB \n",
+      "7203 Ввод  имении  группы\n",
+      "7202 Адресат  внешней  почты\n",
+      "7204 Новый  адрес\n7203 Ввод  имении  группы\n",
   };
   for (const char* e : expected) EXPECT_NE(headless.find(e), std::string::npos) << e << "\n" << headless;
 }

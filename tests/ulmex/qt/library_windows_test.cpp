@@ -68,8 +68,11 @@ struct User {
     }
   }
   void enter() { qt ? (void)qt_test::key(kQtKeyReturn) : (void)user::press_key(VK_RETURN); }
+  // An item of the window's menu bar (on Qt, its QMenuBar).
   bool choose_menu(HWND window, UINT id) {
-    return qt ? qt_test::choose_system_menu_item(window, id) : choose_menu_item(window, id);
+    constexpr int kShownAndEnabled = 3;
+    return qt ? (qt_test::menu_bar_item(window, id, true) & kShownAndEnabled) == kShownAndEnabled
+              : choose_menu_item(window, id);
   }
 };
 
@@ -85,6 +88,7 @@ void Screenshot(HWND window, const char* name, size_t min_colours) {
   std::sort(colours.begin(), colours.end());
   colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
   EXPECT_GE(colours.size(), min_colours) << name;
+  EXPECT_EQ(qt_test::unfit_texts(window), "") << name;
 }
 
 // The client program's module, which supplies the input box's "LIST_SEARCH" template.
@@ -99,8 +103,9 @@ ResourceTable ClientResources() {
   d.cx = 120, d.cy = 50;
   d.controls = {
       {101, "EDIT", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, "", 5, 5, 100, 12},
-      {1, "BUTTON", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, "OK", 5, 30, 40, 14},
-      {2, "BUTTON", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, "Cancel", 60, 30, 40, 14},
+      // Below the box the library sizes from its prompt: Enter and Escape answer it.
+      {1, "BUTTON", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, "OK", 5, 60, 40, 14},
+      {2, "BUTTON", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, "Cancel", 60, 60, 40, 14},
   };
   ResourceTable table;
   table.dialogs = {d};
@@ -229,7 +234,7 @@ ChildRun RunChild(const std::string& ui, const std::string& out) {
       env_strings.push_back(*e);
   env_strings.push_back("ULMEX_UI=" + ui);
   env_strings.push_back("ULMEX_SCRIPT_OUT=" + out);
-  env_strings.push_back("QT_QPA_PLATFORM=offscreen");
+  env_strings.push_back("QT_QPA_PLATFORM=" + qt_test::child_platform());
   std::vector<char*> env;
   for (auto& s : env_strings) env.push_back(s.data());
   env.push_back(nullptr);

@@ -31,6 +31,7 @@ void PhotographOptions(HWND dialog, UINT, UINT id, DWORD) {
   KillTimer(dialog, id);
   EXPECT_TRUE(qt_test::save_screenshot(dialog, qt_test::screenshot_dir() + "/vantrel_options.png"));
   options_colours = Colours(dialog);
+  EXPECT_EQ(qt_test::unfit_texts(dialog), "");
   PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
 }
 
@@ -49,6 +50,7 @@ TEST_F(NotifierTest, QtChildShowsTheWindows) {
   const std::string dir = qt_test::screenshot_dir();
   EXPECT_TRUE(qt_test::save_screenshot(panel, dir + "/vantrel_main.png"));
   fixtures::TellParent("main colours " + std::to_string(Colours(panel)));
+  EXPECT_EQ(qt_test::unfit_texts(panel), "");
 
   auto options = automation::on(automation::dialog(vantrel::kOptionsDialog), [&](automation::Dialog& d) {
     d.check(109);
@@ -61,7 +63,7 @@ TEST_F(NotifierTest, QtChildShowsTheWindows) {
 
 TEST(NotifierOnQt, MainWindowAndOptionsDialog) {
   fixtures::ChildProcess child({"--gtest_filter=NotifierTest.QtChildShowsTheWindows"},
-                               {{kRole, "1"}, {"VANTREL_TEST_UI", "qt"}, {"QT_QPA_PLATFORM", "offscreen"}});
+                               {{kRole, "1"}, {"VANTREL_TEST_UI", "qt"}, {"QT_QPA_PLATFORM", qt_test::child_platform()}});
   std::vector<std::string> said;
   for (std::string line = child.ReadLine(); !line.empty() && line != "done"; line = child.ReadLine()) said.push_back(line);
   EXPECT_EQ(child.Wait(), 0);

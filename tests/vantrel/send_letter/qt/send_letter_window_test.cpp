@@ -32,6 +32,7 @@ void PhotographLetter(HWND dialog, UINT, UINT id, DWORD) {
   KillTimer(dialog, id);
   EXPECT_TRUE(qt_test::save_screenshot(dialog, qt_test::screenshot_dir() + "/vantrel_send_letter.png"));
   letter_colours = Colours(dialog);
+  EXPECT_EQ(qt_test::unfit_texts(dialog), "");
   int x = 0, y = 0;
   qt_test::widget_geometry(dialog, x, y, letter_width, letter_height);
   PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
@@ -57,7 +58,7 @@ TEST_F(NotifierTest, QtChildShowsTheSendLetterDialog) {
 
 TEST(SendLetterOnQt, DialogWithALetter) {
   fixtures::ChildProcess child({"--gtest_filter=NotifierTest.QtChildShowsTheSendLetterDialog"},
-                               {{kRole, "1"}, {"VANTREL_TEST_UI", "qt"}, {"QT_QPA_PLATFORM", "offscreen"}});
+                               {{kRole, "1"}, {"VANTREL_TEST_UI", "qt"}, {"QT_QPA_PLATFORM", qt_test::child_platform()}});
   std::vector<std::string> said;
   for (std::string line = child.ReadLine(); !line.empty() && line != "done"; line = child.ReadLine()) said.push_back(line);
   EXPECT_EQ(child.Wait(), 0);
