@@ -2,6 +2,7 @@
 // it, and what happens when the locks that carry it fail. Runs as root: the readers drop to
 // nobody, so that the file (0644, root's) is one they can only read.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -108,6 +109,49 @@ Attempt open_as(int flags, int share) {
 TEST_F(ShareGuard, ReaderWithoutWriteAccessAndWriterNeverBothOpen) {
   EXPECT_EQ(both_granted(1000, {open_as(O_WRONLY, SH_DENYNONE), false}, {open_as(O_RDONLY, SH_DENYWR), true}), 0);
   EXPECT_EQ(both_granted(1000, {open_as(O_RDWR, SH_DENYRW), false}, {open_as(O_RDONLY, SH_DENYNONE), true}), 0);
+}
+
+// The worst moment, made to happen: the writer has passed its check and not yet set its
+// markers when the reader opens. The reader must wait for the writer's check-and-set (or the
+// writer for the reader's) instead of slipping in between.
+int go_pipe = -1, done_pipe = -1;
+bool paused = false;
+
+int lock_call_pausing_after_the_check(int fd, int command, struct flock* lock) {
+  if (command == F_OFD_SETLK && lock->l_type == F_RDLCK && !paused) {
+    paused = true;
+    if (::write(go_pipe, "g", 1) != 1) return -1;
+    struct pollfd p{done_pipe, POLLIN, 0};
+    ::poll(&p, 1, 300);  // the reader is done, or it waits for us
+  }
+  return ::fcntl(fd, command, lock);
+}
+
+TEST_F(ShareGuard, ReaderCannotOpenBetweenAWritersCheckAndSet) {
+  int go[2], done[2];
+  ASSERT_EQ(::pipe(go), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  pid_t reader = ::fork();
+  if (reader == 0) {
+    char c;
+    if (!drop_to_nobody() || ::read(go[0], &c, 1) != 1) ::_exit(2);
+    int h = platform::sopen(kFile, O_RDONLY, SH_DENYWR);
+    if (::write(done[1], h >= 0 ? "Y" : "N", 1) != 1 || ::read(go[0], &c, 1) != 1) ::_exit(3);
+    ::_exit(0);
+  }
+  go_pipe = go[1];
+  done_pipe = done[0];
+  platform::set_file_lock_call(lock_call_pausing_after_the_check);
+  int h = platform::sopen(kFile, O_WRONLY, SH_DENYNONE);
+  platform::set_file_lock_call(nullptr);
+  char reader_got = '?';
+  EXPECT_EQ(::read(done[0], &reader_got, 1), 1);
+  EXPECT_TRUE(h < 0 || reader_got != 'Y') << "both opens succeeded";
+  EXPECT_TRUE(h >= 0 || reader_got == 'Y') << "both opens were refused";
+  if (h >= 0) platform::close(h);
+  EXPECT_EQ(::write(go[1], "q", 1), 1);
+  ::waitpid(reader, nullptr, 0);
+  for (int fd : {go[0], go[1], done[0], done[1]}) ::close(fd);
 }
 
 // Two readers that both may only read the file order their opens as well.
