@@ -59,6 +59,9 @@ namespace platform {
 PLATFORM_EXPORT std::string machine_root();
 /* Host directory of a drive (0 = A), or nothing when the letter is not mapped. */
 PLATFORM_EXPORT std::optional<std::string> drive_root(int drive);
+/* Maps a drive (0 = A) to a host directory in the machine's drives.ini, for tools that are
+ * given host directories; the map is read again. False when drives.ini cannot be written. */
+PLATFORM_EXPORT bool map_drive(int drive, const std::string& host_dir);
 /* Forgets the drive map and the process's current drive and directories (tests). */
 PLATFORM_EXPORT void reset_drive_map();
 
