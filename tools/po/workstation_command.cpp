@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <filesystem>
 #include <system_error>
 
@@ -31,13 +32,27 @@ constexpr const char* kMailIniDir = "C:\\QZWMAIL";
 // Maps the drive letter of MAILDIR to the directory that makes MAILDIR the post office's
 // MAIL directory, unless this workstation maps that letter already.
 void MapPostOfficeDrive(const fs::path& po_dir) {
-  const fs::path cnf = fs::canonical(po_dir) / "is99.cnf";
-  auto cnf_dos = platform::host_to_dos(cnf.string());
-  if (!cnf_dos || !DosExists(*cnf_dos)) throw ToolError("no post office in " + po_dir.string() + ": is99.cnf is missing");
+  std::error_code error;
+  const fs::path po = fs::canonical(po_dir, error);
+  if (error) throw ToolError("no post office in " + po_dir.string() + ": no such directory");
+  // is99.cnf is read through a drive of this process's own, given back before any letter is
+  // chosen for the configuration.
+  auto po_dos = platform::host_to_dos(po.string());
+  const int own_drive = po_dos ? -1 : platform::map_process_drive(po.string());
+  if (!po_dos) po_dos = platform::host_to_dos(po.string());
   std::string text;
-  for (char c : ReadDosFile(*cnf_dos))
-    if (c != '\r') text += c;
-  const ulmex::Is99Config config = ulmex::ParseIs99Cnf(text, (*cnf_dos)[0]);
+  std::optional<std::string> failure;
+  if (!po_dos) {
+    failure = "no drive letter is free";
+  } else if (const std::string cnf_dos = DosJoin(*po_dos, "is99.cnf"); !DosExists(cnf_dos)) {
+    failure = "is99.cnf is missing";
+  } else {
+    for (char c : ReadDosFile(cnf_dos))
+      if (c != '\r') text += c;
+  }
+  if (own_drive >= 0) platform::unmap_process_drive(own_drive);
+  if (failure) throw ToolError("no post office in " + po_dir.string() + ": " + *failure);
+  const ulmex::Is99Config config = ulmex::ParseIs99Cnf(text, (*po_dos)[0]);
   const std::string& mail_dir = config.mail_dir;
   if (mail_dir.size() < 3 || mail_dir[1] != ':' || mail_dir[2] != '\\') throw ToolError("MAILDIR " + mail_dir + " names no drive");
   const char letter = mail_dir[0];
