@@ -72,8 +72,9 @@ TEST(ModuleNames, PlatformNamesMapToBuiltObjects) {
   }
 }
 
+// Empty and relative entries of the library path would mean the current directory: skipped.
 TEST(ModuleNames, SearchGoesProgramDirectoryThenLibraryPathThenPlatformDirectory) {
-  ::setenv("LD_LIBRARY_PATH", "/first:/second", 1);
+  ::setenv("LD_LIBRARY_PATH", ":/first::lib:./x:/second:", 1);
   std::vector<std::string> dirs = module::built_object_search_path();
   ::unsetenv("LD_LIBRARY_PATH");
   ASSERT_EQ(dirs.size(), 4u);
