@@ -4,15 +4,12 @@
 // (the letter MAILDIR names, so that every workstation sees the same paths), WIN.INI
 // [QZWMail] MailINI, and C:\QZWMAIL\qzwmail.ini with the user, the password (where the
 // library reads it; the file is kept readable by its owner only) and the directories.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <optional>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
+#include "platform/dos_files.h"
 #include "platform/dos_paths.h"
 #include "platform/profile.h"
 #include "tools/common/command_line.h"
@@ -71,11 +68,12 @@ void MapPostOfficeDrive(const fs::path& po_dir) {
 std::string PrepareMailIni() {
   EnsureDosDirectory(kMailIniDir);
   const std::string ini = DosJoin(kMailIniDir, "qzwmail.ini");
-  const platform::ResolvedPath resolved = platform::resolve_dos_path(ini);
-  if (resolved.error != 0) throw ToolError("cannot place " + ini);
-  const int fd = ::open(resolved.host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0 || ::fchmod(fd, 0600) != 0) throw ToolError("cannot create " + resolved.host);
-  ::close(fd);
+  // Made private while still empty; the library's writes keep the mode.
+  const int handle = platform::sopen(ini.c_str(), O_WRONLY | O_CREAT, SH_DENYRW);
+  if (handle < 0) throw ToolError("cannot create " + ini + " (error " + std::to_string(platform::dos_errno()) + ")");
+  const bool made_private = platform::make_owner_only(handle) == 0;
+  platform::close(handle);
+  if (!made_private) throw ToolError("cannot make " + ini + " private");
   return ini;
 }
 
