@@ -1,8 +1,9 @@
 // The machine root, drives.ini and the drive queries of the platform.
 // Contract: a drive letter maps to one host directory (drives.ini, else C = <root>/c; no
 // drive reaches the host's "/" unless drives.ini maps one there; a program may map free
-// letters for itself alone, for host paths it is given); the map is cached and read again as soon as ULMEX_ROOT or
-// drives.ini changes, and then the process's current drive and directories start afresh.
+// letters for itself alone, for host paths it is given); the map is cached and read again as
+// soon as ULMEX_ROOT or drives.ini changes, and then the process's current drive and
+// directories start afresh.
 // C, C:\WINDOWS and C:\WINDOWS\SYSTEM are created when missing.
 #include <dirent.h>
 #include <pwd.h>
