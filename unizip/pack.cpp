@@ -1,15 +1,15 @@
-// The source is read under SH_DENYWR, so no one changes it halfway through. The archive is
-// written by libzip into a temporary file beside the target and only then renamed over it.
+// The source is read under SH_DENYWR, so no one changes it halfway through. libzip reads it
+// and builds the archive through the layer's handles (handle_source.h); the archive goes
+// into a temporary file beside the target, opened SH_DENYRW, and only then over the target.
 // The entry name is stored byte for byte as the file is named on disk (code page 866 for
 // Cyrillic names), without the UTF-8 flag, as DOS archivers store names.
 #include "pack.h"
 
-#include <unistd.h>
-
-#include <cstdio>
+#include <memory>
 
 #include "dos_results.h"
 #include "entry_names.h"
+#include "handle_source.h"
 #include "owned_handles.h"
 #include "staged_file.h"
 #include "unizip/unizip.h"
@@ -19,35 +19,16 @@ namespace {
 
 // zlib's level 6, the customary balance of size and speed (libzip's own default is 9).
 constexpr zip_uint32_t kDeflateLevel = 6;
-constexpr size_t kSourceBuffer = 256 * 1024;
 
 // The directory part of a canonical DOS path, with its "\" ("C:\MAIL\A.FIL" -> "C:\MAIL\").
 std::string directory_of(const std::string& canonical) {
   return canonical.substr(0, canonical.find_last_of('\\') + 1);
 }
 
-// A libzip source reading the open source file. The stream works on a duplicate of the
-// handle, so libzip may close it while the layer still owns the original (and its share
-// mode). Null when it cannot be made.
-zip_source_t* source_of_handle(int handle) {
-  int duplicate = ::dup(handle);
-  if (duplicate < 0) return nullptr;
-  std::FILE* stream = ::fdopen(duplicate, "rb");
-  if (!stream) {
-    ::close(duplicate);
-    return nullptr;
-  }
-  std::setvbuf(stream, nullptr, _IOFBF, kSourceBuffer);
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_filep_create(stream, 0, -1, &error);
-  zip_error_fini(&error);
-  if (!source) {
-    std::fclose(stream);
-    return nullptr;
-  }
-  return source;
-}
+// Frees a libzip source this code keeps a reference to.
+struct SourceRelease {
+  void operator()(zip_source_t* source) const { zip_source_free(source); }
+};
 
 }  // namespace
 
@@ -64,13 +45,18 @@ int pack(const PackCommand& command) {
 
   StagedFile staged;
   if (int created = staged.create(directory_of(archive.dos)); created != UNIZIP_OK) return created;
-  // libzip replaces the empty staged file with the finished archive on zip_close.
-  if (int closed = staged.close(); closed != UNIZIP_OK) return closed;
 
-  int error = 0;
-  ZipArchive zip(zip_open(staged.host_path().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error));
+  // libzip builds the archive in memory and the layer writes it into the staged file, so no
+  // file is opened around the layer and its share modes.
+  zip_error_t error;
+  zip_error_init(&error);
+  std::unique_ptr<zip_source_t, SourceRelease> memory(zip_source_buffer_create(nullptr, 0, 0, &error));
+  if (!memory) return UNIZIP_E_WRITE;
+  zip_source_keep(memory.get());  // zip_close would free it otherwise
+  ZipArchive zip(zip_open_from_source(memory.get(), ZIP_TRUNCATE, &error));
+  zip_error_fini(&error);
   if (!zip) return UNIZIP_E_WRITE;
-  zip_source_t* data = source_of_handle(input.get());
+  zip_source_t* data = source_reading_handle(input.get());
   if (!data) return UNIZIP_E_WRITE;
   std::string name(last_component(source.dos));
   zip_int64_t index = zip_file_add(zip.get(), name.c_str(), data, ZIP_FL_ENC_CP437);
@@ -82,6 +68,7 @@ int pack(const PackCommand& command) {
     return UNIZIP_E_WRITE;
   if (zip_close(zip.get()) != 0) return UNIZIP_E_WRITE;
   zip.release();  // zip_close has freed it
+  if (!copy_source_to_handle(memory.get(), staged.handle())) return UNIZIP_E_WRITE;
   // The source may be the archive itself: let go of it before the archive replaces it.
   input.close();
   return staged.commit(command.archive, true);

@@ -6,15 +6,12 @@
 // place; a damaged entry leaves nothing behind.
 #include "unpack.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <optional>
 #include <vector>
 
 #include "dos_results.h"
 #include "entry_names.h"
+#include "handle_source.h"
 #include "owned_handles.h"
 #include "staged_file.h"
 #include "unizip/unizip.h"
@@ -24,14 +21,17 @@ namespace {
 
 constexpr size_t kCopyBuffer = 1024 * 1024;
 
-// Opens the archive read-only for libzip. libzip gets a duplicate of the handle (it closes
-// what it is given); the layer keeps the original and with it the share mode.
+// Opens the archive read-only for libzip, which reads it through the layer's handle (and so
+// under the share mode the handle was opened with).
 ZipArchive open_archive(int handle) {
-  int duplicate = ::dup(handle);
-  if (duplicate < 0) return nullptr;
-  int error = 0;
-  zip_t* zip = zip_fdopen(duplicate, ZIP_CHECKCONS, &error);
-  if (!zip) ::close(duplicate);
+  if (platform::filelength(handle) <= 0) return nullptr;  // libzip would take it for an empty archive
+  zip_source_t* source = source_reading_handle(handle);
+  if (!source) return nullptr;
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_t* zip = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  zip_error_fini(&error);
+  if (!zip) zip_source_free(source);
   return ZipArchive(zip);
 }
 
@@ -58,8 +58,7 @@ std::optional<Match> find_entry(zip_t* zip, const std::string& name) {
 
 bool write_all(int handle, const char* data, size_t size) {
   while (size > 0) {
-    ssize_t written = ::write(handle, data, size);
-    if (written < 0 && errno == EINTR) continue;
+    int written = platform::write(handle, data, static_cast<unsigned>(size));
     if (written <= 0) return false;
     data += written;
     size -= static_cast<size_t>(written);
@@ -83,8 +82,17 @@ int extract_to(zip_t* zip, zip_uint64_t index, const zip_stat_t& stat, StagedFil
   if ((stat.valid & ZIP_STAT_SIZE) && total != stat.size) return UNIZIP_E_BADZIP;
   if (zip_fclose(entry.release()) != 0) return UNIZIP_E_BADZIP;
   if (stat.valid & ZIP_STAT_MTIME) {
-    struct timespec times[2] = {{0, UTIME_OMIT}, {stat.mtime, 0}};
-    ::futimens(staged.handle(), times);  // the entry's date, as DOS unpackers keep it
+    // The entry's date, as DOS unpackers keep it (the archive holds it in DOS form already).
+    platform::WORD date = 0, time = 0;
+    platform::dos_pack_time(stat.mtime, &date, &time);
+    struct platform::ftime when {};
+    when.ft_tsec = time & 0x1F;
+    when.ft_min = (time >> 5) & 0x3F;
+    when.ft_hour = (time >> 11) & 0x1F;
+    when.ft_day = date & 0x1F;
+    when.ft_month = (date >> 5) & 0x0F;
+    when.ft_year = (date >> 9) & 0x7F;
+    platform::setftime(staged.handle(), &when);
   }
   return UNIZIP_OK;
 }

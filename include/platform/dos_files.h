@@ -118,6 +118,9 @@ PLATFORM_EXPORT long lseek(int handle, long offset, int origin);
 PLATFORM_EXPORT long tell(int handle);
 /* Length of the open file in bytes, or -1. */
 PLATFORM_EXPORT long filelength(int handle);
+/* Host extension: makes an open file readable and writable by its owner only, for a file that
+ * will hold a secret. 0, or -1 with dos_errno(). */
+PLATFORM_EXPORT int make_owner_only(int handle);
 
 /* ---- file dates ---- */
 /* Date and time of last write in DOS's packed form (local time, 2-second steps). */

@@ -59,6 +59,17 @@ namespace platform {
 PLATFORM_EXPORT std::string machine_root();
 /* Host directory of a drive (0 = A), or nothing when the letter is not mapped. */
 PLATFORM_EXPORT std::optional<std::string> drive_root(int drive);
+/* Maps a drive (0 = A) to a host directory in the machine's drives.ini, for tools that are
+ * given host directories; the map is read again. False when drives.ini cannot be written. */
+PLATFORM_EXPORT bool map_drive(int drive, const std::string& host_dir);
+/* Maps the last free letter from Y down to D to a host directory for this process only
+ * (drives.ini stays as it is); the drive (0 = A), or -1 when no letter is free. */
+PLATFORM_EXPORT int map_process_drive(const std::string& host_dir);
+/* Gives back a drive that map_process_drive mapped. */
+PLATFORM_EXPORT void unmap_process_drive(int drive);
+/* The DOS path of an existing host file or directory: through the drive map, else through a
+ * drive mapped for this process to its directory. Nothing when it cannot be reached. */
+PLATFORM_EXPORT std::optional<std::string> reach_host_path(std::string_view host_path);
 /* Forgets the drive map and the process's current drive and directories (tests). */
 PLATFORM_EXPORT void reset_drive_map();
 

@@ -166,4 +166,6 @@ int setftime(int handle, const struct ftime* ft) {
   return ::futimens(handle, times) == 0 ? 0 : failed_errno();
 }
 
+int make_owner_only(int handle) { return ::fchmod(handle, S_IRUSR | S_IWUSR) == 0 ? 0 : failed_errno(); }
+
 }  // namespace platform

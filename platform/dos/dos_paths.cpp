@@ -3,7 +3,10 @@
 // ".." are applied to the names before the host is asked, so no path climbs above its
 // drive's root; each name is then looked up without regard to ASCII case in the directory
 // found so far. Every directory on the way must exist (else error 3); the last name may be
-// missing and then keeps the case it was given.
+// missing and then keeps the case it was given. A path never leaves its drive: a symbolic
+// link on the way is followed only when its target lies inside the drive's directory, and a
+// link whose target is missing is refused (error 5), so nothing is created through it.
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <cctype>
@@ -54,6 +57,28 @@ std::string dos_text(int drive, const std::vector<std::string>& names) {
     out += names[i];
   }
   return out;
+}
+
+bool inside(const std::string& path, const std::string& dir) {
+  if (dir == "/") return true;
+  return path == dir || (path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 && path[dir.size()] == '/');
+}
+
+std::string real_path(const std::string& path) {
+  std::string out;
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    out = real;
+    std::free(real);
+  }
+  return out;
+}
+
+// 0 when the link at `host` leads to an existing entry inside the drive at `root`, else 5.
+int check_link(const std::string& root, const std::string& host) {
+  std::string target = real_path(host);
+  std::string real_root = real_path(root);
+  if (target.empty() || real_root.empty() || !inside(target, real_root)) return DOS_EACCES;
+  return 0;
 }
 
 // Resolution with the state already locked; `found` receives the names as found.
@@ -110,6 +135,12 @@ ResolvedPath resolve_locked(const dos::DriveState& s, std::string_view dos_path,
     }
     names[i] = *match;
     host = dos::host_join(host, *match);
+    if (::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      if (int e = check_link(root, host)) {
+        r.error = e;
+        return r;
+      }
+    }
     bool dir = ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     if (!dir && (!last || p.trailing_sep)) {
       r.error = DOS_ENOPATH;

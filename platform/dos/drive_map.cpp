@@ -1,7 +1,9 @@
 // The machine root, drives.ini and the drive queries of the platform.
-// Contract: a drive letter maps to one host directory (drives.ini, else the defaults C =
-// <root>/c and Z = "/"); the map is cached and read again as soon as ULMEX_ROOT or
-// drives.ini changes, and then the process's current drive and directories start afresh.
+// Contract: a drive letter maps to one host directory (drives.ini, else C = <root>/c; no
+// drive reaches the host's "/" unless drives.ini maps one there; a program may map free
+// letters for itself alone, for host paths it is given); the map is cached and read again as
+// soon as ULMEX_ROOT or drives.ini changes, and then the process's current drive and
+// directories start afresh.
 // C, C:\WINDOWS and C:\WINDOWS\SYSTEM are created when missing.
 #include <dirent.h>
 #include <pwd.h>
@@ -128,6 +130,7 @@ struct Cache {
   bool ini_present = false;
   struct stat ini_stat {};
   DriveState state;
+  std::array<std::string, 26> process_roots;  // drives this process mapped for itself
 };
 
 Cache& cache() {
@@ -158,7 +161,9 @@ DriveState& locked_drive_state(std::unique_lock<std::mutex>& lock) {
     std::error_code ec;
     std::filesystem::create_directories(fresh.roots[2], ec);
   }
-  if (fresh.roots[25].empty()) fresh.roots[25] = "/";
+  for (size_t d = 0; d < fresh.roots.size(); ++d) {
+    if (fresh.roots[d].empty()) fresh.roots[d] = c.process_roots[d];
+  }
   ensure_subdir(ensure_subdir(fresh.roots[2], "WINDOWS"), "SYSTEM");
 
   c.state = std::move(fresh);
@@ -181,6 +186,44 @@ std::optional<std::string> drive_root(int drive) {
   const dos::DriveState& s = dos::locked_drive_state(lock);
   if (s.roots[drive].empty()) return std::nullopt;
   return s.roots[drive];
+}
+
+int map_process_drive(const std::string& host_dir) {
+  std::string dir = host_dir;
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  if (dir.empty() || dir[0] != '/') return -1;
+  std::unique_lock<std::mutex> lock;
+  dos::DriveState& s = dos::locked_drive_state(lock);
+  dos::Cache& c = dos::cache();
+  for (int d = 'Y' - 'A'; d >= 'D' - 'A'; --d) {
+    if (!s.roots[d].empty() || !c.process_roots[d].empty()) continue;
+    c.process_roots[d] = dir;
+    s.roots[d] = dir;
+    return d;
+  }
+  return -1;
+}
+
+void unmap_process_drive(int drive) {
+  if (drive < 0 || drive >= 26) return;
+  std::unique_lock<std::mutex> lock;
+  dos::DriveState& s = dos::locked_drive_state(lock);
+  dos::Cache& c = dos::cache();
+  if (c.process_roots[drive].empty() || s.roots[drive] != c.process_roots[drive]) return;
+  c.process_roots[drive].clear();
+  s.roots[drive].clear();
+  s.cwd[drive].clear();
+  if (s.current_drive == drive) s.current_drive = 2;
+}
+
+std::optional<std::string> reach_host_path(std::string_view host_path) {
+  if (auto dos = host_to_dos(host_path)) return dos;
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::canonical(std::filesystem::path(host_path), ec);
+  if (ec) return std::nullopt;
+  std::filesystem::path dir = std::filesystem::is_directory(p, ec) ? p : p.parent_path();
+  if (map_process_drive(dir.string()) < 0) return std::nullopt;
+  return host_to_dos(p.string());
 }
 
 void reset_drive_map() {

@@ -45,10 +45,14 @@ int open_dos_file(const char* dos_path, const OpenRequest& request, OpenedFile& 
     if (request.create) flags |= O_CREAT;
     if (request.create && request.exclusive) flags |= O_EXCL;
     if (request.append) flags |= O_APPEND;
+    // Resolution checked any link under the last name; one planted since is not followed.
+    struct stat link;
+    if (::lstat(r.host.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) flags |= O_NOFOLLOW;
 
     int fd = ::open(r.host.c_str(), flags, request.permissions);
     if (fd < 0) {
       if (errno == ENOENT && request.create) return fail(DOS_ENOPATH);
+      if (errno == ELOOP) return fail(DOS_EACCES);
       return fail(dos_error_from_errno(errno));
     }
     struct stat st;

@@ -9,13 +9,14 @@
 //
 // Locking protocol. Every process keeps, per open file (device and inode), one extra
 // descriptor, the "holder", and places open-file-description locks (F_OFD_SETLK) through it on
-// five bytes far beyond any data:
+// six bytes far beyond any data:
 //
-//     kGuard      write-locked only while an open or a delete checks and registers
+//     kGuard      locked only while an open or a delete checks and registers (below)
 //     kAccRead    read-locked while the process has the file open for reading
 //     kAccWrite   read-locked while it has the file open for writing
 //     kDenyRead   read-locked while one of its opens denies reading to others
 //     kDenyWrite  read-locked while one of its opens denies writing to others
+//     kDeleting   read-locked while a process that may only read the file deletes or renames it
 //
 // The holder's locks are the union over the process's opens, reference-counted in memory.
 // Since a descriptor never conflicts with its own locks, F_OFD_GETLK through the holder sees
@@ -25,14 +26,28 @@
 // writing and kAccWrite is held. Opens of the same process are checked against the in-memory
 // table, where the compatibility-mode exception applies.
 //
-// Check and set happen with kGuard write-locked (F_OFD_SETLKW), so two processes never
-// both pass the check. A delete or rename takes kGuard too and refuses while any of the
-// four marker bytes is locked. A file this process may only read cannot carry a write lock;
-// there the open sets its markers first and looks for conflicts afterwards, taking them back
-// when it finds one: two such opens may refuse each other (and are retried by the caller),
-// but never both succeed. OFD locks vanish with the last descriptor of their description,
-// so a process that dies leaves no share state behind. After fork() the child forgets the
-// table and closes its inherited holders: the locks stay the parent's.
+// Check and set are ordered by kGuard, taken with F_OFD_SETLKW. A process that may write
+// the file takes it as a write lock and checks, then sets: nothing else checks meanwhile. A
+// process that may only read the file (the usual case: other users' files are 0644) cannot
+// set a write lock through its read-only descriptor, so it takes kGuard as a read lock. That
+// keeps it apart from every writer's check-and-set, though not from other readers; among
+// those, each opener sets its markers first and checks afterwards, taking them back when it
+// finds a conflict. Of two such opens that set and then check, the later check sees the
+// other's markers, so two conflicting opens never both succeed (they may both refuse, and the
+// caller retries). Readers check before they set as well, so an open that is bound to be
+// refused never shows markers to the others. A separate lock file would order everyone
+// alike, but needs a directory every user can write, which a post office does not promise.
+//
+// A delete or rename takes kGuard the same way and refuses while any of the four marker
+// bytes is locked; a reader that deletes also marks kDeleting first, which an opener checks
+// after setting its markers, and an opener looks at the name last, so that a delete that
+// passed its check is seen by the open. OFD locks vanish with the last descriptor of their
+// description, so a process that dies leaves no share state behind. After fork() the child
+// forgets the table and closes its inherited holders: the locks stay the parent's.
+//
+// Every lock call is checked. A failure (a file system that refuses locks, or one that keeps
+// them on this host: see lock_support.h) refuses the open or delete with DOS error 36 and one
+// line on stderr naming the directory; a file is never left open unprotected.
 #include "share_locks.h"
 
 #include <fcntl.h>
@@ -40,14 +55,33 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <vector>
 
+#include "lock_support.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_files.h"
+#include "platform/dos_lock_call.h"
+
+namespace platform {
+namespace {
+
+int host_lock_call(int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); }
+
+std::atomic<FileLockCall> installed_lock_call{host_lock_call};
+
+}  // namespace
+
+FileLockCall set_file_lock_call(FileLockCall call) {
+  return installed_lock_call.exchange(call ? call : host_lock_call);
+}
+
+}  // namespace platform
 
 namespace platform::dos {
 namespace {
@@ -58,6 +92,7 @@ constexpr off_t kAccRead = kLockBase + 1;
 constexpr off_t kAccWrite = kLockBase + 2;
 constexpr off_t kDenyRead = kLockBase + 3;
 constexpr off_t kDenyWrite = kLockBase + 4;
+constexpr off_t kDeleting = kLockBase + 5;
 
 struct OwnOpen {
   unsigned long id;
@@ -69,6 +104,7 @@ struct OwnOpen {
 struct FileRecord {
   int holder = -1;
   bool holder_writable = false;
+  std::string host_path;  // the name of the first open, for reports
   int counts[4] = {0, 0, 0, 0};  // kAccRead .. kDenyWrite
   std::vector<OwnOpen> opens;
 };
@@ -84,22 +120,45 @@ Table& table() {
   return *t;
 }
 
-int lock_byte(int fd, int cmd, short type, off_t offset, off_t length = 1) {
+// 0, or -1 with errno.
+int lock_range(int fd, int command, short type, off_t offset, off_t length = 1) {
   struct flock fl {};
   fl.l_type = type;
   fl.l_whence = SEEK_SET;
   fl.l_start = offset;
   fl.l_len = length;
+  FileLockCall call = installed_lock_call.load();
   int r;
   do {
-    r = ::fcntl(fd, cmd, &fl);
+    r = call(fd, command, &fl);
   } while (r < 0 && errno == EINTR);
-  if (cmd == F_OFD_GETLK && r == 0) return fl.l_type == F_UNLCK ? 0 : 1;
   return r;
 }
 
-// 1 when another open file description holds a lock on the byte, 0 when not.
-int locked_elsewhere(int fd, off_t offset, off_t length = 1) { return lock_byte(fd, F_OFD_GETLK, F_WRLCK, offset, length); }
+// 1 when another open file description holds a lock in the range, 0 when none does, -1 when
+// the test itself failed (errno).
+int locked_elsewhere(int fd, off_t offset, off_t length = 1) {
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = offset;
+  fl.l_len = length;
+  FileLockCall call = installed_lock_call.load();
+  int r;
+  do {
+    r = call(fd, F_OFD_GETLK, &fl);
+  } while (r < 0 && errno == EINTR);
+  if (r != 0) return -1;
+  return fl.l_type == F_UNLCK ? 0 : 1;
+}
+
+// Turns the errno of a failed lock call into the refusal of the file.
+int lock_failure(const std::string& host_path, const char* what) {
+  int e = errno;
+  std::string cause = std::string(what) + " failed: " + std::strerror(e);
+  if (e == ENOLCK) cause += " (on NFS: the lock manager is not running, or the mount is made with \"nolock\")";
+  return refuse_without_locks(host_path, cause);
+}
 
 int deny_bits(int share_flag, bool& compat) {
   compat = false;
@@ -126,11 +185,23 @@ std::vector<int> markers(int access, int deny) {
 
 off_t marker_offset(int index) { return kAccRead + index; }
 
-bool conflicts_with_other_processes(int holder, int access, int deny) {
-  return ((access & kAccessRead) && locked_elsewhere(holder, kDenyRead) != 0) ||
-         ((access & kAccessWrite) && locked_elsewhere(holder, kDenyWrite) != 0) ||
-         ((deny & kAccessRead) && locked_elsewhere(holder, kAccRead) != 0) ||
-         ((deny & kAccessWrite) && locked_elsewhere(holder, kAccWrite) != 0);
+// 1 when an open or a delete of another process conflicts with the new open, 0 when none
+// does, -1 when a lock test failed.
+int conflicts_with_other_processes(int holder, int access, int deny) {
+  const struct {
+    bool wanted;
+    off_t byte;
+  } probes[] = {{(access & kAccessRead) != 0, kDenyRead},
+                {(access & kAccessWrite) != 0, kDenyWrite},
+                {(deny & kAccessRead) != 0, kAccRead},
+                {(deny & kAccessWrite) != 0, kAccWrite},
+                {true, kDeleting}};
+  for (const auto& p : probes) {
+    if (!p.wanted) continue;
+    int r = locked_elsewhere(holder, p.byte);
+    if (r != 0) return r;
+  }
+  return 0;
 }
 
 bool conflicts_in_process(const FileRecord& rec, int access, int deny, bool compat) {
@@ -142,16 +213,28 @@ bool conflicts_in_process(const FileRecord& rec, int access, int deny, bool comp
   return false;
 }
 
-void add_markers(FileRecord& rec, const std::vector<int>& ms) {
+// Drops the markers of one open; -1 (errno) when a lock could not be let go.
+int drop_markers(FileRecord& rec, const std::vector<int>& ms) {
+  int result = 0;
   for (int m : ms) {
-    if (rec.counts[m]++ == 0) lock_byte(rec.holder, F_OFD_SETLK, F_RDLCK, marker_offset(m));
+    if (--rec.counts[m] == 0 && lock_range(rec.holder, F_OFD_SETLK, F_UNLCK, marker_offset(m)) != 0) result = -1;
   }
+  return result;
 }
 
-void drop_markers(FileRecord& rec, const std::vector<int>& ms) {
-  for (int m : ms) {
-    if (--rec.counts[m] == 0) lock_byte(rec.holder, F_OFD_SETLK, F_UNLCK, marker_offset(m));
+// Sets the markers of one open; on a failed lock (errno) none of them stays.
+int add_markers(FileRecord& rec, const std::vector<int>& ms) {
+  for (size_t i = 0; i < ms.size(); ++i) {
+    int m = ms[i];
+    if (rec.counts[m] == 0 && lock_range(rec.holder, F_OFD_SETLK, F_RDLCK, marker_offset(m)) != 0) {
+      int e = errno;
+      drop_markers(rec, std::vector<int>(ms.begin(), ms.begin() + static_cast<long>(i)));
+      errno = e;
+      return -1;
+    }
+    ++rec.counts[m];
   }
+  return 0;
 }
 
 // Opens a second description of the file fd holds, read-write when the file allows it.
@@ -173,6 +256,38 @@ int open_holder(int fd, const std::string& host_path, bool& writable) {
 bool same_file(int fd, const FileKey& key) {
   struct stat st;
   return ::fstat(fd, &st) == 0 && st.st_dev == key.dev && st.st_ino == key.ino;
+}
+
+bool name_leads_to(const std::string& host_path, const FileKey& key) {
+  struct stat now;
+  return ::stat(host_path.c_str(), &now) == 0 && now.st_dev == key.dev && now.st_ino == key.ino;
+}
+
+// With kGuard held: checks the new open against the other processes and sets its markers.
+// 0, DOS_EACCES, -1 when the name no longer leads to the file, or the lock failure's error.
+int check_and_set(FileRecord& rec, const std::string& host_path, const FileKey& key, int access, int deny,
+                  bool guard_exclusive) {
+  int conflict = conflicts_with_other_processes(rec.holder, access, deny);
+  if (conflict < 0) return lock_failure(host_path, "testing a share lock");
+  if (conflict > 0) return DOS_EACCES;
+  std::vector<int> ms = markers(access, deny);
+  if (add_markers(rec, ms) != 0) return lock_failure(host_path, "setting a share lock");
+  if (!guard_exclusive) {
+    // Other readers may be setting their markers right now: look again now that ours are set.
+    conflict = conflicts_with_other_processes(rec.holder, access, deny);
+    if (conflict != 0) {
+      int e = errno;
+      drop_markers(rec, ms);
+      errno = e;
+      return conflict < 0 ? lock_failure(host_path, "testing a share lock") : DOS_EACCES;
+    }
+  }
+  // A delete may have passed before us: then the name no longer leads to this file.
+  if (!name_leads_to(host_path, key)) {
+    drop_markers(rec, ms);
+    return -1;
+  }
+  return 0;
 }
 
 void forget_after_fork() {
@@ -211,7 +326,11 @@ void ShareLock::release() {
     FileRecord& rec = it->second;
     for (size_t i = 0; i < rec.opens.size(); ++i) {
       if (rec.opens[i].id != id_) continue;
-      drop_markers(rec, markers(rec.opens[i].access, rec.opens[i].deny));
+      if (drop_markers(rec, markers(rec.opens[i].access, rec.opens[i].deny)) != 0 && rec.opens.size() > 1) {
+        // A marker that stays would refuse others wrongly: report it; closing the holder with
+        // the last open lets it go in any case.
+        lock_failure(rec.host_path, "letting a share lock go");
+      }
       rec.opens.erase(rec.opens.begin() + static_cast<long>(i));
       break;
     }
@@ -237,6 +356,12 @@ int acquire_share(int fd, const std::string& host_path, int access, int share_fl
   auto [it, inserted] = t.files.try_emplace(key);
   FileRecord& rec = it->second;
   if (inserted) {
+    std::string local_only = local_only_locks(key.dev);
+    if (!local_only.empty()) {
+      t.files.erase(it);
+      return refuse_without_locks(host_path, local_only);
+    }
+    rec.host_path = host_path;
     rec.holder = open_holder(fd, host_path, rec.holder_writable);
     if (rec.holder < 0 || !same_file(rec.holder, key)) {
       int err = rec.holder < 0 ? dos_error_from_errno(errno) : DOS_EACCES;
@@ -256,25 +381,16 @@ int acquire_share(int fd, const std::string& host_path, int access, int share_fl
     forget_if_unused();
     return DOS_EACCES;
   }
-  std::vector<int> ms = markers(access, deny);
-  int result = 0;
-  if (rec.holder_writable) {
-    lock_byte(rec.holder, F_OFD_SETLKW, F_WRLCK, kGuard);
-    // A delete may have won the guard first: then the name no longer leads to this file.
-    struct stat now;
-    if (::stat(host_path.c_str(), &now) != 0 || now.st_dev != key.dev || now.st_ino != key.ino) {
-      result = -1;
-    } else if (conflicts_with_other_processes(rec.holder, access, deny)) {
-      result = DOS_EACCES;
-    } else {
-      add_markers(rec, ms);
-    }
-    lock_byte(rec.holder, F_OFD_SETLK, F_UNLCK, kGuard);
+  // Only a descriptor that may write can carry the guard's write lock.
+  const bool exclusive = rec.holder_writable;
+  int result;
+  if (lock_range(rec.holder, F_OFD_SETLKW, exclusive ? F_WRLCK : F_RDLCK, kGuard) != 0) {
+    result = lock_failure(host_path, "taking a file's guard lock");
   } else {
-    add_markers(rec, ms);
-    if (conflicts_with_other_processes(rec.holder, access, deny)) {
-      drop_markers(rec, ms);
-      result = DOS_EACCES;
+    result = check_and_set(rec, host_path, key, access, deny, exclusive);
+    if (lock_range(rec.holder, F_OFD_SETLK, F_UNLCK, kGuard) != 0 && result == 0) {
+      result = lock_failure(host_path, "letting a file's guard lock go");
+      drop_markers(rec, markers(access, deny));
     }
   }
   if (result != 0) {
@@ -290,14 +406,21 @@ int acquire_share(int fd, const std::string& host_path, int access, int share_fl
 }
 
 int unless_open(const std::string& host_path, const std::function<int()>& operation) {
+  int fd = -1;
   bool writable = false;
-  int fd = ::open(host_path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd >= 0) {
-    writable = true;
-  } else {
-    fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  for (int flags : {O_RDWR, O_RDONLY, O_WRONLY}) {
+    fd = ::open(host_path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd >= 0) {
+      writable = flags != O_RDONLY;
+      break;
+    }
   }
-  if (fd < 0) return operation();
+  if (fd < 0) {
+    // A regular file that cannot be opened at all cannot show whether it is open elsewhere.
+    struct stat st;
+    if (::lstat(host_path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return DOS_EACCES;
+    return operation();
+  }
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
@@ -307,13 +430,26 @@ int unless_open(const std::string& host_path, const std::function<int()>& operat
   Table& t = table();
   std::lock_guard<std::mutex> guard(t.mutex);
   int result;
+  std::string local_only;
   if (t.files.count(key)) {
     result = DOS_EACCES;
+  } else if (!(local_only = local_only_locks(key.dev)).empty()) {
+    result = refuse_without_locks(host_path, local_only);
+  } else if (lock_range(fd, F_OFD_SETLKW, writable ? F_WRLCK : F_RDLCK, kGuard) != 0) {
+    result = lock_failure(host_path, "taking a file's guard lock");
+  } else if (!writable && lock_range(fd, F_OFD_SETLK, F_RDLCK, kDeleting) != 0) {
+    result = lock_failure(host_path, "setting a share lock");
   } else {
-    if (writable) lock_byte(fd, F_OFD_SETLKW, F_WRLCK, kGuard);
-    result = locked_elsewhere(fd, kAccRead, 4) != 0 ? DOS_EACCES : operation();
+    int open_elsewhere = locked_elsewhere(fd, kAccRead, 4);
+    if (open_elsewhere < 0) {
+      result = lock_failure(host_path, "testing a share lock");
+    } else if (open_elsewhere > 0) {
+      result = DOS_EACCES;
+    } else {
+      result = operation();
+    }
   }
-  ::close(fd);  // also lets the guard go
+  ::close(fd);  // also lets the guard and the delete mark go
   return result;
 }
 

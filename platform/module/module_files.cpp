@@ -60,13 +60,15 @@ std::string program_directory() {
 std::vector<std::string> built_object_search_path() {
   std::vector<std::string> dirs;
   if (std::string dir = program_directory(); !dir.empty()) dirs.push_back(dir);
-  if (const char* env = std::getenv("LD_LIBRARY_PATH")) {
+  // The library path counts only as the loader would trust it (not in a set-id program),
+  // and only its absolute entries: an empty or relative one would load whatever lies in the
+  // current directory, which may be a post-office directory others write.
+  if (const char* env = ::secure_getenv("LD_LIBRARY_PATH")) {
     std::string_view rest(env);
     while (!rest.empty()) {
       auto colon = rest.find(':');
       std::string_view entry = rest.substr(0, colon);
-      // An empty entry means the current directory to the dynamic loader; so it does here.
-      dirs.emplace_back(entry.empty() ? "." : std::string(entry));
+      if (!entry.empty() && entry.front() == '/') dirs.emplace_back(entry);
       if (colon == std::string_view::npos) break;
       rest.remove_prefix(colon + 1);
     }

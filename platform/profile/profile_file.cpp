@@ -85,13 +85,21 @@ bool replace_file(const std::string& host_path, std::string_view bytes) {
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
     temp = temporary_name(host_path);
-    // 0666 less the umask, as any new file; an old file's permissions are copied below.
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Owner-only until it has the old file's owner and permissions: a profile may hold a
+    // password, and no byte of it is written before the file is as private as the old one.
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, had_file ? 0600 : 0666);
     if (fd < 0 && errno != EEXIST) return false;
   }
   if (fd < 0) return false;
-  bool ok = write_all(fd, bytes);
-  if (ok && had_file) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+  bool ok = true;
+  if (had_file) {
+    // Only root may give a file away; another writer keeps the group at least when it can.
+    if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0 && errno != EPERM)
+      ok = false;
+    if (ok) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+  }
+  if (ok) ok = write_all(fd, bytes);
   if (ok) ok = ::fsync(fd) == 0;  // the new bytes are on disk before they replace the old
   if (::close(fd) != 0) ok = false;
   if (ok) ok = ::rename(temp.c_str(), host_path.c_str()) == 0;

@@ -38,7 +38,8 @@ std::string ReceiveDirectory(const std::string& host) {
   fs::create_directories(host, error);
   const fs::path absolute = fs::canonical(host, error);
   if (error || !fs::is_directory(absolute)) throw tools::UsageError("not a directory: " + host);
-  auto dos = platform::host_to_dos(absolute.string());
+  // A directory outside every drive is reached through a drive this process maps for itself.
+  auto dos = platform::reach_host_path(absolute.string());
   // Received files get names of 12 characters inside it.
   if (!dos || dos->size() + 1 + 12 >= MAXPATH) throw tools::UsageError("the directory is not reachable from this workstation: " + host);
   return *dos;

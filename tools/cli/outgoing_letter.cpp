@@ -34,7 +34,8 @@ std::string DosPath(const std::filesystem::path& host) {
   std::error_code error;
   const auto absolute = std::filesystem::canonical(host, error);
   if (error || !std::filesystem::is_regular_file(absolute)) throw tools::UsageError("no such file: " + host.string());
-  auto dos = platform::host_to_dos(absolute.string());
+  // A file outside every drive is reached through a drive this process maps for itself.
+  auto dos = platform::reach_host_path(absolute.string());
   if (!dos || dos->size() >= MAXPATH) throw tools::UsageError("the file is not reachable from this workstation: " + host.string());
   return *dos;
 }

@@ -3,7 +3,6 @@
 #include <system_error>
 
 #include "platform/dos_paths.h"
-#include "platform/profile.h"
 #include "tools/po/dos_file_access.h"
 
 namespace po {
@@ -26,14 +25,8 @@ std::string DriveRoot(char letter) {
 }
 
 void MapDrive(char letter, const std::filesystem::path& host_dir) {
-  const std::filesystem::path root = platform::machine_root();
-  std::filesystem::create_directories(root);
-  // drives.ini lies outside every drive but the whole-host one, so it is written there.
-  auto ini = platform::host_to_dos((root / "drives.ini").string());
-  const std::string key(1, letter);
-  if (!ini || !platform::WritePrivateProfileString("Drives", key.c_str(), host_dir.string().c_str(), ini->c_str()))
-    throw ToolError("cannot write the drive map " + (root / "drives.ini").string());
-  platform::reset_drive_map();
+  if (!platform::map_drive(letter - 'A', host_dir.string()))
+    throw ToolError("cannot write the drive map " + platform::machine_root() + "/drives.ini");
 }
 
 std::string DosPathOf(const std::filesystem::path& host_dir) {

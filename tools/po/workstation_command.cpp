@@ -4,14 +4,12 @@
 // (the letter MAILDIR names, so that every workstation sees the same paths), WIN.INI
 // [QZWMail] MailINI, and C:\QZWMAIL\qzwmail.ini with the user, the password (where the
 // library reads it; the file is kept readable by its owner only) and the directories.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
+#include "platform/dos_files.h"
 #include "platform/dos_paths.h"
 #include "platform/profile.h"
 #include "tools/common/command_line.h"
@@ -31,13 +29,27 @@ constexpr const char* kMailIniDir = "C:\\QZWMAIL";
 // Maps the drive letter of MAILDIR to the directory that makes MAILDIR the post office's
 // MAIL directory, unless this workstation maps that letter already.
 void MapPostOfficeDrive(const fs::path& po_dir) {
-  const fs::path cnf = fs::canonical(po_dir) / "is99.cnf";
-  auto cnf_dos = platform::host_to_dos(cnf.string());
-  if (!cnf_dos || !DosExists(*cnf_dos)) throw ToolError("no post office in " + po_dir.string() + ": is99.cnf is missing");
+  std::error_code error;
+  const fs::path po = fs::canonical(po_dir, error);
+  if (error) throw ToolError("no post office in " + po_dir.string() + ": no such directory");
+  // is99.cnf is read through a drive of this process's own, given back before any letter is
+  // chosen for the configuration.
+  auto po_dos = platform::host_to_dos(po.string());
+  const int own_drive = po_dos ? -1 : platform::map_process_drive(po.string());
+  if (!po_dos) po_dos = platform::host_to_dos(po.string());
   std::string text;
-  for (char c : ReadDosFile(*cnf_dos))
-    if (c != '\r') text += c;
-  const ulmex::Is99Config config = ulmex::ParseIs99Cnf(text, (*cnf_dos)[0]);
+  std::optional<std::string> failure;
+  if (!po_dos) {
+    failure = "no drive letter is free";
+  } else if (const std::string cnf_dos = DosJoin(*po_dos, "is99.cnf"); !DosExists(cnf_dos)) {
+    failure = "is99.cnf is missing";
+  } else {
+    for (char c : ReadDosFile(cnf_dos))
+      if (c != '\r') text += c;
+  }
+  if (own_drive >= 0) platform::unmap_process_drive(own_drive);
+  if (failure) throw ToolError("no post office in " + po_dir.string() + ": " + *failure);
+  const ulmex::Is99Config config = ulmex::ParseIs99Cnf(text, (*po_dos)[0]);
   const std::string& mail_dir = config.mail_dir;
   if (mail_dir.size() < 3 || mail_dir[1] != ':' || mail_dir[2] != '\\') throw ToolError("MAILDIR " + mail_dir + " names no drive");
   const char letter = mail_dir[0];
@@ -56,11 +68,12 @@ void MapPostOfficeDrive(const fs::path& po_dir) {
 std::string PrepareMailIni() {
   EnsureDosDirectory(kMailIniDir);
   const std::string ini = DosJoin(kMailIniDir, "qzwmail.ini");
-  const platform::ResolvedPath resolved = platform::resolve_dos_path(ini);
-  if (resolved.error != 0) throw ToolError("cannot place " + ini);
-  const int fd = ::open(resolved.host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0 || ::fchmod(fd, 0600) != 0) throw ToolError("cannot create " + resolved.host);
-  ::close(fd);
+  // Made private while still empty; the library's writes keep the mode.
+  const int handle = platform::sopen(ini.c_str(), O_WRONLY | O_CREAT, SH_DENYRW);
+  if (handle < 0) throw ToolError("cannot create " + ini + " (error " + std::to_string(platform::dos_errno()) + ")");
+  const bool made_private = platform::make_owner_only(handle) == 0;
+  platform::close(handle);
+  if (!made_private) throw ToolError("cannot make " + ini + " private");
   return ini;
 }
 

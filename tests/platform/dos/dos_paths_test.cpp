@@ -17,7 +17,7 @@ TEST(DriveMap, DefaultsAndDrivesIniReadWithoutRegardToCase) {
   EXPECT_EQ(platform::drive_root(2), root.c());
   EXPECT_EQ(platform::drive_root(5), root.dir() + "/post");
   EXPECT_EQ(platform::drive_root(6), "/tmp");
-  EXPECT_EQ(platform::drive_root(25), "/");
+  EXPECT_FALSE(platform::drive_root(25));  // no drive reaches the host's root unless asked
   EXPECT_FALSE(platform::drive_root(7));  // H is in another section
   EXPECT_EQ(platform::GetDriveType(2), DRIVE_FIXED);
   EXPECT_EQ(platform::GetDriveType(5), DRIVE_FIXED);
@@ -139,6 +139,8 @@ TEST(DosPaths, HostPathsBackToDosPaths) {
   root.mkdir("post/MAIL");
   EXPECT_EQ(platform::host_to_dos(root.dir() + "/post/MAIL/new.box"), "F:\\MAIL\\new.box");
   EXPECT_EQ(platform::host_to_dos(root.c()), "C:\\");
+  EXPECT_EQ(platform::host_to_dos("/etc/passwd"), std::nullopt);
+  root.write("drives.ini", "[Drives]\nF=post\nZ=/\n");
   EXPECT_EQ(platform::host_to_dos("/etc/passwd"), "Z:\\etc\\passwd");
 }
 

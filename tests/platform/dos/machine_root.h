@@ -11,6 +11,9 @@
 
 #include "platform/dos_paths.h"
 
+// A drive map that reaches the whole host through Z:, for tests that name host files.
+inline const char* const kWholeHostAsZ = "[Drives]\nZ=/\n";
+
 class MachineRoot {
  public:
   explicit MachineRoot(const std::string& drives_ini = "") {

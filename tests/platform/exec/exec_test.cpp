@@ -51,13 +51,16 @@ std::string zeros(const std::vector<std::string>& words) {
   return out;
 }
 
+// The probe program inside a drive: a copy, since a link out of the drive is not followed.
+void place_probe(const std::string& at) { fs::copy_file(self(), at); }
+
 class WinExecTest : public ::testing::Test {
  protected:
   void SetUp() override {
     output_ = root_.dir() + "/received";
     ::setenv("EXEC_PROBE_OUTPUT", output_.c_str(), 1);
     root_.mkdir("c/PROGS");
-    fs::create_symlink(self(), root_.c() + "/PROGS/probe");
+    place_probe(root_.c() + "/PROGS/probe");
   }
   void TearDown() override { ::unsetenv("EXEC_PROBE_OUTPUT"); }
 
@@ -120,7 +123,7 @@ TEST_F(WinExecTest, ShellCharactersMeanNothing) {
 
 TEST_F(WinExecTest, ProgramPathWithBlanksInQuotes) {
   root_.mkdir("c/MY PROGS");
-  fs::create_symlink(self(), root_.c() + "/MY PROGS/probe");
+  place_probe(root_.c() + "/MY PROGS/probe");
   EXPECT_EQ(run("\"C:\\MY PROGS\\PROBE.EXE\" x"), zeros({"1", "x"}));
 }
 
@@ -128,10 +131,10 @@ TEST_F(WinExecTest, BareNamesAreSearchedInOrder) {
   root_.mkdir("c/CUR");
   root_.mkdir("path");
   root_.mkdir("c/WINDOWS");
-  fs::create_symlink(self(), root_.c() + "/CUR/both");
-  fs::create_symlink(self(), root_.c() + "/WINDOWS/both");
-  fs::create_symlink(self(), root_.c() + "/WINDOWS/winonly");
-  fs::create_symlink(self(), root_.dir() + "/path/PathOnly");
+  place_probe(root_.c() + "/CUR/both");
+  place_probe(root_.c() + "/WINDOWS/both");
+  place_probe(root_.c() + "/WINDOWS/winonly");
+  place_probe(root_.dir() + "/path/PathOnly");
   ASSERT_EQ(platform::chdir("C:\\CUR"), 0);
   std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
   ::setenv("PATH", ("/nonexistent::" + root_.dir() + "/path").c_str(), 1);

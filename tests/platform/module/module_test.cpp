@@ -46,10 +46,10 @@ class ModuleTest : public ::testing::Test {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
   }
-  // The probe module through the drive map: Z: is the host's root.
+  // The probe module through the drive map: Z: is mapped to the host's root.
   static std::string probe_dos_path() { return "Z:" + (bin_dir() / "libmodule_probe.so").string(); }
 
-  MachineRoot root_;
+  MachineRoot root_{kWholeHostAsZ};
   std::string events_;
 };
 
@@ -72,8 +72,9 @@ TEST(ModuleNames, PlatformNamesMapToBuiltObjects) {
   }
 }
 
+// Empty and relative entries of the library path would mean the current directory: skipped.
 TEST(ModuleNames, SearchGoesProgramDirectoryThenLibraryPathThenPlatformDirectory) {
-  ::setenv("LD_LIBRARY_PATH", "/first:/second", 1);
+  ::setenv("LD_LIBRARY_PATH", ":/first::lib:./x:/second:", 1);
   std::vector<std::string> dirs = module::built_object_search_path();
   ::unsetenv("LD_LIBRARY_PATH");
   ASSERT_EQ(dirs.size(), 4u);
@@ -276,7 +277,7 @@ TEST_F(ModuleTest, ModuleFileNameIsCutToTheBuffer) {
 intptr_t ProgramAnswer() { return 42; }
 
 TEST(ProgramStart, ProgramIsAModuleWithItsCommandLineAndShowCommand) {
-  MachineRoot root;
+  MachineRoot root(kWholeHostAsZ);
   static const ModuleExport exports[] = {{"ANSWER", 1, export_address(ProgramAnswer)}};
   static const ModuleDefinition program = {"PROGPROBE", exports, 1, nullptr, nullptr, nullptr};
   std::string args[] = {"prog", "C:\\MAIL\\X.EXE", "two words", "say \"hi\"", ""};

@@ -226,6 +226,23 @@ TEST_F(ProfileTest, ReplacementIsAtomicKeepsPermissionsAndLeavesNoTemporaryFile)
   }
 }
 
+// A private profile of another user (qzwmail.ini holds a password) written by root stays that
+// user's and private.
+TEST_F(ProfileTest, ReplacementKeepsTheOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the file to another user";
+  put(ini("QZWMAIL/QZWMAIL.INI"), "[QZWMail]\r\nPName=secret\r\n");
+  ASSERT_EQ(::chown(ini("QZWMAIL/QZWMAIL.INI").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(ini("QZWMAIL/QZWMAIL.INI").c_str(), 0600), 0);
+  const mode_t saved = ::umask(0);
+  EXPECT_TRUE(WritePrivateProfileString("QZWMail", "Name", "IVANOV", "C:\\QZWMAIL\\QZWMAIL.INI"));
+  ::umask(saved);
+  struct stat st{};
+  ASSERT_EQ(::stat(ini("QZWMAIL/QZWMAIL.INI").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 TEST_F(ProfileTest, WritesThroughASymbolicLinkKeepTheLink) {
   put(ini("REAL/T.INI"), "[A]\r\n");
   fs::create_symlink(ini("REAL/T.INI"), ini("LINK.INI"));

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/codepage.h"
+#include "platform/dos/machine_root.h"
 #include "platform/dos_paths.h"
 #include "platform/shell.h"
 
@@ -17,6 +18,7 @@ using namespace platform;
 namespace fs = std::filesystem;
 
 struct ShellTest : ::testing::Test {
+  MachineRoot root{kWholeHostAsZ};  // the test's files are named through Z:
   // One directory per test process: ctest runs the cases side by side.
   fs::path dir = fs::path(::testing::TempDir()) / ("shell_test_" + std::to_string(::getpid()));
   void SetUp() override {
