@@ -4,6 +4,7 @@
 #include <zip.h>
 
 #include "archiver_fixture.h"
+#include "fixtures/held_file.h"
 #include "platform/dos_files.h"
 
 namespace {
@@ -126,6 +127,25 @@ TEST_F(Refusals, OverwritingNeedsTheOptionAndAFileNoOneHoldsOpen) {
   ASSERT_EQ(unpack("pkunzip -o C:\\WORK\\A.FIL C:\\WORK\\RECV LETTER.TXT"), UNIZIP_OK);
   EXPECT_EQ(listing(host("WORK/RECV")), std::vector<std::string>{"letter.txt"}) << "replaced, not doubled";
   EXPECT_TRUE(read_file("WORK/RECV/letter.txt") == letter);
+}
+
+// The archiver opens archives and the files it packs through the platform layer, with their
+// share modes: a file another process holds denying others is not read behind its back.
+TEST_F(Refusals, FilesAnotherProcessHoldsAreNotReadBehindItsBack) {
+  ASSERT_EQ(pack("pkzip -S -j C:\\WORK\\A.FIL C:\\WORK\\LETTER.TXT"), UNIZIP_OK);
+  {
+    const fixtures::HeldFile archive(host("WORK/A.FIL"), "r+b", SH_DENYRW);
+    ASSERT_TRUE(archive.held());
+    EXPECT_NE(unpack("pkunzip -o C:\\WORK\\A.FIL C:\\WORK\\RECV LETTER.TXT"), UNIZIP_OK);
+    EXPECT_TRUE(listing(host("WORK/RECV")).empty());
+  }
+  {
+    const fixtures::HeldFile letter(host("WORK/LETTER.TXT"), "r+b", SH_DENYRW);
+    ASSERT_TRUE(letter.held());
+    EXPECT_NE(pack("pkzip -S -j C:\\WORK\\B.FIL C:\\WORK\\LETTER.TXT"), UNIZIP_OK);
+  }
+  EXPECT_EQ(unpack("pkunzip -o C:\\WORK\\A.FIL C:\\WORK\\RECV LETTER.TXT"), UNIZIP_OK);
+  EXPECT_EQ(pack("pkzip -S -j C:\\WORK\\B.FIL C:\\WORK\\LETTER.TXT"), UNIZIP_OK);
 }
 
 TEST_F(Refusals, PackingReplacesAnExistingArchiveWhole) {
