@@ -93,6 +93,60 @@ TEST_F(WorkstationsTest, BroadcastIsReceivedOnTwoWorkstations) {
   EXPECT_EQ(FilesIn(post_ / "MAILFIL").size(), 1u);
 }
 
+// Two programs of one workstation receive the same listed letters at the same moment: each
+// letter is received once, by one of them; the other's receive fails and leaves nothing behind
+// (its delivered files and its local copy go again when the post office says the letter is
+// taken already).
+TEST_F(WorkstationsTest, TwoProgramsOfOneWorkstationReceiveEachLetterOnce) {
+  constexpr int kLetters = 8;
+  for (int i = 0; i < kLetters; ++i) SendAs("IVANOV", Letter({"PETROV.AAA"}, {SourceFile("REPORT.TXT", 600)}));
+  const fs::path local = dirs_.MailDir("local-PETROV");
+  const fs::path inbox = dirs_.root() / "inbox PETROV";
+  fs::create_directories(inbox);
+
+  int go[2], counts[2];
+  ASSERT_EQ(pipe(go), 0);
+  ASSERT_EQ(pipe(counts), 0);
+  std::vector<pid_t> programs;
+  for (int program = 0; program < 2; ++program) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(go[1]);
+      local_ = local;
+      inbox_ = inbox;
+      Configure("PETROV");
+      const std::vector<EMENVELOPE*> listed = List("PETROV", EML_BOX_USER);
+      char byte = 0;
+      if (read(go[0], &byte, 1) != 0) _exit(2);  // the parent closes the pipe: go
+      int received = 0;
+      for (EMENVELOPE* envelope : listed) received += EMLReceiveEnvelope(Receiver(), envelope) == 0 ? 1 : 0;
+      if (write(counts[1], &received, sizeof received) != sizeof received) _exit(3);
+      _exit(listed.size() == kLetters && ReceivedMessages().size() == static_cast<size_t>(received) ? 0 : 1);
+    }
+    programs.push_back(pid);
+  }
+  close(go[0]);
+  close(go[1]);
+  close(counts[1]);
+  int total = 0;
+  for (pid_t pid : programs) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    int received = 0;
+    if (read(counts[0], &received, sizeof received) == sizeof received) total += received;
+  }
+  close(counts[0]);
+
+  EXPECT_EQ(total, kLetters);
+  EXPECT_EQ(FilesIn(inbox).size(), static_cast<size_t>(kLetters));
+  for (const envelopes::UserBox& entry : ReadEntries(local / "LOCAL.BOX"))
+    EXPECT_EQ(entry.marker, 'D') << "a received letter left in the local box would come again";
+  EXPECT_TRUE(FilesIn(local / "MAILFIL").empty());
+  for (const envelopes::UserBox& entry : ReadEntries(post_ / "PETROV.BOX")) EXPECT_EQ(entry.status, EML_STATUS_RECEIVED);
+  EXPECT_TRUE(FilesIn(post_ / "MAILFIL").empty()) << "every letter was completed";
+}
+
 // Two workstations receive their letters at the same moment into one shared directory:
 // every file arrives under a name of its own, none written over by the other.
 TEST_F(WorkstationsTest, ReceivingAtOnceIntoOneDirectoryOverwritesNothing) {
