@@ -5,11 +5,13 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/window.h"
 
@@ -51,6 +53,16 @@ inline bool grab(platform::HWND h, int& width, int& height, std::basic_string<ui
   f(h, &width, &height, nullptr, 0);
   pixels.assign(static_cast<size_t>(width) * height, 0);
   return f(h, &width, &height, pixels.data(), pixels.size());
+}
+// Distinct colours of a window's picture: a window that shows its content has many, a blank
+// one a few; 0 when it cannot be grabbed.
+inline size_t distinct_colours(platform::HWND h) {
+  int w = 0, hh = 0;
+  std::basic_string<uint32_t> px;
+  if (!grab(h, w, hh, px)) return 0;
+  std::vector<uint32_t> colours(px.begin(), px.end());
+  std::sort(colours.begin(), colours.end());
+  return static_cast<size_t>(std::unique(colours.begin(), colours.end()) - colours.begin());
 }
 
 // Texts of the window holding `h` that do not fit their controls, one a line ("" when all fit).

@@ -1,8 +1,6 @@
 // The notifier's windows on the Qt backend (offscreen, in a child process): the main window
 // with its list of both kinds of lines and the banner, and the options dialog, photographed
 // into BUILD/screenshots and checked for real content.
-#include <algorithm>
-
 #include "fixtures/child_process.h"
 #include "tests/platform/qt/qt_test_support.h"
 #include "tests/vantrel/notifier_fixture.h"
@@ -14,23 +12,13 @@ using namespace platform;
 
 constexpr const char* kRole = "VANTREL_QT_CHILD";
 
-// Distinct colours of a window's picture.
-size_t Colours(HWND window) {
-  int w = 0, h = 0;
-  std::basic_string<uint32_t> px;
-  if (!qt_test::grab(window, w, h, px)) return 0;
-  std::vector<uint32_t> colours(px.begin(), px.end());
-  std::sort(colours.begin(), colours.end());
-  return static_cast<size_t>(std::unique(colours.begin(), colours.end()) - colours.begin());
-}
-
 size_t options_colours = 0;
 
 // Runs from the options dialog's own modal loop, once the widgets have their places.
 void PhotographOptions(HWND dialog, UINT, UINT id, DWORD) {
   KillTimer(dialog, id);
   EXPECT_TRUE(qt_test::save_screenshot(dialog, qt_test::screenshot_dir() + "/vantrel_options.png"));
-  options_colours = Colours(dialog);
+  options_colours = qt_test::distinct_colours(dialog);
   EXPECT_EQ(qt_test::unfit_texts(dialog), "");
   PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
 }
@@ -49,7 +37,7 @@ TEST_F(NotifierTest, QtChildShowsTheWindows) {
   for (int i = 0; i < 5; ++i) pump_pending_messages();
   const std::string dir = qt_test::screenshot_dir();
   EXPECT_TRUE(qt_test::save_screenshot(panel, dir + "/vantrel_main.png"));
-  fixtures::TellParent("main colours " + std::to_string(Colours(panel)));
+  fixtures::TellParent("main colours " + std::to_string(qt_test::distinct_colours(panel)));
   EXPECT_EQ(qt_test::unfit_texts(panel), "");
 
   auto options = automation::on(automation::dialog(vantrel::kOptionsDialog), [&](automation::Dialog& d) {

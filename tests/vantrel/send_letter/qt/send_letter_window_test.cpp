@@ -1,8 +1,6 @@
 // The send-letter dialog on the Qt backend (offscreen, in a child process), filled with a
 // Cyrillic letter and its list of addresses opened, photographed into BUILD/screenshots and
 // checked for real content.
-#include <algorithm>
-
 #include "fixtures/child_process.h"
 #include "tests/platform/qt/qt_test_support.h"
 #include "tests/vantrel/notifier_fixture.h"
@@ -15,15 +13,6 @@ using namespace platform;
 
 constexpr const char* kRole = "SEND_LETTER_QT_CHILD";
 
-size_t Colours(HWND window) {
-  int w = 0, h = 0;
-  std::basic_string<uint32_t> px;
-  if (!qt_test::grab(window, w, h, px)) return 0;
-  std::vector<uint32_t> colours(px.begin(), px.end());
-  std::sort(colours.begin(), colours.end());
-  return static_cast<size_t>(std::unique(colours.begin(), colours.end()) - colours.begin());
-}
-
 size_t letter_colours = 0;
 int letter_width = 0, letter_height = 0;
 
@@ -31,7 +20,7 @@ int letter_width = 0, letter_height = 0;
 void PhotographLetter(HWND dialog, UINT, UINT id, DWORD) {
   KillTimer(dialog, id);
   EXPECT_TRUE(qt_test::save_screenshot(dialog, qt_test::screenshot_dir() + "/vantrel_send_letter.png"));
-  letter_colours = Colours(dialog);
+  letter_colours = qt_test::distinct_colours(dialog);
   EXPECT_EQ(qt_test::unfit_texts(dialog), "");
   int x = 0, y = 0;
   qt_test::widget_geometry(dialog, x, y, letter_width, letter_height);
