@@ -283,6 +283,16 @@ MarkResult MarkInPostOffice(const MarkKind& kind, const ListedEntry& listed, Mai
   if (!SetListedEntryStatus(UserBoxPath(), listed, kind.status, [&note](int32_t) { return note.Note("status"); })) {
     ADDDEBSTR("    Box entry changed meanwhile: not marked");
     note.Finish();
+    // Another program of the workstation took the letter meanwhile and may have completed it
+    // while this one still held a stored file open to fetch it: that file could not go then.
+    // This program's copies are closed now, so the files of a completed record go here.
+    MailBox taken;
+    bool completed = false;
+    {
+      HeldRecords held;
+      completed = held.Read(listed.central_position, taken) && Completed(taken.kind);
+    }
+    if (completed) DeleteStoredFiles(taken);
     return MarkResult::kRefused;
   }
   const NoteLine add = [&note](std::string_view key, std::string_view value) { return note.Note(key, value); };

@@ -144,7 +144,13 @@ TEST_F(WorkstationsTest, TwoProgramsOfOneWorkstationReceiveEachLetterOnce) {
     EXPECT_EQ(entry.marker, 'D') << "a received letter left in the local box would come again";
   EXPECT_TRUE(FilesIn(local / "MAILFIL").empty());
   for (const envelopes::UserBox& entry : ReadEntries(post_ / "PETROV.BOX")) EXPECT_EQ(entry.status, EML_STATUS_RECEIVED);
-  EXPECT_TRUE(FilesIn(post_ / "MAILFIL").empty()) << "every letter was completed";
+  std::string left;
+  for (const fs::path& file : FilesIn(post_ / "MAILFIL")) left += " " + file.filename().string();
+  for (const envelopes::MailBox& record : ReadAllRecords(post_ / "MAIL.BOX")) {
+    left += " kind" + std::to_string(record.kind) + ":";
+    for (const auto& to : record.recipients) left += std::to_string(to.state);
+  }
+  EXPECT_TRUE(FilesIn(post_ / "MAILFIL").empty()) << "every letter was completed:" << left;
 }
 
 // Two workstations receive their letters at the same moment into one shared directory:
