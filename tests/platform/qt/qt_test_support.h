@@ -3,13 +3,18 @@
 #pragma once
 
 #include <dlfcn.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -93,6 +98,38 @@ inline std::string screenshot_dir() {
   std::filesystem::path dir = exe.parent_path().parent_path() / "screenshots";
   std::filesystem::create_directories(dir);
   return dir.string();
+}
+
+// A script test run again as a child of this test program on one backend: the test named
+// by `script` (a DISABLED_ one) with ULMEX_UI=ui writes its results into `out`.
+struct ScriptRun {
+  int status = -1;      // the child's wait status; -1 when it could not start
+  std::string output;  // what it wrote into `out`
+};
+inline ScriptRun run_script_child(const std::string& script, const std::string& ui, const std::string& out) {
+  std::vector<std::string> env_strings;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "ULMEX_UI=", 9) != 0 && std::strncmp(*e, "ULMEX_SCRIPT_OUT=", 17) != 0 &&
+        std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0)
+      env_strings.push_back(*e);
+  env_strings.push_back("ULMEX_UI=" + ui);
+  env_strings.push_back("ULMEX_SCRIPT_OUT=" + out);
+  env_strings.push_back("QT_QPA_PLATFORM=" + child_platform());
+  std::vector<char*> env;
+  for (auto& s : env_strings) env.push_back(s.data());
+  env.push_back(nullptr);
+  std::string self = "/proc/self/exe", filter = "--gtest_filter=" + script,
+              disabled = "--gtest_also_run_disabled_tests";
+  char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
+  ScriptRun run;
+  pid_t pid = 0;
+  if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, env.data()) != 0) return run;
+  waitpid(pid, &run.status, 0);
+  std::ifstream in(out);
+  std::stringstream text;
+  text << in.rdbuf();
+  run.output = text.str();
+  return run;
 }
 
 }  // namespace qt_test

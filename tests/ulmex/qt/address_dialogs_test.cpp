@@ -161,28 +161,9 @@ TEST(AddressDialogsOnScreen, DISABLED_Script) {
 }
 
 std::string RunChild(const std::string& ui, const std::string& out) {
-  std::vector<std::string> env_strings;
-  for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "ULMEX_UI=", 9) != 0 && std::strncmp(*e, "ULMEX_SCRIPT_OUT=", 17) != 0 &&
-        std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0)
-      env_strings.push_back(*e);
-  env_strings.push_back("ULMEX_UI=" + ui);
-  env_strings.push_back("ULMEX_SCRIPT_OUT=" + out);
-  env_strings.push_back("QT_QPA_PLATFORM=" + qt_test::child_platform());
-  std::vector<char*> env;
-  for (auto& s : env_strings) env.push_back(s.data());
-  env.push_back(nullptr);
-  std::string self = "/proc/self/exe", filter = "--gtest_filter=AddressDialogsOnScreen.DISABLED_Script",
-              disabled = "--gtest_also_run_disabled_tests";
-  char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
-  pid_t pid = 0;
-  int status = -1;
-  if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, env.data()) != 0) return "no child";
-  waitpid(pid, &status, 0);
-  std::ifstream in(out);
-  std::stringstream s;
-  s << in.rdbuf();
-  return (status == 0 ? "" : "child failed\n") + s.str();
+  const qt_test::ScriptRun run = qt_test::run_script_child("AddressDialogsOnScreen.DISABLED_Script", ui, out);
+  if (run.status == -1 && run.output.empty()) return "no child";
+  return (run.status == 0 ? "" : "child failed\n") + run.output;
 }
 
 TEST(AddressDialogsOnScreen, SameOnBothBackends) {

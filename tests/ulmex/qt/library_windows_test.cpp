@@ -221,42 +221,15 @@ TEST(LibraryWindows, DISABLED_Script) {
   std::ofstream(out) << window_backend_name() << "\n" << result;
 }
 
-struct ChildRun {
-  int status = -1;
-  std::string output;
-};
-
-ChildRun RunChild(const std::string& ui, const std::string& out) {
-  std::vector<std::string> env_strings;
-  for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "ULMEX_UI=", 9) != 0 && std::strncmp(*e, "ULMEX_SCRIPT_OUT=", 17) != 0 &&
-        std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0)
-      env_strings.push_back(*e);
-  env_strings.push_back("ULMEX_UI=" + ui);
-  env_strings.push_back("ULMEX_SCRIPT_OUT=" + out);
-  env_strings.push_back("QT_QPA_PLATFORM=" + qt_test::child_platform());
-  std::vector<char*> env;
-  for (auto& s : env_strings) env.push_back(s.data());
-  env.push_back(nullptr);
-  std::string self = "/proc/self/exe", filter = "--gtest_filter=LibraryWindows.DISABLED_Script",
-              disabled = "--gtest_also_run_disabled_tests";
-  char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
-  ChildRun run;
-  pid_t pid = 0;
-  if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv, env.data()) != 0) return run;
-  waitpid(pid, &run.status, 0);
-  std::ifstream in(out);
-  std::stringstream s;
-  s << in.rdbuf();
-  run.output = s.str();
-  return run;
+qt_test::ScriptRun RunChild(const std::string& ui, const std::string& out) {
+  return qt_test::run_script_child("LibraryWindows.DISABLED_Script", ui, out);
 }
 
 TEST(LibraryWindows, SameOnBothBackends) {
   const std::string dir = ::testing::TempDir() + "/library_windows_" + std::to_string(::getpid());
   std::filesystem::create_directories(dir);
-  const ChildRun headless = RunChild("headless", dir + "/headless.txt");
-  const ChildRun qt = RunChild("qt", dir + "/qt.txt");
+  const qt_test::ScriptRun headless = RunChild("headless", dir + "/headless.txt");
+  const qt_test::ScriptRun qt = RunChild("qt", dir + "/qt.txt");
   std::filesystem::remove_all(dir);
   EXPECT_EQ(headless.status, 0) << headless.output;
   EXPECT_EQ(qt.status, 0) << qt.output;
