@@ -68,8 +68,8 @@ TEST_F(ToolTest, BadCommandLinesAreUsageErrorsAndBadValuesFailPlainly) {
 
 TEST_F(ToolTest, UsersAreAddedListedAndRemoved) {
   PoOk({"init", po().string(), "--node", "AAA", "--connect", "BBB"});
-  PoOk({"user", "add", po().string(), "ivanov", "--password", "secret", "--expires", "20301231"});
-  PoOk({"user", "add", po().string(), "petrov", "--password", "pw", "--checksum"});
+  PoOk({"user", "add", po().string(), "ivanov", "--password", "secret", "--expires", "20301231", "--clear-password"});
+  PoOk({"user", "add", po().string(), "petrov", "--password", "pw"});
   EXPECT_TRUE(fs::exists(mail() / "IVANOV.BOX"));
   EXPECT_TRUE(fs::exists(mail() / "PETROV.BOX"));
 
@@ -85,7 +85,11 @@ TEST_F(ToolTest, UsersAreAddedListedAndRemoved) {
            {"user", "remove", dir, "nobody"}}) {
     EXPECT_EQ(Po(refused).status, 1) << testing::PrintToString(refused);
   }
-  EXPECT_EQ(Po({"user", "add", dir, "sidorov"}).status, 2);  // no password
+  // No password: none on the command line, and standard input is empty.
+  const ToolRun no_password = Po({"user", "add", dir, "sidorov"});
+  EXPECT_EQ(no_password.status, 1);
+  EXPECT_NE(no_password.err.find("no password"), std::string::npos) << no_password.err;
+  EXPECT_EQ(Po({"user", "add", dir, "sidorov", "--password", "x", "--clear-password", "--checksum"}).status, 2);
 
   ToolRun list = Po({"user", "list", dir});
   ASSERT_EQ(list.status, 0);

@@ -10,6 +10,7 @@
 #include "tools/cli/address_book_commands.h"
 #include "tools/cli/commands.h"
 #include "tools/common/command_line.h"
+#include "ulmex_version.h"
 
 namespace {
 
@@ -73,12 +74,6 @@ constexpr const char* kResolveHelp =
     "  each typed address (NAME.NODE, GATEWAY.NODE\\external, or a group's name) completed\n"
     "  from the address book; id 0 when the book does not hold it\n";
 
-bool WantsHelp(const Args& args) {
-  for (const std::string& arg : args)
-    if (arg == "--help" || arg == "-h") return true;
-  return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,7 +91,8 @@ int main(int argc, char** argv) {
   }
   const Args args(all.begin() + 1, all.end());
   const std::string& command = all[0];
-  if (command == "--help" || command == "-h") return std::fputs(kUsage, stdout), 0;
+  if (tools::IsHelpFlag(command)) return std::fputs(kUsage, stdout), 0;
+  if (command == "--version") return std::printf("ulmex %s\n", ULMEX_VERSION), 0;
   static const std::map<std::string, std::pair<const char*, int (*)(const Args&)>> kCommands = {
       {"whoami", {kWhoAmIHelp, cli::WhoAmI}}, {"list", {kListHelp, cli::List}}, {"send", {kSendHelp, cli::Send}},
       {"receive", {kReceiveHelp, cli::Receive}}, {"delete", {kDeleteHelp, cli::Delete}},
@@ -107,9 +103,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ulmex: unknown command %s\n%s", command.c_str(), kUsage);
     return 2;
   }
-  if (WantsHelp(args)) return std::fputs(found->second.first, stdout), 0;
   try {
     return found->second.second(args);
+  } catch (const tools::HelpRequest&) {
+    return std::fputs(found->second.first, stdout), 0;
   } catch (const tools::UsageError& error) {
     std::fprintf(stderr, "ulmex: %s\n%s", error.what(), found->second.first);
     return 2;

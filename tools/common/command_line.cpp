@@ -2,9 +2,18 @@
 
 namespace tools {
 
+bool IsHelpFlag(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+
 CommandLine::CommandLine(const std::vector<std::string>& args, const OptionSpec& spec) {
+  // A help flag anywhere wins over the faults of the rest of the line, so the first fault
+  // is kept until the whole line has been seen.
+  std::optional<UsageError> fault;
+  const auto keep = [&](const std::string& message) {
+    if (!fault) fault.emplace(message);
+  };
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    if (IsHelpFlag(arg)) throw HelpRequest();
     if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
       operands_.push_back(arg);
       continue;
@@ -13,12 +22,19 @@ CommandLine::CommandLine(const std::vector<std::string>& args, const OptionSpec&
       flags_.insert(arg);
       continue;
     }
-    if (!spec.with_value.count(arg)) throw UsageError("unknown option " + arg);
-    if (i + 1 >= args.size()) throw UsageError("option " + arg + " needs a value");
+    if (!spec.with_value.count(arg)) {
+      keep("unknown option " + arg);
+      continue;
+    }
+    if (i + 1 >= args.size()) {
+      keep("option " + arg + " needs a value");
+      continue;
+    }
     auto& list = values_[arg];
-    if (!list.empty() && !spec.repeatable.count(arg)) throw UsageError("option " + arg + " given twice");
+    if (!list.empty() && !spec.repeatable.count(arg)) keep("option " + arg + " given twice");
     list.push_back(args[++i]);
   }
+  if (fault) throw *fault;
 }
 
 std::optional<std::string> CommandLine::value(const std::string& name) const {

@@ -2,7 +2,9 @@
 //
 // Options are "--name value" or "--name" (a flag); each tool declares which options take a
 // value and which may repeat, and everything that is not an option is an operand. A wrong
-// line raises UsageError, which the tools turn into exit status 2.
+// line raises UsageError, which the tools turn into exit status 2. A bare "--help" or "-h"
+// where an option may stand raises HelpRequest, so that the tool prints the command's usage
+// instead of doing anything; given as the value of an option ("--subject -h") it is a value.
 #pragma once
 
 #include <map>
@@ -18,6 +20,15 @@ class UsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// The line asks for the command's help; nothing else of it counts.
+class HelpRequest : public std::exception {
+ public:
+  const char* what() const noexcept override { return "help requested"; }
+};
+
+// Whether the argument is a bare help flag.
+bool IsHelpFlag(const std::string& arg);
 
 struct OptionSpec {
   std::set<std::string> with_value;  // "--to", "--subject", ...

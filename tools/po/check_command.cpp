@@ -1,5 +1,6 @@
 // ulmex-po check DIR [--json]: exit 0 when the post office is sound, 1 when damage was found.
 #include <cstdio>
+#include <string>
 
 #include "tools/common/command_line.h"
 #include "tools/common/json_text.h"
@@ -7,6 +8,14 @@
 #include "tools/po/post_office_check.h"
 
 namespace po {
+namespace {
+
+// "1 record", "2 records".
+std::string Count(size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+}  // namespace
 
 int RunCheck(const Args& args) {
   const tools::CommandLine line(args, {.with_value = {}, .flags = {"--json"}, .repeatable = {}});
@@ -32,8 +41,10 @@ int RunCheck(const Args& args) {
       if (p.offset >= 0) std::printf(" at byte %lld", static_cast<long long>(p.offset));
       std::printf(": %s\n", p.detail.c_str());
     }
-    std::printf("%zu records, %zu boxes with %zu entries, %zu stored files: %s\n", report.records, report.boxes,
-                report.entries, report.stored_files, report.problems.empty() ? "clean" : "DAMAGED");
+    std::printf("%s, %s with %s, %s: %s\n", Count(report.records, "record", "records").c_str(),
+                Count(report.boxes, "box", "boxes").c_str(), Count(report.entries, "entry", "entries").c_str(),
+                Count(report.stored_files, "stored file", "stored files").c_str(),
+                report.problems.empty() ? "clean" : "DAMAGED");
   }
   return report.problems.empty() ? 0 : 1;
 }

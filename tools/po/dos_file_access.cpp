@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include "platform/clock.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_files.h"
 #include "platform/dos_paths.h"
@@ -13,21 +14,6 @@ std::string Failure(const std::string& what, const std::string& dos_path) {
   return what + " " + dos_path + " (DOS error " + std::to_string(platform::dos_errno()) + ")";
 }
 
-// A handle that is closed when it goes.
-class DosHandle {
- public:
-  explicit DosHandle(int handle) : handle_(handle) {}
-  ~DosHandle() {
-    if (handle_ >= 0) platform::close(handle_);
-  }
-  DosHandle(const DosHandle&) = delete;
-  DosHandle& operator=(const DosHandle&) = delete;
-  int get() const { return handle_; }
-
- private:
-  int handle_;
-};
-
 void WriteAll(int handle, const std::string& bytes, const std::string& dos_path) {
   size_t done = 0;
   while (done < bytes.size()) {
@@ -37,13 +23,36 @@ void WriteAll(int handle, const std::string& bytes, const std::string& dos_path)
   }
 }
 
+constexpr int kOpenAttempts = 10;
+constexpr unsigned kOpenRetryWaitMs = 1000;
+
 }  // namespace
 
-bool DosExists(const std::string& dos_path) { return platform::access(dos_path.c_str(), 0) == 0; }
+DosHandle::~DosHandle() {
+  if (handle_ >= 0) platform::close(handle_);
+}
 
-std::string ReadDosFile(const std::string& dos_path) {
-  DosHandle file(platform::sopen(dos_path.c_str(), O_RDONLY, SH_DENYNONE));
-  if (file.get() < 0) throw ToolError(Failure("cannot read", dos_path));
+DosHandle& DosHandle::operator=(DosHandle&& other) noexcept {
+  if (this != &other) {
+    if (handle_ >= 0) platform::close(handle_);
+    handle_ = other.handle_;
+    other.handle_ = -1;
+  }
+  return *this;
+}
+
+DosHandle OpenForUpdate(const std::string& dos_path) {
+  for (int attempt = 1;; ++attempt) {
+    DosHandle file(platform::sopen(dos_path.c_str(), O_RDWR, SH_DENYWR));
+    if (file.get() >= 0) return file;
+    if (platform::dos_errno() != DOS_EACCES || attempt == kOpenAttempts)
+      throw ToolError(Failure("cannot open for writing", dos_path));
+    platform::sleep_ms(kOpenRetryWaitMs);
+  }
+}
+
+std::string ReadAll(const DosHandle& file, const std::string& dos_path) {
+  if (platform::lseek(file.get(), 0, SEEK_SET) != 0) throw ToolError(Failure("cannot read", dos_path));
   std::string bytes;
   char buffer[65536];
   for (;;) {
@@ -55,6 +64,19 @@ std::string ReadDosFile(const std::string& dos_path) {
   return bytes;
 }
 
+void WriteAt(const DosHandle& file, long offset, const std::string& bytes, const std::string& dos_path) {
+  if (platform::lseek(file.get(), offset, SEEK_SET) != offset) throw ToolError(Failure("cannot seek in", dos_path));
+  WriteAll(file.get(), bytes, dos_path);
+}
+
+bool DosExists(const std::string& dos_path) { return platform::access(dos_path.c_str(), 0) == 0; }
+
+std::string ReadDosFile(const std::string& dos_path) {
+  DosHandle file(platform::sopen(dos_path.c_str(), O_RDONLY, SH_DENYNONE));
+  if (file.get() < 0) throw ToolError(Failure("cannot read", dos_path));
+  return ReadAll(file, dos_path);
+}
+
 void CreateDosFile(const std::string& dos_path, const std::string& bytes) {
   DosHandle file(platform::sopen(dos_path.c_str(), O_WRONLY | O_CREAT | O_EXCL, SH_DENYRW));
   if (file.get() < 0) throw ToolError(Failure("cannot create", dos_path));
@@ -63,13 +85,6 @@ void CreateDosFile(const std::string& dos_path, const std::string& bytes) {
 
 void EnsureDosFile(const std::string& dos_path) {
   if (!DosExists(dos_path)) CreateDosFile(dos_path, "");
-}
-
-void WriteDosFileAt(const std::string& dos_path, long offset, const std::string& bytes) {
-  DosHandle file(platform::sopen(dos_path.c_str(), O_RDWR, SH_DENYWR));
-  if (file.get() < 0) throw ToolError(Failure("cannot open for writing", dos_path));
-  if (platform::lseek(file.get(), offset, SEEK_SET) != offset) throw ToolError(Failure("cannot seek in", dos_path));
-  WriteAll(file.get(), bytes, dos_path);
 }
 
 void CreateDosTextFile(const std::string& dos_path, const std::string& text) {

@@ -15,6 +15,31 @@ class ToolError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A handle of the platform's DOS file services, closed when it goes.
+class DosHandle {
+ public:
+  DosHandle() = default;
+  explicit DosHandle(int handle) : handle_(handle) {}
+  ~DosHandle();
+  DosHandle(DosHandle&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+  DosHandle& operator=(DosHandle&& other) noexcept;
+  DosHandle(const DosHandle&) = delete;
+  DosHandle& operator=(const DosHandle&) = delete;
+  int get() const { return handle_; }
+
+ private:
+  int handle_ = -1;
+};
+
+// Opens an existing file for reading and writing, denying other writers, as the
+// workstations open a shared file they change: a sharing conflict is tried again up to 10
+// times a second apart. ToolError when it cannot be opened.
+DosHandle OpenForUpdate(const std::string& dos_path);
+// The bytes of an open file, from its start.
+std::string ReadAll(const DosHandle& file, const std::string& dos_path);
+// Overwrites bytes at offset of an open file.
+void WriteAt(const DosHandle& file, long offset, const std::string& bytes, const std::string& dos_path);
+
 bool DosExists(const std::string& dos_path);
 // The file's bytes (read shared, as the workstations read); ToolError when it cannot be read.
 std::string ReadDosFile(const std::string& dos_path);
@@ -22,8 +47,6 @@ std::string ReadDosFile(const std::string& dos_path);
 void CreateDosFile(const std::string& dos_path, const std::string& bytes);
 // Creates the file empty unless it exists already.
 void EnsureDosFile(const std::string& dos_path);
-// Overwrites bytes at offset of an existing file, denying other writers meanwhile.
-void WriteDosFileAt(const std::string& dos_path, long offset, const std::string& bytes);
 // Creates a DOS text file (LF written as CR LF).
 void CreateDosTextFile(const std::string& dos_path, const std::string& text);
 // Creates the directory unless it exists.

@@ -1,52 +1,117 @@
 // ulmex-po: creates and looks after a post office and configures workstations for it.
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <string>
 
 #include "tools/common/command_line.h"
 #include "tools/po/commands.h"
 #include "tools/po/dos_file_access.h"
+#include "ulmex_version.h"
 
 namespace {
+
+constexpr const char* kInitHelp =
+    "usage: ulmex-po init DIR --node AAA [--connect BBB ...] [--remote CCC:BBB ...]\n"
+    "  creates a post office for node AAA in DIR (created when missing): is99.cnf, freg.dbf\n"
+    "  and the MAIL directory; --connect names a node connected directly, --remote CCC:BBB\n"
+    "  a node CCC reached through the connected node BBB. MAILDIR gets a drive letter of the\n"
+    "  workstation named by ULMEX_ROOT (mapped in its drives.ini when none holds DIR yet).\n";
+constexpr const char* kUserAddHelp =
+    "usage: ulmex-po user add DIR NAME [--password P] [--clear-password] [--expires YYYYMMDD]\n"
+    "  adds the mail user NAME (1 to 7 Latin letters, digits, '_' or '-') with an empty box,\n"
+    "  valid until YYYYMMDD (default 20991231). The password (1 to 9 printable characters) is\n"
+    "  read from standard input, one line, or asked for twice without echo on a terminal;\n"
+    "  --password P gives it on the command line, where every user of the machine can see it.\n"
+    "  freg.dbf keeps a 16-bit checksum of the password; --clear-password keeps it in clear\n"
+    "  text instead. Every user of the post office can read freg.dbf either way: the checksum\n"
+    "  keeps the password from being read at a glance, not from being guessed.\n"
+    "  (--checksum asks for the checksum, which is the default.)\n";
+constexpr const char* kUserRemoveHelp =
+    "usage: ulmex-po user remove DIR NAME\n"
+    "  marks the user NAME deleted in freg.dbf; the box and the mail in it stay\n";
+constexpr const char* kUserListHelp =
+    "usage: ulmex-po user list DIR [--json]\n"
+    "  one line per record of freg.dbf: name, valid until, how the password is kept\n"
+    "  (checksum or text), and 'deleted' or 'not-a-mail-user(CODE)' where it applies;\n"
+    "  --json: an object with the post office, its node and the users (record, name, deleted,\n"
+    "  system and system_name, valid_until, password_form)\n";
+constexpr const char* kWorkstationHelp =
+    "usage: ulmex-po workstation --user NAME [--password P] --post-office DIR --local DIR\n"
+    "  configures the workstation named by ULMEX_ROOT for the user NAME of the post office in\n"
+    "  DIR: maps the drive letter of its MAILDIR in drives.ini, writes C:\\QZWMAIL\\qzwmail.ini\n"
+    "  (readable by its owner only: it holds the password) and WIN.INI, and makes the local\n"
+    "  mail directory. The password must match the registry's; it is read as for user add\n"
+    "  (asked for once on a terminal), --password P shows it to every user of the machine.\n";
+constexpr const char* kCheckHelp =
+    "usage: ulmex-po check DIR [--json]\n"
+    "  reads the mailbox files of the post office in DIR and reports damaged records and\n"
+    "  entries, entries that point nowhere, and stored files that are missing or named by no\n"
+    "  waiting letter; changes nothing. Exit status 1 when there is damage.\n";
 
 constexpr const char* kUsage =
     "usage: ulmex-po COMMAND ...\n"
     "  init DIR --node AAA [--connect BBB ...] [--remote CCC:BBB ...]\n"
     "      create a post office in DIR for node AAA\n"
-    "  user add DIR NAME --password P [--checksum] [--expires YYYYMMDD]\n"
+    "  user add DIR NAME [--password P] [--clear-password] [--expires YYYYMMDD]\n"
     "  user remove DIR NAME\n"
-    "  user list DIR\n"
+    "  user list DIR [--json]\n"
     "      keep the users of the post office in DIR\n"
-    "  workstation --user NAME --password P --post-office DIR --local DIR\n"
+    "  workstation --user NAME [--password P] --post-office DIR --local DIR\n"
     "      configure the workstation named by ULMEX_ROOT for NAME\n"
     "  check DIR [--json]\n"
     "      report damage in the mailbox files (exit 1 when there is some); changes nothing\n"
-    "DIR arguments are host directories; they are reached through the drive map of ULMEX_ROOT.\n";
+    "  --help, COMMAND --help: this text, or the usage of one command; --version\n"
+    "DIR is a host directory; a command works on the post office in DIR whatever the drive\n"
+    "letters of the workstation map. Exit status: 0 done, 1 failed, 2 wrong command line.\n";
 
-bool WantsHelp(const po::Args& args) {
-  for (const std::string& arg : args)
-    if (arg == "--help" || arg == "-h") return true;
-  return false;
+constexpr const char* kUserHelp =
+    "usage: ulmex-po user add DIR NAME [--password P] [--clear-password] [--expires YYYYMMDD]\n"
+    "       ulmex-po user remove DIR NAME\n"
+    "       ulmex-po user list DIR [--json]\n"
+    "  ulmex-po user add --help (remove, list): the usage of one of them\n";
+
+// The usage of the command a line names, as far as it names one.
+const char* UsageOf(const po::Args& all) {
+  const std::string command = all.empty() ? "" : all[0];
+  if (command == "init") return kInitHelp;
+  if (command == "workstation") return kWorkstationHelp;
+  if (command == "check") return kCheckHelp;
+  if (command == "user") {
+    const std::string what = all.size() > 1 ? all[1] : "";
+    if (what == "add") return kUserAddHelp;
+    if (what == "remove") return kUserRemoveHelp;
+    if (what == "list") return kUserListHelp;
+    return kUserHelp;
+  }
+  return kUsage;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const po::Args all(argv + 1, argv + argc);
-  if (all.empty() || WantsHelp(all)) {
-    std::fputs(kUsage, all.empty() ? stderr : stdout);
-    return all.empty() ? 2 : 0;
+  if (all.empty()) {
+    std::fputs(kUsage, stderr);
+    return 2;
   }
+  if (tools::IsHelpFlag(all[0])) return std::fputs(kUsage, stdout), 0;
+  if (all[0] == "--version") return std::printf("ulmex-po %s\n", ULMEX_VERSION), 0;
   const po::Args args(all.begin() + 1, all.end());
   try {
     if (all[0] == "init") return po::RunInit(args);
-    if (all[0] == "user") return po::RunUser(args);
+    if (all[0] == "user") {
+      if (args.empty()) throw tools::UsageError("user needs add, remove or list");
+      if (tools::IsHelpFlag(args[0])) throw tools::HelpRequest();
+      return po::RunUser(args);
+    }
     if (all[0] == "workstation") return po::RunWorkstation(args);
     if (all[0] == "check") return po::RunCheck(args);
     throw tools::UsageError("unknown command " + all[0]);
+  } catch (const tools::HelpRequest&) {
+    std::fputs(UsageOf(all), stdout);
+    return 0;
   } catch (const tools::UsageError& error) {
-    std::fprintf(stderr, "ulmex-po: %s\n%s", error.what(), kUsage);
+    std::fprintf(stderr, "ulmex-po: %s\n%s", error.what(), UsageOf(all));
     return 2;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "ulmex-po: %s\n", error.what());

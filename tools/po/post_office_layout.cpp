@@ -5,7 +5,6 @@
 
 #include "tools/po/dos_file_access.h"
 #include "platform/dos_paths.h"
-#include "tools/po/drive_mapping.h"
 
 namespace po {
 namespace {
@@ -32,6 +31,13 @@ std::string TextModeView(const std::string& bytes) {
   return text;
 }
 
+// A drive letter of this process alone for a host directory (0 = A).
+int ProcessDrive(const std::filesystem::path& host_dir) {
+  const int drive = platform::map_process_drive(host_dir.string());
+  if (drive < 0) throw ToolError("no drive letter is free for " + host_dir.string());
+  return drive;
+}
+
 }  // namespace
 
 std::string DosJoin(const std::string& dir, const std::string& name) {
@@ -40,19 +46,53 @@ std::string DosJoin(const std::string& dir, const std::string& name) {
 }
 
 PostOfficePaths OpenPostOffice(const std::filesystem::path& host_dir) {
+  namespace fs = std::filesystem;
   PostOfficePaths paths;
-  paths.cnf_dir = DosPathOf(host_dir);
-  if (paths.cnf_dir.size() == 3) paths.cnf_dir.pop_back();  // "F:\" -> "F:", so joins give "F:\x"
+  std::error_code error;
+  paths.host_dir = fs::canonical(host_dir, error);
+  if (error || !fs::is_directory(paths.host_dir, error))
+    throw ToolError("no post office in " + host_dir.string() + ": no such directory");
+  const int cnf_drive = ProcessDrive(paths.host_dir);
+  paths.process_drives.push_back(cnf_drive);
+  paths.cnf_dir = std::string(1, static_cast<char>('A' + cnf_drive)) + ":";
   const std::string cnf = paths.is99_cnf();
   if (!DosExists(cnf)) throw ToolError("no post office in " + host_dir.string() + ": is99.cnf is missing");
-  paths.config = ulmex::ParseIs99Cnf(TextModeView(ReadDosFile(cnf)), paths.cnf_dir[0]);
-  if (!paths.config.has_node_id || !paths.config.has_mail_dir)
-    throw ToolError(cnf + " lacks IDMAIL or MAILDIR");
-  paths.mail_dir = paths.config.mail_dir;
-  const auto resolved = platform::resolve_dos_path(paths.mail_dir);
-  if (!resolved.exists || !resolved.is_directory)
-    throw ToolError("MAILDIR=" + paths.mail_dir + " of " + cnf + " is not reachable on this machine");
-  return paths;
+  const std::string text = TextModeView(ReadDosFile(cnf));
+  paths.config = ulmex::ParseIs99Cnf(text, paths.cnf_dir[0]);
+  paths.mail_dir_names_drive = ulmex::ParseIs99Cnf(text, '?').mail_dir == paths.config.mail_dir;
+  const std::string cnf_name = (host_dir / "is99.cnf").string();
+  if (!paths.config.has_node_id || !paths.config.has_mail_dir) throw ToolError(cnf_name + " lacks IDMAIL or MAILDIR");
+  const std::string& mail_dir = paths.config.mail_dir;
+  if (mail_dir.size() < 2 || mail_dir[1] != ':') throw ToolError("MAILDIR=" + mail_dir + " of " + cnf_name + " names no drive");
+  std::string below_drive = mail_dir.substr(2);
+  while (!below_drive.empty() && below_drive.front() == '\\') below_drive.erase(0, 1);
+
+  // The nearest directory first: DIR itself may be the drive's root.
+  for (fs::path drive_root = paths.host_dir;; drive_root = drive_root.parent_path()) {
+    const bool own = drive_root == paths.host_dir;
+    const int drive = own ? cnf_drive : ProcessDrive(drive_root);
+    const std::string letter(1, static_cast<char>('A' + drive));
+    const platform::ResolvedPath found = platform::resolve_dos_path(letter + ":\\" + below_drive);
+    if (found.exists && found.is_directory && DosExists(DosJoin(found.dos, "MAIL.BOX"))) {
+      paths.mail_dir = found.dos;
+      paths.host_mail_dir = found.host;
+      paths.host_mail_drive = drive_root;
+      if (!own) paths.process_drives.push_back(drive);
+      return paths;
+    }
+    if (!own) platform::unmap_process_drive(drive);
+    if (drive_root == drive_root.root_path()) break;
+  }
+  ReleaseDrives(paths);
+  throw ToolError("cannot reach MAILDIR=" + mail_dir + " of " + cnf_name + ": no directory " + below_drive +
+                  " holding MAIL.BOX lies below " + host_dir.string() + " or a directory above it");
+}
+
+void ReleaseDrives(PostOfficePaths& paths) {
+  for (int drive : paths.process_drives) platform::unmap_process_drive(drive);
+  paths.process_drives.clear();
+  paths.cnf_dir.clear();
+  paths.mail_dir.clear();
 }
 
 std::string CheckedUserName(const std::string& name) {

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "ulmex/core/is99_cnf.h"
 
@@ -18,9 +19,16 @@ namespace po {
 constexpr const char* kBroadcastName = "VSEM";
 
 struct PostOfficePaths {
-  std::string cnf_dir;   // DOS path of DIR
-  std::string mail_dir;  // DOS path of MAILDIR
-  ulmex::Is99Config config;
+  std::string cnf_dir;   // DOS path of DIR in this process
+  std::string mail_dir;  // DOS path of the host directory MAILDIR names, in this process
+  ulmex::Is99Config config;           // as is99.cnf says (config.mail_dir as written there)
+  std::filesystem::path host_dir;     // DIR
+  std::filesystem::path host_mail_dir;
+  // The host directory that MAILDIR's drive letter stands for: host_mail_dir is this
+  // directory followed by MAILDIR's path below its drive.
+  std::filesystem::path host_mail_drive;
+  bool mail_dir_names_drive = true;   // false for "MAILDIR=\\A": the drive of is99.cnf
+  std::vector<int> process_drives;    // the drives mapped for this process to reach them
   std::string is99_cnf() const { return cnf_dir + "\\is99.cnf"; }
   std::string freg_dbf() const { return cnf_dir + "\\freg.dbf"; }
   std::string box(const std::string& name) const { return mail_dir + "\\" + name + ".BOX"; }
@@ -30,9 +38,15 @@ struct PostOfficePaths {
 
 // Joins a DOS directory and a name with one backslash.
 std::string DosJoin(const std::string& dir, const std::string& name);
-// Reads is99.cnf of an existing post office in the host directory; ToolError when it is
-// missing or lacks IDMAIL or MAILDIR, or when MAILDIR is not reachable from this machine.
+// Reads is99.cnf of an existing post office in the host directory DIR and finds its MAILDIR
+// from DIR alone, whatever the drive letters of the machine root map: MAILDIR "X:\A\B" is
+// the directory A/B (names in any case) holding MAIL.BOX below DIR or the nearest directory
+// above it, which then is what X: stands for. Both are reached through drives of this
+// process only; drives.ini is not touched. ToolError when is99.cnf is missing or lacks
+// IDMAIL or MAILDIR, or when no such MAILDIR is found.
 PostOfficePaths OpenPostOffice(const std::filesystem::path& host_dir);
+// Gives back the drives OpenPostOffice mapped; cnf_dir and mail_dir are void after it.
+void ReleaseDrives(PostOfficePaths& paths);
 
 // A user's mail name in capitals: 1 to 7 Latin letters, digits, "_" or "-"; ToolError otherwise.
 std::string CheckedUserName(const std::string& name);

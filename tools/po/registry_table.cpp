@@ -73,8 +73,14 @@ std::string RegistryTable::EmptyTableBytes() {
   return HeaderBytes(header) + descriptors + static_cast<char>(ulmex::kDbfDescriptorEnd) + kEndOfTable;
 }
 
-RegistryTable::RegistryTable(std::string dos_path) : path_(std::move(dos_path)) {
-  const std::string bytes = ReadDosFile(path_);
+RegistryTable::RegistryTable(std::string dos_path, Access access) : path_(std::move(dos_path)) {
+  std::string bytes;
+  if (access == Access::kEdit) {
+    file_ = OpenForUpdate(path_);
+    bytes = ReadAll(file_, path_);
+  } else {
+    bytes = ReadDosFile(path_);
+  }
   const std::string damaged = path_ + " is not a user registry the workstations can read";
   if (bytes.size() < ulmex::kDbfHeaderSize) throw ToolError(damaged);
   uint8_t head[ulmex::kDbfHeaderSize];
@@ -131,11 +137,11 @@ void RegistryTable::Append(const std::string& name, const std::string& password_
   put(15, valid_until);
   const long at = static_cast<long>(header_.header_length + static_cast<size_t>(header_.record_count) * header_.record_length);
   // The record first, then the count that makes it visible to the workstations.
-  WriteDosFileAt(path_, at, record + kEndOfTable);
+  WriteAt(file_, at, record + kEndOfTable, path_);
   ulmex::DbfHeader header = header_;
   header.record_count += 1;
   Today(header.date);
-  WriteDosFileAt(path_, 0, HeaderBytes(header).substr(0, 12));
+  WriteAt(file_, 0, HeaderBytes(header).substr(0, 12), path_);
   header_ = header;
   RegistryUser user;
   user.index = header_.record_count - 1;
@@ -148,7 +154,7 @@ void RegistryTable::Append(const std::string& name, const std::string& password_
 
 void RegistryTable::MarkDeleted(uint32_t index) {
   const long at = static_cast<long>(header_.header_length + static_cast<size_t>(index) * header_.record_length);
-  WriteDosFileAt(path_, at, std::string(1, ulmex::kDbfDeleted));
+  WriteAt(file_, at, std::string(1, ulmex::kDbfDeleted), path_);
   users_.at(index).deleted = true;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/po/dos_file_access.h"
 #include "ulmex/core/dbf_format.h"
 
 namespace po {
@@ -28,20 +29,25 @@ class RegistryTable {
  public:
   // The bytes of a new table with no records.
   static std::string EmptyTableBytes();
+  enum class Access {
+    kRead,  // a look at the table, shared with everybody
+    kEdit,  // held against other writers until the object goes (readers go on reading)
+  };
   // Reads the table; ToolError when it is not a table the workstations can read.
-  explicit RegistryTable(std::string dos_path);
+  RegistryTable(std::string dos_path, Access access);
 
   const std::vector<RegistryUser>& users() const { return users_; }
   // The live mail user of that name (capitals), or null.
   const RegistryUser* FindLive(const std::string& name) const;
-  // Appends a record; password_field is the stored form (text or checksum).
+  // Appends a record; password_field is the stored form (text or checksum). Edit only.
   void Append(const std::string& name, const std::string& password_field, const std::string& valid_until);
-  void MarkDeleted(uint32_t index);
+  void MarkDeleted(uint32_t index);  // edit only
 
  private:
   std::string FieldText(const std::string& record, size_t field) const;
 
   std::string path_;
+  DosHandle file_;  // open while editing
   ulmex::DbfHeader header_;
   std::vector<ulmex::DbfField> fields_;  // [0] unused: field numbers start at 1
   std::vector<RegistryUser> users_;

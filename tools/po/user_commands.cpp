@@ -1,11 +1,13 @@
-// ulmex-po user add DIR NAME --password P [--checksum] [--expires YYYYMMDD]
+// ulmex-po user add DIR NAME [--password P] [--clear-password] [--expires YYYYMMDD]
 // ulmex-po user remove DIR NAME
-// ulmex-po user list DIR
+// ulmex-po user list DIR [--json]
 #include <cstdio>
 
 #include "tools/common/command_line.h"
+#include "tools/common/json_text.h"
 #include "tools/po/commands.h"
 #include "tools/po/dos_file_access.h"
+#include "tools/po/password_source.h"
 #include "tools/po/post_office_layout.h"
 #include "tools/po/registry_table.h"
 
@@ -14,42 +16,69 @@ namespace {
 
 constexpr const char* kFarFuture = "20991231";
 
-int AddUser(const tools::CommandLine& line) {
+int AddUser(const Args& args) {
+  const tools::CommandLine line(args, {.with_value = {"--password", "--expires"},
+                                       .flags = {"--clear-password", "--checksum"},
+                                       .repeatable = {}});
   line.expect_operands(2, "DIR NAME");
-  const PostOfficePaths paths = OpenPostOffice(line.operands()[0]);
+  if (line.flag("--clear-password") && line.flag("--checksum"))
+    throw tools::UsageError("--clear-password and --checksum exclude each other");
   const std::string name = CheckedUserName(line.operands()[1]);
-  for (const std::string& node : paths.config.connected)
-    if (node == name) throw ToolError(name + " is the name of a connected node's box");
-  const std::string password = line.required("--password");
-  CheckPassword(password);
   const std::string expires = line.value("--expires").value_or(kFarFuture);
   CheckDate(expires);
+  const PostOfficePaths paths = OpenPostOffice(line.operands()[0]);
+  for (const std::string& node : paths.config.connected)
+    if (node == name) throw ToolError(name + " is the name of a connected node's box");
+  const std::string password = PasswordOf(line, name, true);
+  CheckPassword(password);
 
-  RegistryTable table(paths.freg_dbf());
+  // Held against other writers from the look-up to the new record, so that two admins
+  // adding at once neither overwrite each other's record nor add one name twice.
+  RegistryTable table(paths.freg_dbf(), RegistryTable::Access::kEdit);
   if (table.FindLive(name)) throw ToolError("user " + name + " exists already");
-  table.Append(name, PasswordField(password, line.flag("--checksum")), expires);
+  const bool clear = line.flag("--clear-password");
+  // The box first: a user in the registry always has one.
   EnsureDosFile(paths.box(name));
-  std::printf("user %s.%s added, valid until %s\n", name.c_str(), paths.config.node_id.c_str(), expires.c_str());
+  table.Append(name, PasswordField(password, !clear), expires);
+  std::printf("user %s.%s added, valid until %s, password kept %s\n", name.c_str(), paths.config.node_id.c_str(),
+              expires.c_str(), clear ? "in clear text" : "as a checksum");
   return 0;
 }
 
-int RemoveUser(const tools::CommandLine& line) {
+int RemoveUser(const Args& args) {
+  const tools::CommandLine line(args, {});
   line.expect_operands(2, "DIR NAME");
-  const PostOfficePaths paths = OpenPostOffice(line.operands()[0]);
   const std::string name = CheckedUserName(line.operands()[1]);
-  RegistryTable table(paths.freg_dbf());
+  const PostOfficePaths paths = OpenPostOffice(line.operands()[0]);
+  RegistryTable table(paths.freg_dbf(), RegistryTable::Access::kEdit);
   const RegistryUser* user = table.FindLive(name);
-  if (!user) throw ToolError("no user " + name + " in " + paths.freg_dbf());
+  if (!user) throw ToolError("no user " + name + " in " + (paths.host_dir / "freg.dbf").string());
   table.MarkDeleted(user->index);
   // The box stays: the mail in it is still the post office's.
   std::printf("user %s removed\n", name.c_str());
   return 0;
 }
 
-int ListUsers(const tools::CommandLine& line) {
+int ListUsers(const Args& args) {
+  const tools::CommandLine line(args, {.with_value = {}, .flags = {"--json"}, .repeatable = {}});
   line.expect_operands(1, "DIR");
   const PostOfficePaths paths = OpenPostOffice(line.operands()[0]);
-  RegistryTable table(paths.freg_dbf());
+  const RegistryTable table(paths.freg_dbf(), RegistryTable::Access::kRead);
+  if (line.flag("--json")) {
+    nlohmann::json users = nlohmann::json::array();
+    for (const RegistryUser& user : table.users()) {
+      const bool mail = user.system == kMailSystemCode;
+      users.push_back({{"record", user.index},
+                       {"name", tools::DosText(user.name)},
+                       {"deleted", user.deleted},
+                       {"system", tools::DosText(user.system)},
+                       {"system_name", mail ? nlohmann::json("mail") : nlohmann::json(nullptr)},
+                       {"valid_until", tools::DosText(user.valid_until)},
+                       {"password_form", user.checksum() ? "checksum" : "clear text"}});
+    }
+    tools::PrintJson({{"post_office", paths.host_dir.string()}, {"node", paths.config.node_id}, {"users", users}});
+    return 0;
+  }
   for (const RegistryUser& user : table.users()) {
     std::string notes;
     if (user.deleted) notes += " deleted";
@@ -65,13 +94,10 @@ int ListUsers(const tools::CommandLine& line) {
 int RunUser(const Args& args) {
   if (args.empty()) throw tools::UsageError("user needs add, remove or list");
   const Args rest(args.begin() + 1, args.end());
-  const tools::CommandLine line(rest, {.with_value = {"--password", "--expires"}, .flags = {"--checksum"}, .repeatable = {}});
-  if (args[0] == "add") return AddUser(line);
-  if (!line.value("--password") && !line.value("--expires") && !line.flag("--checksum")) {
-    if (args[0] == "remove") return RemoveUser(line);
-    if (args[0] == "list") return ListUsers(line);
-  }
-  throw tools::UsageError("user needs add DIR NAME --password P, remove DIR NAME or list DIR");
+  if (args[0] == "add") return AddUser(rest);
+  if (args[0] == "remove") return RemoveUser(rest);
+  if (args[0] == "list") return ListUsers(rest);
+  throw tools::UsageError("user needs add, remove or list, not " + args[0]);
 }
 
 }  // namespace po

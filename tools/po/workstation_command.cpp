@@ -1,4 +1,4 @@
-// ulmex-po workstation --user NAME --password P --post-office DIR --local DIR
+// ulmex-po workstation --user NAME [--password P] --post-office DIR --local DIR
 //
 // Configures the workstation named by ULMEX_ROOT: the post office's drive in drives.ini
 // (the letter MAILDIR names, so that every workstation sees the same paths), WIN.INI
@@ -6,7 +6,6 @@
 // library reads it; the file is kept readable by its owner only) and the directories.
 #include <cstdio>
 #include <filesystem>
-#include <optional>
 #include <system_error>
 
 #include "platform/dos_files.h"
@@ -16,6 +15,7 @@
 #include "tools/po/commands.h"
 #include "tools/po/dos_file_access.h"
 #include "tools/po/drive_mapping.h"
+#include "tools/po/password_source.h"
 #include "tools/po/post_office_layout.h"
 #include "tools/po/registry_table.h"
 
@@ -26,41 +26,19 @@ namespace fs = std::filesystem;
 
 constexpr const char* kMailIniDir = "C:\\QZWMAIL";
 
-// Maps the drive letter of MAILDIR to the directory that makes MAILDIR the post office's
-// MAIL directory, unless this workstation maps that letter already.
-void MapPostOfficeDrive(const fs::path& po_dir) {
-  std::error_code error;
-  const fs::path po = fs::canonical(po_dir, error);
-  if (error) throw ToolError("no post office in " + po_dir.string() + ": no such directory");
-  // is99.cnf is read through a drive of this process's own, given back before any letter is
-  // chosen for the configuration.
-  auto po_dos = platform::host_to_dos(po.string());
-  const int own_drive = po_dos ? -1 : platform::map_process_drive(po.string());
-  if (!po_dos) po_dos = platform::host_to_dos(po.string());
-  std::string text;
-  std::optional<std::string> failure;
-  if (!po_dos) {
-    failure = "no drive letter is free";
-  } else if (const std::string cnf_dos = DosJoin(*po_dos, "is99.cnf"); !DosExists(cnf_dos)) {
-    failure = "is99.cnf is missing";
-  } else {
-    for (char c : ReadDosFile(cnf_dos))
-      if (c != '\r') text += c;
-  }
-  if (own_drive >= 0) platform::unmap_process_drive(own_drive);
-  if (failure) throw ToolError("no post office in " + po_dir.string() + ": " + *failure);
-  const ulmex::Is99Config config = ulmex::ParseIs99Cnf(text, (*po_dos)[0]);
-  const std::string& mail_dir = config.mail_dir;
-  if (mail_dir.size() < 3 || mail_dir[1] != ':' || mail_dir[2] != '\\') throw ToolError("MAILDIR " + mail_dir + " names no drive");
+// Maps MAILDIR's drive letter in this workstation's drives.ini to the directory it stands
+// for, unless the letter is mapped already; then it must lead to the same MAILDIR.
+void MapPostOfficeDrive(const PostOfficePaths& paths) {
+  const std::string& mail_dir = paths.config.mail_dir;
+  if (!paths.mail_dir_names_drive) throw ToolError("MAILDIR " + mail_dir + " names no drive");
   const char letter = mail_dir[0];
-  if (!DriveRoot(letter).empty()) return;
-  // MAILDIR is X:\A\B; the post office's own MAIL directory is po_dir/MAIL, so X is the
-  // directory above it by as many levels as MAILDIR has below its root.
-  fs::path root = fs::canonical(po_dir) / "MAIL";
-  for (char c : mail_dir.substr(3))
-    if (c == '\\') root = root.parent_path();
-  if (mail_dir.size() > 3) root = root.parent_path();
-  MapDrive(letter, root);
+  if (DriveRoot(letter).empty()) MapDrive(letter, paths.host_mail_drive);
+  std::string host;
+  std::error_code error;
+  // A letter this workstation had mapped before for something else would send its mail there.
+  if (platform::dos_to_host(mail_dir, host) != 0 || !fs::equivalent(host, paths.host_mail_dir, error))
+    throw ToolError("MAILDIR=" + mail_dir + " is another directory on this workstation; its drive " +
+                    mail_dir.substr(0, 2) + " is mapped elsewhere in drives.ini");
 }
 
 // The library's ini file, created readable and writable by its owner only: it holds the
@@ -88,22 +66,23 @@ int RunWorkstation(const Args& args) {
   const tools::CommandLine line(args, {.with_value = {"--user", "--password", "--post-office", "--local"}, .flags = {}, .repeatable = {}});
   line.expect_operands(0, "no operands, only options");
   const std::string name = CheckedUserName(line.required("--user"));
-  const std::string password = line.required("--password");
-  CheckPassword(password);
   const fs::path po_dir = line.required("--post-office");
   const fs::path local_dir = line.required("--local");
+  const std::string password = PasswordOf(line, name, false);
+  CheckPassword(password);
 
-  MapPostOfficeDrive(po_dir);
-  const PostOfficePaths paths = OpenPostOffice(po_dir);
-  // A letter this workstation had mapped before for something else would send its mail there.
-  std::error_code error;
-  if (fs::exists(po_dir / "MAIL") && !fs::equivalent(HostPathOf(paths.mail_dir), po_dir / "MAIL", error))
-    throw ToolError("MAILDIR=" + paths.mail_dir + " is another directory on this workstation; its drive " +
-                    paths.mail_dir.substr(0, 2) + " is mapped elsewhere in drives.ini");
-  RegistryTable table(paths.freg_dbf());
-  const RegistryUser* user = table.FindLive(name);
-  if (!user) throw ToolError("no user " + name + " in " + paths.freg_dbf());
-  if (!PasswordMatches(user->password_field, password)) throw ToolError("the password does not match the registry's for " + name);
+  PostOfficePaths paths = OpenPostOffice(po_dir);
+  {
+    const RegistryTable table(paths.freg_dbf(), RegistryTable::Access::kRead);
+    const RegistryUser* user = table.FindLive(name);
+    if (!user) throw ToolError("no user " + name + " in " + (paths.host_dir / "freg.dbf").string());
+    if (!PasswordMatches(user->password_field, password))
+      throw ToolError("the password does not match the registry's for " + name);
+  }
+  // From here on the paths are the workstation's own, through its drives.ini.
+  ReleaseDrives(paths);
+  MapPostOfficeDrive(paths);
+  const std::string cnf_dir = DosPathOf(paths.host_dir);
 
   fs::create_directories(local_dir);
   const std::string local = DosPathOf(local_dir);
@@ -112,7 +91,6 @@ int RunWorkstation(const Args& args) {
   EnsureDosFile(DosJoin(local, "LMAIL.BOX"));
 
   const std::string ini = PrepareMailIni();
-  const std::string cnf_dir = paths.cnf_dir.size() == 2 ? paths.cnf_dir + "\\" : paths.cnf_dir;
   WriteKey("QZWMail", "LocalMailDir", local.c_str(), ini);
   WriteKey("QZWMail", "Name", name.c_str(), ini);
   WriteKey("QZWMail", "Host", paths.config.node_id.c_str(), ini);
