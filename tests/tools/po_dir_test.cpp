@@ -1,0 +1,99 @@
+// ulmex-po on the post office in the directory it is given, on a workstation whose drive
+// letter of that post office's MAILDIR maps another post office.
+#include <nlohmann/json.hpp>
+
+#include "tool_fixture.h"
+#include "tool_launch.h"
+
+namespace tool_tests {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Two post offices whose is99.cnf both say MAILDIR=F:\PO\MAIL: ours below a directory with
+// a blank and Cyrillic in its name, and another one, which the workstation ws maps as F:.
+class TwoPostOfficesTest : public ToolTest {
+ protected:
+  fs::path ours() const { return root() / "Почта отдела" / "po"; }
+  fs::path other() const { return root() / "other" / "po"; }
+
+  void SetUp() override {
+    fs::create_directories(ours());
+    fs::create_directories(other());
+    PoOk({"init", ours().string(), "--node", "AAA"}, "admin");
+    PoOk({"user", "add", ours().string(), "ivanov", "--password", "pw"}, "admin");
+    PoOk({"init", other().string(), "--node", "AAA"}, "ws");
+    PoOk({"user", "add", other().string(), "petrov", "--password", "pw"}, "ws");
+    ASSERT_EQ(fixtures::ReadFile(ours() / "is99.cnf"), fixtures::ReadFile(other() / "is99.cnf"));
+    drives_ = fixtures::ReadFile(machine("ws") / "drives.ini");
+    ASSERT_NE(drives_.find("F=" + (root() / "other").string()), std::string::npos) << drives_;
+    // Damage in our post office only: a box that ends in a partial entry.
+    fixtures::WriteFile(ours() / "MAIL" / "VSEM.BOX", "torn");
+  }
+
+  std::string Users(const fs::path& dir) {
+    const ToolRun run = Po({"user", "list", dir.string()}, "ws");
+    EXPECT_EQ(run.status, 0) << run.err;
+    return run.out;
+  }
+
+  std::string drives_;
+};
+
+TEST_F(TwoPostOfficesTest, EveryCommandWorksOnTheGivenDirectory) {
+  const ToolRun check = Po({"check", ours().string()}, "ws");
+  EXPECT_EQ(check.status, 1) << check.out << check.err;
+  EXPECT_NE(check.out.find("DAMAGED"), std::string::npos) << check.out;
+  EXPECT_EQ(Po({"check", other().string()}, "ws").status, 0);
+
+  PoOk({"user", "add", ours().string(), "sidorov", "--password", "pw"}, "ws");
+  EXPECT_TRUE(fs::exists(ours() / "MAIL" / "SIDOROV.BOX"));
+  EXPECT_FALSE(fs::exists(other() / "MAIL" / "SIDOROV.BOX"));
+  PoOk({"user", "remove", ours().string(), "ivanov"}, "ws");
+
+  const std::string listed = Users(ours());
+  EXPECT_NE(listed.find("SIDOROV"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("IVANOV  20991231 checksum deleted"), std::string::npos) << listed;
+  EXPECT_EQ(listed.find("PETROV"), std::string::npos) << listed;
+  const std::string others = Users(other());
+  EXPECT_EQ(others.find("SIDOROV"), std::string::npos) << others;
+  EXPECT_EQ(others.find("IVANOV"), std::string::npos) << others;
+
+  // None of them touched the workstation's drive map.
+  EXPECT_EQ(fixtures::ReadFile(machine("ws") / "drives.ini"), drives_);
+}
+
+TEST_F(TwoPostOfficesTest, CheckWithoutMachineRootChecksTheGivenDirectoryAndChangesNothing) {
+  // The default machine root (~/.local/share/ulmex) maps F: to the other post office.
+  const fs::path home = root() / "home";
+  const fs::path default_root = home / ".local" / "share" / "ulmex";
+  fs::create_directories(default_root);
+  fixtures::WriteFile(default_root / "drives.ini", drives_);
+  Launch launch{.args = {"check", ours().string()}, .env = {{"HOME", home.string()}, {"XDG_DATA_HOME", ""}}};
+  const ToolRun run = RunLaunch("ulmex-po", launch);
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find("VSEM.BOX"), std::string::npos) << run.out;
+  EXPECT_EQ(fixtures::ReadFile(default_root / "drives.ini"), drives_);
+}
+
+TEST_F(TwoPostOfficesTest, ACommandThatCannotReachTheMailDirectoryRefuses) {
+  // Our MAIL directory is gone; the workstation's F:\PO\MAIL (the other one) must not stand in.
+  fs::rename(ours() / "MAIL", root() / "MAIL.moved");
+  const std::string registry = fixtures::ReadFile(ours() / "freg.dbf");
+  const std::string dir = ours().string();
+  for (const auto& args : std::vector<std::vector<std::string>>{{"check", dir},
+                                                                {"user", "list", dir},
+                                                                {"user", "add", dir, "sidorov", "--password", "pw"},
+                                                                {"user", "remove", dir, "ivanov"}}) {
+    const ToolRun run = Po(args, "ws");
+    EXPECT_EQ(run.status, 1) << testing::PrintToString(args);
+    EXPECT_NE(run.err.find("cannot reach MAILDIR=F:\\PO\\MAIL"), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(fs::exists(ours() / "MAIL"));
+  EXPECT_EQ(fixtures::ReadFile(ours() / "freg.dbf"), registry);
+  EXPECT_EQ(Users(other()).find("SIDOROV"), std::string::npos);
+  EXPECT_EQ(fixtures::ReadFile(machine("ws") / "drives.ini"), drives_);
+}
+
+}  // namespace
+}  // namespace tool_tests
