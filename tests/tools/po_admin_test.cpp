@@ -2,6 +2,8 @@
 // the library, which must accept what the tool wrote.
 #include <sys/stat.h>
 
+#include <nlohmann/json.hpp>
+
 #include "fixtures/post_office.h"
 #include "tool_fixture.h"
 #include "ulmex/core/is99_cnf.h"
@@ -99,6 +101,15 @@ TEST_F(ToolTest, UsersAreAddedListedAndRemoved) {
   EXPECT_EQ(list.out.find("SECRET"), std::string::npos);
 
   PoOk({"user", "remove", dir, "ivanov"});
+  const ToolRun json = Po({"user", "list", dir, "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const nlohmann::json document = nlohmann::json::parse(json.out);
+  EXPECT_EQ(document["node"], "AAA");
+  ASSERT_EQ(document["users"].size(), 2u);
+  EXPECT_EQ(document["users"][0], nlohmann::json({{"record", 0}, {"name", "IVANOV"}, {"deleted", true}, {"system", "99"},
+                                                  {"system_name", "mail"}, {"valid_until", "20301231"},
+                                                  {"password_form", "clear text"}}));
+  EXPECT_EQ(document["users"][1]["password_form"], "checksum");
   list = Po({"user", "list", dir});
   EXPECT_NE(list.out.find("IVANOV  20301231 text     deleted"), std::string::npos) << list.out;
   EXPECT_TRUE(fs::exists(mail() / "IVANOV.BOX"));  // the mail in it stays
