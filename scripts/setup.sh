@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-multimedia-dev
   libzip-dev nlohmann-json3-dev
   zip unzip
+  dpkg-dev  # cpack -G DEB finds the package's dependencies with dpkg-shlibdeps
   xvfb xauth openbox  # openbox frames the windows of the whole-window screenshots
 )
 

@@ -83,7 +83,8 @@ int ListUsers(const Args& args) {
     std::string notes;
     if (user.deleted) notes += " deleted";
     if (user.system != kMailSystemCode) notes += " not-a-mail-user(" + user.system + ")";
-    std::printf("%-7s %-8s %-8s%s\n", user.name.c_str(), user.valid_until.c_str(),
+    // The password's form is padded only where notes follow it.
+    std::printf("%-7s %-8s %-*s%s\n", user.name.c_str(), user.valid_until.c_str(), notes.empty() ? 0 : 8,
                 user.checksum() ? "checksum" : "text", notes.c_str());
   }
   return 0;
