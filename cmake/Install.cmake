@@ -1,15 +1,16 @@
 # What `cmake --install` puts under the prefix:
 #
 #   bin/                     ulmex, ulmex-po, vantrel; vantrel.help -> ../share/ulmex/vantrel.help
-#   LIBDIR/                  libulmex.so, libplatform.so, libunizip.so (the archiver module),
-#                            libplatform_qt.so (the Qt window backend, when built)
+#   LIBDIR/ulmex/            libulmex.so, libplatform.so, libunizip.so (the archiver module),
+#                            libplatform_qt.so (the Qt window backend, when built): a directory
+#                            of their own, as "libplatform.so" is no name for /usr/lib
 #   LIBDIR/pkgconfig/        ulmex.pc
 #   LIBDIR/cmake/Ulmex/      UlmexConfig.cmake, UlmexConfigVersion.cmake
 #   include/ulmex, include/platform   the C interface and the platform types it is made of
 #   share/man/man1, share/bash-completion/completions, share/applications
 #   share/ulmex/             vantrel.help, the autostart entry, run-demo.sh
 #
-# The programs find the shared objects through RUNPATH $ORIGIN/../LIBDIR, the shared objects
+# The programs find the shared objects through RUNPATH $ORIGIN/../LIBDIR/ulmex, the shared objects
 # each other through $ORIGIN; the platform layer loads the library ("ulmex.dll"), the
 # archiver and the Qt backend from its own directory, and a program's help from beside it.
 include(GNUInstallDirs)
@@ -25,11 +26,12 @@ foreach(optional unizip platform_qt)
   endif()
 endforeach()
 
-file(RELATIVE_PATH ulmex_bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+set(ulmex_libdir ${CMAKE_INSTALL_LIBDIR}/ulmex)
+file(RELATIVE_PATH ulmex_bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR}/ulmex)
 set_target_properties(${ulmex_programs} PROPERTIES INSTALL_RPATH "$ORIGIN/${ulmex_bin_to_lib}")
 set_target_properties(${ulmex_objects} PROPERTIES INSTALL_RPATH "$ORIGIN")
 install(TARGETS ${ulmex_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS ${ulmex_objects} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS ${ulmex_objects} LIBRARY DESTINATION ${ulmex_libdir})
 
 # The C interface: include/ulmex, and the platform headers its types and a client's window
 # (which receives the library's messages) come from.

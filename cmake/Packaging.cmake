@@ -3,15 +3,16 @@
 set(CPACK_PACKAGE_NAME ulmex)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Client side of a file-based post office: mail library, tools and notifier")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Ulmex is a mail library (the EML C interface) for a post office that is a tree of shared\n"
-    "directories and files, with the command-line client ulmex, the administration tool\n"
-    "ulmex-po and the desktop notifier Vantrel.")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "Ulmex is a mail library (the EML C interface) for a post office that is a tree of shared\n"
+       "directories and files, with the command-line client ulmex, the administration tool\n"
+       "ulmex-po and the desktop notifier Vantrel.")
 set(CPACK_PACKAGE_CONTACT "Ulmex developers <ulmex@localhost>")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION mail)
+set(CPACK_STRIP_FILES ON)
 # The dependencies on system libraries (libzip, Qt, the C++ run-time) as dpkg-shlibdeps
 # finds them; our own shared objects lie in the package itself.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

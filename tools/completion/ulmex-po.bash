@@ -1,0 +1,39 @@
+# bash completion for ulmex-po
+_ulmex_po() {
+  local cur prev words cword
+  _init_completion || return
+  local command=${words[1]-} sub=${words[2]-}
+  case $prev in
+    --node | --connect | --remote | --password | --expires | --user) return ;;
+    --post-office | --local)
+      _filedir -d
+      return
+      ;;
+  esac
+  if ((cword == 1)); then
+    COMPREPLY=($(compgen -W "init user workstation check --help --version" -- "$cur"))
+    return
+  fi
+  local options=""
+  case $command in
+    init) options="--node --connect --remote --help" ;;
+    user)
+      if ((cword == 2)); then
+        COMPREPLY=($(compgen -W "add remove list --help" -- "$cur"))
+        return
+      fi
+      case $sub in
+        add) options="--password --clear-password --expires --help" ;;
+        remove) options="--help" ;;
+        list) options="--json --help" ;;
+      esac
+      ;;
+    workstation) options="--user --password --post-office --local --help" ;;
+    check) options="--json --help" ;;
+  esac
+  if [[ $cur == -* || $command == workstation ]]; then
+    COMPREPLY=($(compgen -W "$options" -- "$cur"))
+  else
+    _filedir -d  # the post office's directory
+  fi
+} && complete -F _ulmex_po ulmex-po

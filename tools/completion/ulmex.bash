@@ -1,0 +1,52 @@
+# bash completion for ulmex
+_ulmex() {
+  local cur prev words cword
+  _init_completion || return
+  local command=${words[1]-}
+  case $prev in
+    --box)
+      COMPREPLY=($(compgen -W "own broadcast sent local local-in local-out local-broadcast" -- "$cur"))
+      return
+      ;;
+    --sort)
+      COMPREPLY=($(compgen -W "description name node ask" -- "$cur"))
+      return
+      ;;
+    --into)
+      _filedir -d
+      return
+      ;;
+    --text-file)
+      _filedir
+      return
+      ;;
+    --to | --subject | --text | --entry | --description | --name | --host | --address | --group | --gateway) return ;;
+  esac
+  if ((cword == 1)); then
+    COMPREPLY=($(compgen -W "whoami list send receive delete group resolve address pick --help --version" -- "$cur"))
+    return
+  fi
+  local options=""
+  case $command in
+    whoami) options="--help" ;;
+    list) options="--box --json --help" ;;
+    send) options="--to --subject --text --text-file --help" ;;
+    receive) options="--box --entry --all --into --help" ;;
+    delete) options="--box --entry --help" ;;
+    group) options="--expand --json --help" ;;
+    resolve) options="--json --help" ;;
+    pick) options="--multiple --expand --sort --json --help" ;;
+    address)
+      if ((cword == 2)); then
+        COMPREPLY=($(compgen -W "list add edit remove group --help" -- "$cur"))
+        return
+      fi
+      options="--description --name --host --address --group --gateway --json --help"
+      ;;
+  esac
+  if [[ $cur == -* || $command != send ]]; then
+    COMPREPLY=($(compgen -W "$options" -- "$cur"))
+  else
+    _filedir  # the files of a letter
+  fi
+} && complete -F _ulmex ulmex
