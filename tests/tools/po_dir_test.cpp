@@ -1,5 +1,7 @@
 // ulmex-po on the post office in the directory it is given, on a workstation whose drive
 // letter of that post office's MAILDIR maps another post office.
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include "tool_fixture.h"
@@ -93,6 +95,36 @@ TEST_F(TwoPostOfficesTest, ACommandThatCannotReachTheMailDirectoryRefuses) {
   EXPECT_EQ(fixtures::ReadFile(ours() / "freg.dbf"), registry);
   EXPECT_EQ(Users(other()).find("SIDOROV"), std::string::npos);
   EXPECT_EQ(fixtures::ReadFile(machine("ws") / "drives.ini"), drives_);
+}
+
+TEST_F(ToolTest, APostOfficeTheAdminMayOnlyReadIsCheckedAndListedButNotChanged) {
+  PoOk({"init", po().string(), "--node", "AAA"});
+  PoOk({"user", "add", po().string(), "ivanov", "--password", "pw"});
+  // Another user (nobody) with a machine root of its own may read the post office, not write it.
+  fs::permissions(root(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  const fs::path own_root = root() / "nobody";
+  fs::create_directories(own_root);
+  ASSERT_EQ(::chown(own_root.c_str(), 65534, 65534), 0);
+  const auto as_nobody = [&](const std::vector<std::string>& args) {
+    return RunLaunch("ulmex-po", {.args = args, .machine_root = own_root, .as_nobody = true});
+  };
+  const std::string registry = fixtures::ReadFile(po() / "freg.dbf");
+
+  EXPECT_EQ(as_nobody({"check", po().string()}).status, 0);
+  const ToolRun listed = as_nobody({"user", "list", po().string()});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(listed.out.find("IVANOV"), std::string::npos);
+  for (const auto& args : std::vector<std::vector<std::string>>{{"user", "add", po().string(), "sidorov", "--password", "pw"},
+                                                                {"user", "remove", po().string(), "ivanov"}}) {
+    const ToolRun run = as_nobody(args);
+    EXPECT_EQ(run.status, 1) << testing::PrintToString(args);
+    EXPECT_NE(run.err.find("cannot open for writing " + (po() / "freg.dbf").string() + ": access denied"),
+              std::string::npos)
+        << run.err;
+  }
+  EXPECT_FALSE(fs::exists(mail() / "SIDOROV.BOX"));
+  EXPECT_EQ(fixtures::ReadFile(po() / "freg.dbf"), registry);
 }
 
 }  // namespace

@@ -36,6 +36,8 @@ StartedTool::StartedTool(const std::string& program, const Launch& launch) {
   for (auto& s : env_strings) env.push_back(s.data());
   env.push_back(nullptr);
   std::vector<std::string> arg_strings = {path_};
+  if (launch.as_nobody)
+    arg_strings = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", path_};
   arg_strings.insert(arg_strings.end(), launch.args.begin(), launch.args.end());
   for (auto& s : arg_strings) argv.push_back(s.data());
   argv.push_back(nullptr);
@@ -52,7 +54,7 @@ StartedTool::StartedTool(const std::string& program, const Launch& launch) {
   posix_spawnattr_init(&attributes);
   // A terminal on standard input becomes the tool's controlling terminal in a session of its own.
   if (launch.stdin_fd >= 0) posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-  if (posix_spawn(&pid_, path_.c_str(), &actions, &attributes, argv.data(), env.data()) != 0) pid_ = -1;
+  if (posix_spawn(&pid_, arg_strings[0].c_str(), &actions, &attributes, argv.data(), env.data()) != 0) pid_ = -1;
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
 }

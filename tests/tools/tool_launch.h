@@ -22,6 +22,7 @@ struct Launch {
   std::vector<std::pair<std::string, std::string>> env{};// set on top of the test's own
   std::string stdin_text{};                              // written to a file read as stdin
   int stdin_fd = -1;                                     // else this descriptor (a terminal)
+  bool as_nobody = false;  // run as user and group 65534 (through setpriv): the tests run as root
 };
 
 // A tool started and not yet waited for; its output goes to files.

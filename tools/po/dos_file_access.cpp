@@ -10,8 +10,17 @@
 namespace po {
 namespace {
 
+// "cannot read /srv/post/freg.dbf: access denied or in use (DOS error 5)": the host path, as
+// the DOS path may name a drive of this process only.
 std::string Failure(const std::string& what, const std::string& dos_path) {
-  return what + " " + dos_path + " (DOS error " + std::to_string(platform::dos_errno()) + ")";
+  const int error = platform::dos_errno();
+  const std::string reason = error == DOS_ENOFILE   ? "no such file"
+                             : error == DOS_ENOPATH ? "no such directory"
+                             : error == DOS_EACCES  ? "access denied or in use by another program"
+                                                    : "failed";
+  const platform::ResolvedPath resolved = platform::resolve_dos_path(dos_path);
+  const std::string name = resolved.host.empty() ? dos_path : resolved.host;
+  return what + " " + name + ": " + reason + " (DOS error " + std::to_string(error) + ")";
 }
 
 void WriteAll(int handle, const std::string& bytes, const std::string& dos_path) {
@@ -45,8 +54,13 @@ DosHandle OpenForUpdate(const std::string& dos_path) {
   for (int attempt = 1;; ++attempt) {
     DosHandle file(platform::sopen(dos_path.c_str(), O_RDWR, SH_DENYWR));
     if (file.get() >= 0) return file;
-    if (platform::dos_errno() != DOS_EACCES || attempt == kOpenAttempts)
+    // Only a sharing conflict passes; a file this user may not write stays so.
+    const int error = platform::dos_errno();
+    const bool in_use = error == DOS_EACCES && platform::access(dos_path.c_str(), 2) == 0;
+    if (!in_use || attempt == kOpenAttempts) {
+      platform::set_dos_errno(error);
       throw ToolError(Failure("cannot open for writing", dos_path));
+    }
     platform::sleep_ms(kOpenRetryWaitMs);
   }
 }
