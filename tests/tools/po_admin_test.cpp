@@ -117,6 +117,29 @@ TEST_F(ToolTest, UsersAreAddedListedAndRemoved) {
   PoOk({"user", "add", dir, "ivanov", "--password", "new"});
 }
 
+TEST_F(ToolTest, ATornRegistryIsRefusedAndLeftAsItIs) {
+  PoOk({"init", po().string(), "--node", "AAA"});
+  PoOk({"user", "add", po().string(), "ivanov", "--password", "pw"});
+  std::string registry = fixtures::ReadFile(po() / "freg.dbf");
+  registry.resize(registry.size() - 20);  // the end of the last record is missing
+  fixtures::WriteFile(po() / "freg.dbf", registry);
+  const std::string dir = po().string();
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"user", "add", dir, "sidorov", "--password", "pw"},
+           {"user", "remove", dir, "ivanov"},
+           {"user", "list", dir},
+           {"workstation", "--user", "ivanov", "--password", "pw", "--post-office", dir, "--local",
+            (root() / "local").string()}}) {
+    const ToolRun run = Po(args);
+    EXPECT_EQ(run.status, 1) << testing::PrintToString(args);
+    EXPECT_NE(run.err.find((po() / "freg.dbf").string() + " is not a user registry the workstations can read"),
+              std::string::npos)
+        << run.err;
+  }
+  EXPECT_EQ(fixtures::ReadFile(po() / "freg.dbf"), registry);
+  EXPECT_FALSE(fs::exists(mail() / "SIDOROV.BOX"));
+}
+
 TEST_F(ToolTest, WorkstationsAreReadyForTheLibraryAndKeepThePasswordPrivate) {
   StandardPostOffice();
   const fs::path ini = machine() / "c" / "QZWMAIL" / "qzwmail.ini";

@@ -10,17 +10,14 @@
 namespace po {
 namespace {
 
-// "cannot read /srv/post/freg.dbf: access denied or in use (DOS error 5)": the host path, as
-// the DOS path may name a drive of this process only.
+// "cannot read /srv/post/freg.dbf: access denied or in use by another program (DOS error 5)".
 std::string Failure(const std::string& what, const std::string& dos_path) {
   const int error = platform::dos_errno();
   const std::string reason = error == DOS_ENOFILE   ? "no such file"
                              : error == DOS_ENOPATH ? "no such directory"
                              : error == DOS_EACCES  ? "access denied or in use by another program"
                                                     : "failed";
-  const platform::ResolvedPath resolved = platform::resolve_dos_path(dos_path);
-  const std::string name = resolved.host.empty() ? dos_path : resolved.host;
-  return what + " " + name + ": " + reason + " (DOS error " + std::to_string(error) + ")";
+  return what + " " + NameForMessages(dos_path) + ": " + reason + " (DOS error " + std::to_string(error) + ")";
 }
 
 void WriteAll(int handle, const std::string& bytes, const std::string& dos_path) {
@@ -124,6 +121,11 @@ std::vector<std::string> ListDosFiles(const std::string& dos_dir, const std::str
     names.emplace_back(block.ff_name);
   }
   return names;
+}
+
+std::string NameForMessages(const std::string& dos_path) {
+  const platform::ResolvedPath resolved = platform::resolve_dos_path(dos_path);
+  return resolved.host.empty() ? dos_path : resolved.host;
 }
 
 std::string HostPathOf(const std::string& dos_path) {

@@ -53,6 +53,9 @@ void CreateDosTextFile(const std::string& dos_path, const std::string& text);
 void EnsureDosDirectory(const std::string& dos_path);
 // Names of the files in a directory matching a DOS pattern ("*.BOX"), as found.
 std::vector<std::string> ListDosFiles(const std::string& dos_dir, const std::string& pattern);
+// A DOS path as messages name it: its host path (the DOS path may name a drive of this
+// process only), or the DOS path itself when it does not resolve.
+std::string NameForMessages(const std::string& dos_path);
 // The host path of an existing DOS path; ToolError when it does not resolve.
 std::string HostPathOf(const std::string& dos_path);
 

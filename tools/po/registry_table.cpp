@@ -81,7 +81,7 @@ RegistryTable::RegistryTable(std::string dos_path, Access access) : path_(std::m
   } else {
     bytes = ReadDosFile(path_);
   }
-  const std::string damaged = path_ + " is not a user registry the workstations can read";
+  const std::string damaged = NameForMessages(path_) + " is not a user registry the workstations can read";
   if (bytes.size() < ulmex::kDbfHeaderSize) throw ToolError(damaged);
   uint8_t head[ulmex::kDbfHeaderSize];
   std::memcpy(head, bytes.data(), sizeof head);
