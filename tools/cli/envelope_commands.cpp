@@ -10,6 +10,7 @@
 #include "platform/dos_paths.h"
 #include "tools/cli/box_names.h"
 #include "tools/cli/client_session.h"
+#include "tools/cli/library_messages.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/envelope_output.h"
 #include "tools/common/command_line.h"
@@ -45,12 +46,12 @@ std::string ReceiveDirectory(const std::string& host) {
   return *dos;
 }
 
-// A session of this workstation, logged on when the box is in the post office.
-bool Open(ClientSession& session, uint16_t box_kind, const char* receive_directory, std::string& failure) {
-  if (!session.Start(receive_directory)) failure = "the mail session could not start (see the messages above)";
-  else if (IsPostOfficeBox(box_kind) && !session.Connect()) failure = "the post office refused the log-on";
-  else return true;
-  return false;
+// A session of this workstation, logged on when the box is in the post office; 0, or the
+// exit status of the failure (said on stderr).
+int Open(ClientSession& session, uint16_t box_kind, const char* receive_directory) {
+  if (!session.Start(receive_directory)) return StartFailed();
+  if (IsPostOfficeBox(box_kind) && !session.Connect()) return LogOnRefused();
+  return kDone;
 }
 
 // Every envelope of the box, or only the one at `entry`; false when the box cannot be read.
@@ -90,8 +91,7 @@ int Receive(const Args& args) {
   if (platform::access(into.c_str(), 2) != 0) return Fail("cannot write into " + line.required("--into"));
 
   ClientSession session;
-  std::string failure;
-  if (!Open(session, box_kind, into.c_str(), failure)) return Fail(failure);
+  if (const int failed = Open(session, box_kind, into.c_str())) return failed;
   std::vector<ClientSession::OwnedEnvelope> chosen;
   if (!Listed(session, box_kind, entry, chosen)) return Fail("the " + box + " box could not be read");
   if (entry && chosen.empty()) return Fail("no envelope at entry " + *entry_text + " of the " + box + " box");
@@ -102,7 +102,7 @@ int Receive(const Args& args) {
     if (session.Receive(*envelope, PrintReceived) != 0) {
       const std::string& reason = session.NotTakenReason();
       status = Fail("could not receive " + EnvelopeLine(*envelope) + ": " +
-                    (reason.empty() ? std::string("it stays where it was (see the messages above)")
+                    (reason.empty() ? "it stays where it was" + SeeAbove()
                                     : reason + "; it stays where it was"));
     }
   return status;
@@ -117,13 +117,12 @@ int Delete(const Args& args) {
   const uint16_t box_kind = BoxKind(box);
 
   ClientSession session;
-  std::string failure;
-  if (!Open(session, box_kind, nullptr, failure)) return Fail(failure);
+  if (const int failed = Open(session, box_kind, nullptr)) return failed;
   std::vector<ClientSession::OwnedEnvelope> chosen;
   if (!Listed(session, box_kind, entry, chosen)) return Fail("the " + box + " box could not be read");
   if (chosen.empty()) return Fail("no envelope at entry " + entry_text + " of the " + box + " box");
   if (session.Delete(*chosen.front()) != 0)
-    return Fail("could not delete " + EnvelopeLine(*chosen.front()) + " (see the messages above)");
+    return Fail("could not delete " + EnvelopeLine(*chosen.front()) + SeeAbove());
   std::printf("deleted %s\n", EnvelopeLine(*chosen.front()).c_str());
   return 0;
 }

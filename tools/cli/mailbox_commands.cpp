@@ -3,6 +3,7 @@
 
 #include "tools/cli/box_names.h"
 #include "tools/cli/client_session.h"
+#include "tools/cli/library_messages.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/envelope_output.h"
 #include "tools/common/command_line.h"
@@ -10,16 +11,16 @@
 
 namespace cli {
 
-int Fail(const std::string& message) {
+int Fail(const std::string& message, int status) {
   std::fprintf(stderr, "ulmex: %s\n", message.c_str());
-  return 1;
+  return status;
 }
 
 int WhoAmI(const Args& args) {
   tools::CommandLine line(args, {});
   line.expect_operands(0, "no operands");
   ClientSession session;
-  if (!session.Start()) return Fail("the mail session could not start (see the messages above)");
+  if (!session.Start()) return StartFailed();
   char name[32] = {};
   EMLWhoAmI(name, sizeof name);
   std::printf("%s\n", tools::WinText(name).c_str());
@@ -33,8 +34,8 @@ int List(const Args& args) {
   const uint16_t box_kind = BoxKind(box);
 
   ClientSession session;
-  if (!session.Start()) return Fail("the mail session could not start (see the messages above)");
-  if (IsPostOfficeBox(box_kind) && !session.Connect()) return Fail("the post office refused the log-on");
+  if (!session.Start()) return StartFailed();
+  if (IsPostOfficeBox(box_kind) && !session.Connect()) return LogOnRefused();
   nlohmann::json all = nlohmann::json::array();
   const bool json = line.flag("--json");
   const bool listed = session.List(box_kind, [&](const EMENVELOPE& envelope) {

@@ -1,14 +1,17 @@
 // ulmex: the mail client on the command line, a client of the library like any other.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/automation.h"
+#include "platform/window.h"
 #include "tools/cli/address_book_commands.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/library_messages.h"
 #include "tools/common/command_line.h"
 
 namespace {
@@ -21,9 +24,15 @@ constexpr const char* kUsage =
     "      the configured user's mail name\n"
     "  list [--box own|broadcast|sent|local|local-in|local-out|local-broadcast] [--json]\n"
     "      the envelopes of a box (default own): entry position, date, sender, subject, files\n"
-    "  send --to ADDR [--to ADDR ...] --subject TEXT [--text TEXT | --text-file FILE] [FILE ...]\n"
+    "  send --to ADDR [--to ADDR ...] --subject TEXT [--text TEXT | --text-file FILE] [FILE ...] [--json]\n"
     "      send a letter with its text and files; ADDR may name a group or an addressee of the\n"
     "      address book\n"
+    "  send --pending [--json]\n"
+    "      send the letters that wait in the local box\n"
+    "  receive [--box BOX] --entry POS | --all --into DIR\n"
+    "      receive envelopes of a box with their files into a directory\n"
+    "  delete [--box BOX] --entry POS [--json]\n"
+    "      delete an envelope of a box for this user\n"
     "  group NAME [--expand] [--json]\n"
     "      the members of a group of the address book\n"
     "  resolve ADDR ... [--json]\n"
@@ -32,8 +41,17 @@ constexpr const char* kUsage =
     "      keep the address book: entries, groups, gateways, external addressees\n"
     "  pick [--multiple] [--expand]\n"
     "      choose addresses in the address selection dialog (on a display)\n"
-    "The workstation is the one named by ULMEX_ROOT (set it up with ulmex-po workstation).\n"
-    "Exit status: 0 done, 1 the library reported a failure, 2 wrong command line.\n";
+    "Every command has --help. The workstation is the one named by ULMEX_ROOT (set it up with\n"
+    "ulmex-po workstation). The library's messages are printed on stderr; with ULMEX_UI=qt its\n"
+    "windows show on the display instead.\n"
+    "Exit status:\n"
+    "  0  done\n"
+    "  1  the work was refused or not (all) done; the messages say what\n"
+    "  2  wrong command line\n"
+    "  3  cannot log on: wrong password, unknown or expired user, or the user is logged on at\n"
+    "     another workstation\n"
+    "  4  the post office cannot be reached, or its configuration (is99.cnf) is damaged\n"
+    "  5  the workstation is not set up (run ulmex-po workstation)\n";
 
 constexpr const char* kWhoAmIHelp = "usage: ulmex whoami\n  prints NAME.NODE of the configured user\n";
 constexpr const char* kListHelp =
@@ -82,12 +100,16 @@ bool WantsHelp(const Args& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A command-line program has no screen: windows live in memory, and the library's
-  // message boxes are printed to stderr and answered with their default button. Only pick
-  // shows a window, on the backend the environment chooses.
+  // A command-line program keeps its windows in memory unless asked: ULMEX_UI=qt shows the
+  // library's windows on the display, as for every program of the platform. pick shows a
+  // window, so it takes the platform's own choice (a display when there is one).
   const bool shows_windows = argc > 1 && std::string(argv[1]) == "pick";
-  if (!shows_windows) setenv("ULMEX_UI", "headless", 1);
-  platform::automation::set_fallback(platform::automation::Fallback::press_enter);
+  if (!shows_windows && std::getenv("ULMEX_UI") == nullptr) setenv("ULMEX_UI", "headless", 1);
+  if (std::strcmp(platform::window_backend_name(), "headless") == 0) {
+    // Nobody can answer the library's message boxes: they are printed and confirmed.
+    platform::automation::set_fallback(platform::automation::Fallback::press_enter);
+    cli::PrintLibraryMessages();
+  }
 
   const Args all(argv + 1, argv + argc);
   if (all.empty()) {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "tools/cli/client_session.h"
+#include "tools/cli/library_messages.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/outgoing_letter.h"
 #include "tools/cli/recipients.h"
@@ -42,7 +43,7 @@ int Send(const Args& args) {
   const std::string subject = line.required("--subject");
 
   ClientSession session;
-  if (!session.Start()) return Fail("the mail session could not start (see the messages above)");
+  if (!session.Start()) return StartFailed();
   // Names of the address book (a group, an addressee's description) become their addresses.
   const OutgoingLetter letter(ResolveRecipients(line.values("--to")), subject, text, line.operands());
   const bool online = session.Connect();
