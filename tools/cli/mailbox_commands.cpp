@@ -1,5 +1,6 @@
 // ulmex whoami, ulmex list
 #include <cstdio>
+#include <optional>
 
 #include "tools/cli/box_names.h"
 #include "tools/cli/client_session.h"
@@ -36,17 +37,19 @@ int List(const Args& args) {
   ClientSession session;
   if (!session.Start()) return StartFailed();
   if (IsPostOfficeBox(box_kind) && !session.Connect()) return LogOnRefused();
-  nlohmann::json all = nlohmann::json::array();
+  // Each envelope is printed as it is listed: the client's memory does not grow with the box.
   const bool json = line.flag("--json");
+  std::optional<tools::JsonArrayPrinter> array;
+  if (json) array.emplace();
   const bool listed = session.List(box_kind, [&](const EMENVELOPE& envelope) {
     if (json)
-      all.push_back(EnvelopeJson(envelope));
+      array->Add(EnvelopeJson(envelope));
     else
       std::printf("%s\n", EnvelopeLine(envelope).c_str());
   });
+  if (array) array->Finish();
   if (!listed) return Fail("the " + box + " box could not be read");
-  if (json) tools::PrintJson(all);
-  return 0;
+  return kDone;
 }
 
 }  // namespace cli
