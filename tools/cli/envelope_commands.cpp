@@ -109,7 +109,7 @@ int Receive(const Args& args) {
 }
 
 int Delete(const Args& args) {
-  tools::CommandLine line(args, {.with_value = {"--box", "--entry"}, .flags = {}, .repeatable = {}});
+  tools::CommandLine line(args, {.with_value = {"--box", "--entry"}, .flags = {"--json"}, .repeatable = {}});
   line.expect_operands(0, "no operands");
   const std::string entry_text = line.required("--entry");
   const int32_t entry = EntryPosition(entry_text);
@@ -123,8 +123,11 @@ int Delete(const Args& args) {
   if (chosen.empty()) return Fail("no envelope at entry " + entry_text + " of the " + box + " box");
   if (session.Delete(*chosen.front()) != 0)
     return Fail("could not delete " + EnvelopeLine(*chosen.front()) + SeeAbove());
-  std::printf("deleted %s\n", EnvelopeLine(*chosen.front()).c_str());
-  return 0;
+  if (line.flag("--json"))
+    tools::PrintJson({{"result", "deleted"}, {"envelope", EnvelopeJson(*chosen.front())}});
+  else
+    std::printf("deleted %s\n", EnvelopeLine(*chosen.front()).c_str());
+  return kDone;
 }
 
 }  // namespace cli

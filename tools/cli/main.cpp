@@ -58,13 +58,21 @@ constexpr const char* kListHelp =
     "usage: ulmex list [--box BOX] [--json]\n"
     "  BOX: own (incoming mail, default), broadcast, sent, local (the whole local box),\n"
     "       local-in, local-out, local-broadcast\n"
-    "  --json: an array of envelopes with every field of the record\n";
+    "  --json: an array of envelopes with every field of the record; \"status_name\" and each\n"
+    "          recipient's \"state_name\" name the numbers\n";
 constexpr const char* kSendHelp =
-    "usage: ulmex send --to ADDR [--to ADDR ...] --subject TEXT [--text TEXT | --text-file FILE] [FILE ...]\n"
+    "usage: ulmex send --to ADDR [--to ADDR ...] --subject TEXT [--text TEXT | --text-file FILE] [FILE ...] [--json]\n"
+    "       ulmex send --pending [--json]\n"
     "  ADDR: NAME.NODE, GATEWAY.NODE\\external-address, or a name of the address book: an\n"
     "        addressee's description, or a group's (every addressee in it, each once)\n"
     "  the text (UTF-8) goes as the letter's text file; FILEs are attached as they are\n"
-    "  prints the delivery of each recipient; exit 1 when the letter reached none\n";
+    "  prints the delivery of each recipient; exit 1 when the letter reached none\n"
+    "  a letter that cannot go now (the log-on refused, the post office away) is kept in the\n"
+    "  local box, and the command says so\n"
+    "  --pending: sends the letters kept in the local box, oldest first; prints each one sent\n"
+    "  --json: {\"result\": \"sent\"|\"kept\"|\"failed\", \"envelope\": the sent item, or the\n"
+    "          kept letter}; with --pending an array of them (\"sent-by-another-program\" for a\n"
+    "          letter another program of the workstation sent meanwhile)\n";
 constexpr const char* kReceiveHelp =
     "usage: ulmex receive [--box BOX] --entry POS --into DIR\n"
     "       ulmex receive [--box BOX] --all --into DIR\n"
@@ -77,9 +85,10 @@ constexpr const char* kReceiveHelp =
     "  a receive that was cut off (the program killed) is finished by the next one, which\n"
     "  then also prints that envelope\n";
 constexpr const char* kDeleteHelp =
-    "usage: ulmex delete [--box BOX] --entry POS\n"
+    "usage: ulmex delete [--box BOX] --entry POS [--json]\n"
     "  BOX: as for list (default own); POS: an entry position as ulmex list prints it\n"
-    "  deletes the envelope for this user and prints it\n";
+    "  deletes the envelope for this user and prints it\n"
+    "  --json: {\"result\": \"deleted\", \"envelope\": the envelope as it was listed}\n";
 
 constexpr const char* kGroupHelp =
     "usage: ulmex group NAME [--expand] [--json]\n"
