@@ -107,7 +107,8 @@ int SendPending(bool json) {
       else std::printf("sent by another program of this workstation: %s\n", EnvelopeLine(*letter).c_str());
     } else {
       if (json) array->Add(Outcome("kept", EnvelopeJson(*letter)));
-      status = Fail("not sent: " + EnvelopeLine(*letter) + SeeAbove() + "; it stays in the local box");
+      status = Fail("not sent: " + EnvelopeLine(*letter) + SeeAbove() +
+                    "; it waits in the local box, unless another program of this workstation is sending it now");
     }
   }
   return status;
