@@ -11,6 +11,7 @@
 #include "platform/window.h"
 #include "tools/cli/address_book_commands.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/file_wait_notices.h"
 #include "tools/cli/library_messages.h"
 #include "tools/common/command_line.h"
 
@@ -119,6 +120,7 @@ int main(int argc, char** argv) {
     platform::automation::set_fallback(platform::automation::Fallback::press_enter);
     cli::PrintLibraryMessages();
   }
+  cli::SayFileWaits();
 
   const Args all(argv + 1, argv + argc);
   if (all.empty()) {
