@@ -6,8 +6,8 @@
 #include "tools/cli/address_items.h"
 #include "tools/cli/address_output.h"
 #include "tools/cli/client_session.h"
-#include "tools/cli/library_messages.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/library_messages.h"
 #include "tools/common/command_line.h"
 
 namespace cli {

@@ -4,9 +4,9 @@
 
 #include "tools/cli/box_names.h"
 #include "tools/cli/client_session.h"
-#include "tools/cli/library_messages.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/envelope_output.h"
+#include "tools/cli/library_messages.h"
 #include "tools/common/command_line.h"
 #include "tools/common/json_text.h"
 

@@ -30,7 +30,7 @@ constexpr const char* kUsage =
     "      address book\n"
     "  send --pending [--json]\n"
     "      send the letters that wait in the local box\n"
-    "  receive [--box BOX] --entry POS | --all --into DIR\n"
+    "  receive [--box BOX] (--entry POS | --all) --into DIR\n"
     "      receive envelopes of a box with their files into a directory\n"
     "  delete [--box BOX] --entry POS [--json]\n"
     "      delete an envelope of a box for this user\n"
@@ -114,7 +114,8 @@ int main(int argc, char** argv) {
   // library's windows on the display, as for every program of the platform. pick shows a
   // window, so it takes the platform's own choice (a display when there is one).
   const bool shows_windows = argc > 1 && std::string(argv[1]) == "pick";
-  if (!shows_windows && std::getenv("ULMEX_UI") == nullptr) setenv("ULMEX_UI", "headless", 1);
+  const char* ui = std::getenv("ULMEX_UI");
+  if (!shows_windows && (ui == nullptr || *ui == '\0')) setenv("ULMEX_UI", "headless", 1);
   if (std::strcmp(platform::window_backend_name(), "headless") == 0) {
     // Nobody can answer the library's message boxes: they are printed and confirmed.
     platform::automation::set_fallback(platform::automation::Fallback::press_enter);

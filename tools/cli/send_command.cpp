@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "tools/cli/client_session.h"
-#include "tools/cli/library_messages.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/envelope_output.h"
+#include "tools/cli/library_messages.h"
 #include "tools/cli/outgoing_letter.h"
 #include "tools/cli/recipients.h"
 #include "tools/cli/sent_letters.h"
