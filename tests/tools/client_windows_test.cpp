@@ -66,25 +66,42 @@ class ClientWindowsTest : public ToolTest {
 };
 
 TEST_F(ClientWindowsTest, TheLibrarysWindowsShowOnTheDisplay) {
-  const fs::path ini = machine() / "c" / "QZWMAIL" / "qzwmail.ini";
   struct Case {
     std::vector<std::string> args;
     const char* caption;
+    int status;  // -1: still open, killed
   } cases[] = {
-      {{"pick"}, "  Выбор адресатов"},  // the selection dialog
-      {{"whoami"}, "Ошибка инициализации программы"},  // a message box: the settings are incomplete
+      {{"pick"}, "  Выбор адресатов", -1},  // the selection dialog
+      // A message box: the password is wrong. Nobody answers it, so it closes itself after its
+      // 20 seconds, and the status still tells why the client stopped.
+      {{"whoami"}, "Ошибка инициализации программы", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
-    if (c.args[0] == "whoami") fixtures::WriteFile(ini, "[QZWMail]\r\nLocalMailDir=" + (root() / "local1").string() + "\r\n");
+    if (c.args[0] == "whoami") {
+      const fs::path ini = machine() / "c" / "QZWMAIL" / "qzwmail.ini";
+      std::string settings = fixtures::ReadCapturedOutput(ini);
+      const size_t password = settings.find("PName=secret");
+      ASSERT_NE(password, std::string::npos);
+      fixtures::WriteFile(ini, settings.replace(password, 12, "PName=wrong"));
+    }
     const fs::path err = root() / "err";
     const pid_t client = StartOnDisplay(c.args, err);
     ASSERT_GT(client, 0);
     EXPECT_TRUE(WindowComesUp(c.caption));
     EXPECT_EQ(waitpid(client, nullptr, WNOHANG), 0);  // waiting for the user
-    kill(client, SIGKILL);
-    waitpid(client, nullptr, 0);
-    EXPECT_EQ(fixtures::ReadCapturedOutput(err).find("ulmex:"), std::string::npos);  // shown, not printed
+    int status = 0;
+    if (c.status < 0) kill(client, SIGKILL);
+    waitpid(client, &status, 0);
+    if (c.status >= 0) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << status;
+    }
+    // Shown, not printed: only the client's own last word.
+    const std::string said = fixtures::ReadCapturedOutput(err);
+    EXPECT_EQ(said.find("Неверно"), std::string::npos) << said;
+    if (c.status == 3) {
+      EXPECT_NE(said.find("ulmex: cannot log on"), std::string::npos) << said;
+    }
   }
 }
 

@@ -1,8 +1,6 @@
 #include "tools/cli/library_messages.h"
 
 #include <cstdio>
-#include <set>
-#include <utility>
 #include <vector>
 
 #include "platform/automation.h"
@@ -74,11 +72,20 @@ bool Said(const char* part) {
   return false;
 }
 
+// On a display the user reads and answers the box; only what it said is kept.
+void Note(automation::Dialog& dialog) {
+  const automation::DialogInfo& info = dialog.info();
+  const std::string text = info.message_box ? info.text : DialogTexts(info.hwnd);
+  Shown().push_back(OneLine(tools::WinText(info.caption)) + ": " + OneLine(tools::WinText(text)));
+  automation::leave_open()(dialog);
+}
+
 }  // namespace
 
-void PrintLibraryMessages() {
-  static automation::Registration dialogs = automation::on(automation::Match{}, PrintAndAnswer);
-  static automation::Registration boxes = automation::on(automation::message_box(""), PrintAndAnswer);
+void WatchLibraryMessages(bool print) {
+  const automation::Handler handler = print ? automation::Handler(PrintAndAnswer) : automation::Handler(Note);
+  static automation::Registration dialogs = automation::on(automation::Match{}, handler);
+  static automation::Registration boxes = automation::on(automation::message_box(""), handler);
 }
 
 int StartFailed() {
@@ -108,11 +115,7 @@ int StartFailed() {
   return kNotDone;
 }
 
-}  // namespace cli
-
-namespace cli {
-
-std::string SeeAbove() { return Shown().empty() ? std::string() : " (see the message above)"; }
+std::string SeeAbove() { return Shown().empty() ? std::string() : " (see the library's message)"; }
 
 int LogOnRefused() {
   std::fprintf(stderr,

@@ -116,11 +116,10 @@ int main(int argc, char** argv) {
   const bool shows_windows = argc > 1 && std::string(argv[1]) == "pick";
   const char* ui = std::getenv("ULMEX_UI");
   if (!shows_windows && (ui == nullptr || *ui == '\0')) setenv("ULMEX_UI", "headless", 1);
-  if (std::strcmp(platform::window_backend_name(), "headless") == 0) {
-    // Nobody can answer the library's message boxes: they are printed and confirmed.
-    platform::automation::set_fallback(platform::automation::Fallback::press_enter);
-    cli::PrintLibraryMessages();
-  }
+  const bool headless = std::strcmp(platform::window_backend_name(), "headless") == 0;
+  // Headless nobody can answer the library's message boxes: they are printed and confirmed.
+  if (headless) platform::automation::set_fallback(platform::automation::Fallback::press_enter);
+  cli::WatchLibraryMessages(headless);
   cli::SayFileWaits();
 
   const Args all(argv + 1, argv + argc);
