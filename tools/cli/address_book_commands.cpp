@@ -37,7 +37,6 @@ const char* const kAddressHelp =
 
 namespace {
 
-
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
