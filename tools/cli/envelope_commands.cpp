@@ -57,9 +57,10 @@ int Open(ClientSession& session, uint16_t box_kind, const char* receive_director
 // Every envelope of the box, or only the one at `entry`; false when the box cannot be read.
 bool Listed(ClientSession& session, uint16_t box_kind, std::optional<int32_t> entry,
             std::vector<ClientSession::OwnedEnvelope>& chosen) {
-  if (!session.Collect(box_kind, chosen)) return false;
-  if (entry) std::erase_if(chosen, [&](const auto& envelope) { return envelope->entryPosition != *entry; });
-  return true;
+  // Only the chosen envelope is kept while a large box is read.
+  ClientSession::EnvelopeFilter at_entry;
+  if (entry) at_entry = [&](const EMENVELOPE& envelope) { return envelope.entryPosition == *entry; };
+  return session.Collect(box_kind, chosen, at_entry);
 }
 
 std::string HostFile(const char* stored) {

@@ -61,8 +61,8 @@ int SendPending(bool json) {
   ClientSession session;
   if (!session.Start()) return StartFailed();
   std::vector<ClientSession::OwnedEnvelope> waiting;
-  if (!session.Collect(EML_BOX_LOCAL_OUTGOING, waiting)) return Fail("the local box could not be read");
-  std::erase_if(waiting, [](const auto& envelope) { return !IsWaiting(*envelope); });
+  // The local box keeps every letter ever sent: only the waiting ones are kept in memory.
+  if (!session.Collect(EML_BOX_LOCAL_OUTGOING, waiting, IsWaiting)) return Fail("the local box could not be read");
   if (waiting.empty()) {
     if (json) tools::PrintJson(nlohmann::json::array());
     else std::printf("no letters wait in the local box\n");
