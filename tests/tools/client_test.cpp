@@ -73,7 +73,7 @@ TEST_F(ClientTest, EmptyBoxesAndErrors) {
   EXPECT_EQ(Client({"list", "--help"}).status, 0);
   // A machine without configuration: the library's complaint is printed, not hung on.
   const ToolRun bare = Client({"whoami"}, "unconfigured");
-  EXPECT_EQ(bare.status, 1);
+  EXPECT_EQ(bare.status, 5);
   EXPECT_NE(bare.err.find("ulmex:"), std::string::npos);
   // The user's box is gone: the listing fails.
   std::filesystem::remove(mail() / "IVANOV.BOX");

@@ -192,7 +192,7 @@ TEST_F(ToolTest, AnExpiredUserIsConfiguredButTheLibraryRefusesIt) {
   PoOk({"workstation", "--user", "old", "--password", "pw", "--post-office", po().string(), "--local",
         (root() / "local").string()});
   const ToolRun who = Client({"whoami"});
-  EXPECT_EQ(who.status, 1);
+  EXPECT_EQ(who.status, 3);       // cannot log on
   EXPECT_FALSE(who.err.empty());  // the library's message box, printed and answered
 }
 

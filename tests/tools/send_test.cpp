@@ -116,8 +116,8 @@ TEST_F(SendTest, WithoutTheLogOnTheLetterWaitsInTheLocalBox) {
   if (previous) setenv("ULMEX_ROOT", saved.c_str(), 1); else unsetenv("ULMEX_ROOT");
   platform::reset_drive_map();
 
-  EXPECT_EQ(sent.status, 1);
-  EXPECT_NE(sent.err.find("waits in the local box"), std::string::npos) << sent.err;
+  EXPECT_EQ(sent.status, 3);  // cannot log on
+  EXPECT_NE(sent.err.find("kept in the local box"), std::string::npos) << sent.err;
   EXPECT_EQ(fs::file_size(mail() / "MAIL.BOX"), 0u);
   const nlohmann::json outgoing = nlohmann::json::parse(Client({"list", "--box", "local-out", "--json"}, "ws2").out);
   ASSERT_EQ(outgoing.size(), 1u);

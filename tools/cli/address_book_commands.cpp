@@ -12,6 +12,7 @@
 #include "tools/cli/address_items.h"
 #include "tools/cli/address_output.h"
 #include "tools/cli/client_session.h"
+#include "tools/cli/library_messages.h"
 #include "tools/common/command_line.h"
 
 namespace cli {
@@ -35,8 +36,6 @@ const char* const kAddressHelp =
     "  group: makes entries members of GROUP, or takes them out (a sub-group goes to the top)\n";
 
 namespace {
-
-constexpr const char* kNoSession = "the mail session could not start (see the messages above)";
 
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -76,7 +75,7 @@ struct Book {
 int Refused(const EMADDRESSREFUSAL& refusal, const std::string& what) {
   if (refusal.text != 0)
     return Fail(platform::to_utf8(platform::CodePage::Cp1251, refusal.message) + " (" + what + " not saved)");
-  return Fail(what + " was not saved (see the messages above)");
+  return Fail(what + " was not saved" + SeeAbove());
 }
 
 // The optional texts in the DOS code page, as the library takes them.
@@ -145,7 +144,7 @@ int Remove(const tools::CommandLine& line, const Book& book) {
   const int32_t group = line.value("--group") ? book.IdOf(*line.value("--group")) : 0;
   if (EMLADDRESSDELETE(id, group) != 0)
     return Fail(group ? "the entry is not a member of that group, or the change was not saved"
-                      : "the entry could not be removed (see the messages above)");
+                      : "the entry could not be removed" + SeeAbove());
   return 0;
 }
 
@@ -175,7 +174,7 @@ int Address(const Args& args) {
   if (action != "list" && action != "add" && action != "edit" && action != "remove" && action != "group")
     throw tools::UsageError("unknown address command " + action);
   ClientSession session;  // the first start loads the dictionary
-  if (!session.Start()) return Fail(kNoSession);
+  if (!session.Start()) return StartFailed();
   Book book;
   if (!book.Load()) return Fail("the address book could not be read");
   if (action == "list") return List(line, book);

@@ -7,6 +7,7 @@
 #include "tools/cli/address_output.h"
 #include "tools/cli/client_session.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/library_messages.h"
 #include "tools/common/command_line.h"
 
 namespace cli {
@@ -15,7 +16,7 @@ int Group(const Args& args) {
   tools::CommandLine line(args, {.with_value = {}, .flags = {"--expand", "--json"}, .repeatable = {}});
   line.expect_operands(1, "one group name");
   ClientSession session;  // the first start loads the dictionary
-  if (!session.Start()) return Fail("the mail session could not start (see the messages above)");
+  if (!session.Start()) return StartFailed();
   LibraryAddressArray members;
   const std::string name = platform::cp866(line.operands()[0]);
   if (EMLGETGROUP(name.c_str(), members.out(), line.flag("--expand") ? 1 : 0) != 0)
@@ -30,7 +31,7 @@ int Resolve(const Args& args) {
   ClientAddressItems typed;
   for (const std::string& address : line.operands()) typed.Add(address);
   ClientSession session;
-  if (!session.Start()) return Fail("the mail session could not start (see the messages above)");
+  if (!session.Start()) return StartFailed();
   LibraryAddressArray completed;
   if (EMLFILLUSERINFO(typed.array(), completed.out()) != 0) return Fail("the addresses could not be completed");
   PrintItems(completed.get(), line.flag("--json"));

@@ -54,10 +54,12 @@ bool ClientSession::List(uint16_t box_kind, const EnvelopeHandler& handler) {
   return result == 0;
 }
 
-bool ClientSession::Collect(uint16_t box_kind, std::vector<OwnedEnvelope>& envelopes) {
+bool ClientSession::Collect(uint16_t box_kind, std::vector<OwnedEnvelope>& envelopes, const EnvelopeFilter& keep) {
   collected_ = &envelopes;
+  keep_ = &keep;
   const uint16_t result = EMLGetEnvelopeHeader(session_, box_kind, 0);
   collected_ = nullptr;
+  keep_ = nullptr;
   return result == 0;
 }
 
@@ -122,7 +124,10 @@ platform::LRESULT ClientSession::WindowProc(platform::HWND hwnd, platform::UINT 
   auto* envelope = reinterpret_cast<EMENVELOPE*>(lp);
   if (envelope == nullptr) return 0;  // the end mark
   if (g_session != nullptr && g_session->collected_ != nullptr) {
-    g_session->collected_->emplace_back(envelope, [](EMENVELOPE* kept) { EMLFREEENVELOPE(kept); });
+    if (!*g_session->keep_ || (*g_session->keep_)(*envelope))
+      g_session->collected_->emplace_back(envelope, [](EMENVELOPE* kept) { EMLFREEENVELOPE(kept); });
+    else
+      EMLFREEENVELOPE(envelope);
     return 1;
   }
   if (g_session != nullptr && g_session->handler_ != nullptr) (*g_session->handler_)(*envelope);

@@ -40,8 +40,10 @@ class ClientSession {
   bool Connect();
   // EMLGetEnvelopeHeader; the handler sees every envelope before the end mark.
   bool List(uint16_t box_kind, const EnvelopeHandler& handler);
-  // EMLGetEnvelopeHeader keeping every envelope, for the calls that need a listed one.
-  bool Collect(uint16_t box_kind, std::vector<OwnedEnvelope>& envelopes);
+  // EMLGetEnvelopeHeader keeping every envelope (or those `keep` accepts), for the calls
+  // that need a listed one.
+  using EnvelopeFilter = std::function<bool(const EMENVELOPE&)>;
+  bool Collect(uint16_t box_kind, std::vector<OwnedEnvelope>& envelopes, const EnvelopeFilter& keep = {});
   // EMLSendEnvelope; the handler sees the delivered envelope. 0 sent, 1 not sent.
   uint16_t Send(const EMENVELOPE& envelope, const SentHandler& handler);
   // EMLReceiveEnvelope of a listed envelope. 0 success, 1 failure (the library's, or a
@@ -67,6 +69,7 @@ class ClientSession {
   const SentHandler* sent_handler_ = nullptr;
   const ReceivedHandler* received_handler_ = nullptr;
   std::vector<OwnedEnvelope>* collected_ = nullptr;
+  const EnvelopeFilter* keep_ = nullptr;
 };
 
 }  // namespace cli

@@ -12,6 +12,7 @@
 #include "tools/cli/client_session.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/envelope_output.h"
+#include "tools/cli/library_messages.h"
 #include "tools/common/command_line.h"
 #include "tools/common/json_text.h"
 
@@ -45,20 +46,21 @@ std::string ReceiveDirectory(const std::string& host) {
   return *dos;
 }
 
-// A session of this workstation, logged on when the box is in the post office.
-bool Open(ClientSession& session, uint16_t box_kind, const char* receive_directory, std::string& failure) {
-  if (!session.Start(receive_directory)) failure = "the mail session could not start (see the messages above)";
-  else if (IsPostOfficeBox(box_kind) && !session.Connect()) failure = "the post office refused the log-on";
-  else return true;
-  return false;
+// A session of this workstation, logged on when the box is in the post office; 0, or the
+// exit status of the failure (said on stderr).
+int Open(ClientSession& session, uint16_t box_kind, const char* receive_directory) {
+  if (!session.Start(receive_directory)) return StartFailed();
+  if (IsPostOfficeBox(box_kind) && !session.Connect()) return LogOnRefused();
+  return kDone;
 }
 
 // Every envelope of the box, or only the one at `entry`; false when the box cannot be read.
 bool Listed(ClientSession& session, uint16_t box_kind, std::optional<int32_t> entry,
             std::vector<ClientSession::OwnedEnvelope>& chosen) {
-  if (!session.Collect(box_kind, chosen)) return false;
-  if (entry) std::erase_if(chosen, [&](const auto& envelope) { return envelope->entryPosition != *entry; });
-  return true;
+  // Only the chosen envelope is kept while a large box is read.
+  ClientSession::EnvelopeFilter at_entry;
+  if (entry) at_entry = [&](const EMENVELOPE& envelope) { return envelope.entryPosition == *entry; };
+  return session.Collect(box_kind, chosen, at_entry);
 }
 
 std::string HostFile(const char* stored) {
@@ -90,8 +92,7 @@ int Receive(const Args& args) {
   if (platform::access(into.c_str(), 2) != 0) return Fail("cannot write into " + line.required("--into"));
 
   ClientSession session;
-  std::string failure;
-  if (!Open(session, box_kind, into.c_str(), failure)) return Fail(failure);
+  if (const int failed = Open(session, box_kind, into.c_str())) return failed;
   std::vector<ClientSession::OwnedEnvelope> chosen;
   if (!Listed(session, box_kind, entry, chosen)) return Fail("the " + box + " box could not be read");
   if (entry && chosen.empty()) return Fail("no envelope at entry " + *entry_text + " of the " + box + " box");
@@ -102,14 +103,14 @@ int Receive(const Args& args) {
     if (session.Receive(*envelope, PrintReceived) != 0) {
       const std::string& reason = session.NotTakenReason();
       status = Fail("could not receive " + EnvelopeLine(*envelope) + ": " +
-                    (reason.empty() ? std::string("it stays where it was (see the messages above)")
+                    (reason.empty() ? "it stays where it was" + SeeAbove()
                                     : reason + "; it stays where it was"));
     }
   return status;
 }
 
 int Delete(const Args& args) {
-  tools::CommandLine line(args, {.with_value = {"--box", "--entry"}, .flags = {}, .repeatable = {}});
+  tools::CommandLine line(args, {.with_value = {"--box", "--entry"}, .flags = {"--json"}, .repeatable = {}});
   line.expect_operands(0, "no operands");
   const std::string entry_text = line.required("--entry");
   const int32_t entry = EntryPosition(entry_text);
@@ -117,15 +118,17 @@ int Delete(const Args& args) {
   const uint16_t box_kind = BoxKind(box);
 
   ClientSession session;
-  std::string failure;
-  if (!Open(session, box_kind, nullptr, failure)) return Fail(failure);
+  if (const int failed = Open(session, box_kind, nullptr)) return failed;
   std::vector<ClientSession::OwnedEnvelope> chosen;
   if (!Listed(session, box_kind, entry, chosen)) return Fail("the " + box + " box could not be read");
   if (chosen.empty()) return Fail("no envelope at entry " + entry_text + " of the " + box + " box");
   if (session.Delete(*chosen.front()) != 0)
-    return Fail("could not delete " + EnvelopeLine(*chosen.front()) + " (see the messages above)");
-  std::printf("deleted %s\n", EnvelopeLine(*chosen.front()).c_str());
-  return 0;
+    return Fail("could not delete " + EnvelopeLine(*chosen.front()) + SeeAbove());
+  if (line.flag("--json"))
+    tools::PrintJson({{"result", "deleted"}, {"envelope", EnvelopeJson(*chosen.front())}});
+  else
+    std::printf("deleted %s\n", EnvelopeLine(*chosen.front()).c_str());
+  return kDone;
 }
 
 }  // namespace cli

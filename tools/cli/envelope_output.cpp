@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "tools/cli/status_names.h"
 #include "tools/common/json_text.h"
 
 namespace cli {
@@ -49,13 +50,18 @@ nlohmann::json EnvelopeJson(const EMENVELOPE& e) {
                        {"packed", (f.flags & EML_FILE_PACKED) != 0}, {"mark", f.mark ? std::string(1, static_cast<char>(f.mark)) : ""}});
     }
   if (e.recipients != nullptr)
-    for (int i = 0; i < e.recipients->count; ++i) recipients.push_back(AddressJson(*e.recipients->items[i]));
+    for (int i = 0; i < e.recipients->count; ++i) {
+      nlohmann::json recipient = AddressJson(*e.recipients->items[i]);
+      recipient["state_name"] = DeliveryStateName(e.recipients->items[i]->state);
+      recipients.push_back(std::move(recipient));
+    }
   const size_t reference_length = e.referenceLength <= EML_REFERENCE_MAX ? e.referenceLength : EML_REFERENCE_MAX;
   return {{"centralPosition", e.centralPosition},
           {"entryPosition", e.entryPosition},
           {"reference", tools::DosText(std::string(e.reference, reference_length))},
           {"boxKind", e.boxKind},
           {"status", e.status},
+          {"status_name", StatusName(e.status)},
           {"stamp", StampJson(e.stamp)},
           {"size", e.size},
           {"sender", AddressJson(e.sender)},

@@ -1,25 +1,27 @@
 // ulmex whoami, ulmex list
 #include <cstdio>
+#include <optional>
 
 #include "tools/cli/box_names.h"
 #include "tools/cli/client_session.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/envelope_output.h"
+#include "tools/cli/library_messages.h"
 #include "tools/common/command_line.h"
 #include "tools/common/json_text.h"
 
 namespace cli {
 
-int Fail(const std::string& message) {
+int Fail(const std::string& message, int status) {
   std::fprintf(stderr, "ulmex: %s\n", message.c_str());
-  return 1;
+  return status;
 }
 
 int WhoAmI(const Args& args) {
   tools::CommandLine line(args, {});
   line.expect_operands(0, "no operands");
   ClientSession session;
-  if (!session.Start()) return Fail("the mail session could not start (see the messages above)");
+  if (!session.Start()) return StartFailed();
   char name[32] = {};
   EMLWhoAmI(name, sizeof name);
   std::printf("%s\n", tools::WinText(name).c_str());
@@ -33,19 +35,21 @@ int List(const Args& args) {
   const uint16_t box_kind = BoxKind(box);
 
   ClientSession session;
-  if (!session.Start()) return Fail("the mail session could not start (see the messages above)");
-  if (IsPostOfficeBox(box_kind) && !session.Connect()) return Fail("the post office refused the log-on");
-  nlohmann::json all = nlohmann::json::array();
+  if (!session.Start()) return StartFailed();
+  if (IsPostOfficeBox(box_kind) && !session.Connect()) return LogOnRefused();
+  // Each envelope is printed as it is listed: the client's memory does not grow with the box.
   const bool json = line.flag("--json");
+  std::optional<tools::JsonArrayPrinter> array;
+  if (json) array.emplace();
   const bool listed = session.List(box_kind, [&](const EMENVELOPE& envelope) {
     if (json)
-      all.push_back(EnvelopeJson(envelope));
+      array->Add(EnvelopeJson(envelope));
     else
       std::printf("%s\n", EnvelopeLine(envelope).c_str());
   });
+  if (array) array->Finish();
   if (!listed) return Fail("the " + box + " box could not be read");
-  if (json) tools::PrintJson(all);
-  return 0;
+  return kDone;
 }
 
 }  // namespace cli

@@ -1,14 +1,18 @@
 // ulmex: the mail client on the command line, a client of the library like any other.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/automation.h"
+#include "platform/window.h"
 #include "tools/cli/address_book_commands.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/file_wait_notices.h"
+#include "tools/cli/library_messages.h"
 #include "tools/common/command_line.h"
 #include "ulmex_version.h"
 
@@ -22,9 +26,15 @@ constexpr const char* kUsage =
     "      the configured user's mail name\n"
     "  list [--box own|broadcast|sent|local|local-in|local-out|local-broadcast] [--json]\n"
     "      the envelopes of a box (default own): entry position, date, sender, subject, files\n"
-    "  send --to ADDR [--to ADDR ...] --subject TEXT [--text TEXT | --text-file FILE] [FILE ...]\n"
+    "  send --to ADDR [--to ADDR ...] --subject TEXT [--text TEXT | --text-file FILE] [FILE ...] [--json]\n"
     "      send a letter with its text and files; ADDR may name a group or an addressee of the\n"
     "      address book\n"
+    "  send --pending [--json]\n"
+    "      send the letters that wait in the local box\n"
+    "  receive [--box BOX] (--entry POS | --all) --into DIR\n"
+    "      receive envelopes of a box with their files into a directory\n"
+    "  delete [--box BOX] --entry POS [--json]\n"
+    "      delete an envelope of a box for this user\n"
     "  group NAME [--expand] [--json]\n"
     "      the members of a group of the address book\n"
     "  resolve ADDR ... [--json]\n"
@@ -33,21 +43,38 @@ constexpr const char* kUsage =
     "      keep the address book: entries, groups, gateways, external addressees\n"
     "  pick [--multiple] [--expand]\n"
     "      choose addresses in the address selection dialog (on a display)\n"
-    "The workstation is the one named by ULMEX_ROOT (set it up with ulmex-po workstation).\n"
-    "Exit status: 0 done, 1 the library reported a failure, 2 wrong command line.\n";
+    "Every command has --help. The workstation is the one named by ULMEX_ROOT (set it up with\n"
+    "ulmex-po workstation). The library's messages are printed on stderr; with ULMEX_UI=qt its\n"
+    "windows show on the display instead.\n"
+    "Exit status:\n"
+    "  0  done\n"
+    "  1  the work was refused or not (all) done; the messages say what\n"
+    "  2  wrong command line\n"
+    "  3  cannot log on: wrong password, unknown or expired user, or the user is logged on at\n"
+    "     another workstation\n"
+    "  4  the post office cannot be reached, or its configuration (is99.cnf) is damaged\n"
+    "  5  the workstation is not set up (run ulmex-po workstation)\n";
 
 constexpr const char* kWhoAmIHelp = "usage: ulmex whoami\n  prints NAME.NODE of the configured user\n";
 constexpr const char* kListHelp =
     "usage: ulmex list [--box BOX] [--json]\n"
     "  BOX: own (incoming mail, default), broadcast, sent, local (the whole local box),\n"
     "       local-in, local-out, local-broadcast\n"
-    "  --json: an array of envelopes with every field of the record\n";
+    "  --json: an array of envelopes with every field of the record; \"status_name\" and each\n"
+    "          recipient's \"state_name\" name the numbers\n";
 constexpr const char* kSendHelp =
-    "usage: ulmex send --to ADDR [--to ADDR ...] --subject TEXT [--text TEXT | --text-file FILE] [FILE ...]\n"
+    "usage: ulmex send --to ADDR [--to ADDR ...] --subject TEXT [--text TEXT | --text-file FILE] [FILE ...] [--json]\n"
+    "       ulmex send --pending [--json]\n"
     "  ADDR: NAME.NODE, GATEWAY.NODE\\external-address, or a name of the address book: an\n"
     "        addressee's description, or a group's (every addressee in it, each once)\n"
     "  the text (UTF-8) goes as the letter's text file; FILEs are attached as they are\n"
-    "  prints the delivery of each recipient; exit 1 when the letter reached none\n";
+    "  prints the delivery of each recipient; exit 1 when the letter reached none\n"
+    "  a letter that cannot go now (the log-on refused, the post office away) is kept in the\n"
+    "  local box, and the command says so\n"
+    "  --pending: sends the letters kept in the local box, oldest first; prints each one sent\n"
+    "  --json: {\"result\": \"sent\"|\"kept\"|\"failed\", \"envelope\": the sent item, or the\n"
+    "          kept letter}; with --pending an array of them (\"sent-by-another-program\" for a\n"
+    "          letter another program of the workstation sent meanwhile)\n";
 constexpr const char* kReceiveHelp =
     "usage: ulmex receive [--box BOX] --entry POS --into DIR\n"
     "       ulmex receive [--box BOX] --all --into DIR\n"
@@ -60,9 +87,10 @@ constexpr const char* kReceiveHelp =
     "  a receive that was cut off (the program killed) is finished by the next one, which\n"
     "  then also prints that envelope\n";
 constexpr const char* kDeleteHelp =
-    "usage: ulmex delete [--box BOX] --entry POS\n"
+    "usage: ulmex delete [--box BOX] --entry POS [--json]\n"
     "  BOX: as for list (default own); POS: an entry position as ulmex list prints it\n"
-    "  deletes the envelope for this user and prints it\n";
+    "  deletes the envelope for this user and prints it\n"
+    "  --json: {\"result\": \"deleted\", \"envelope\": the envelope as it was listed}\n";
 
 constexpr const char* kGroupHelp =
     "usage: ulmex group NAME [--expand] [--json]\n"
@@ -77,12 +105,17 @@ constexpr const char* kResolveHelp =
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A command-line program has no screen: windows live in memory, and the library's
-  // message boxes are printed to stderr and answered with their default button. Only pick
-  // shows a window, on the backend the environment chooses.
+  // A command-line program keeps its windows in memory unless asked: ULMEX_UI=qt shows the
+  // library's windows on the display, as for every program of the platform. pick shows a
+  // window, so it takes the platform's own choice (a display when there is one).
   const bool shows_windows = argc > 1 && std::string(argv[1]) == "pick";
-  if (!shows_windows) setenv("ULMEX_UI", "headless", 1);
-  platform::automation::set_fallback(platform::automation::Fallback::press_enter);
+  const char* ui = std::getenv("ULMEX_UI");
+  if (!shows_windows && (ui == nullptr || *ui == '\0')) setenv("ULMEX_UI", "headless", 1);
+  const bool headless = std::strcmp(platform::window_backend_name(), "headless") == 0;
+  // Headless nobody can answer the library's message boxes: they are printed and confirmed.
+  if (headless) platform::automation::set_fallback(platform::automation::Fallback::press_enter);
+  cli::WatchLibraryMessages(headless);
+  cli::SayFileWaits();
 
   const Args all(argv + 1, argv + argc);
   if (all.empty()) {

@@ -8,6 +8,7 @@
 #include "tools/cli/address_items.h"
 #include "tools/cli/address_output.h"
 #include "tools/cli/client_session.h"
+#include "tools/cli/library_messages.h"
 #include "tools/common/command_line.h"
 
 namespace cli {
@@ -30,7 +31,7 @@ int Pick(const Args& args) {
   if (std::string(platform::window_backend_name()) == "headless")
     return Fail("ulmex pick shows a window: run it on a display with ULMEX_UI=qt");
   ClientSession session;
-  if (!session.Start()) return Fail("the mail session could not start (see the messages above)");
+  if (!session.Start()) return StartFailed();
   if (sort == "ask") {
     EMLCHOOSEADDRESSORDER(0);
   } else if (order >= 0) {

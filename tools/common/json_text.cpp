@@ -5,14 +5,42 @@
 #include "platform/codepage.h"
 
 namespace tools {
+namespace {
+
+std::string Dump(const nlohmann::json& document) {
+  return document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void Write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+}  // namespace
 
 std::string DosText(std::string_view cp866) { return platform::to_utf8(platform::CodePage::Cp866, cp866); }
 std::string WinText(std::string_view cp1251) { return platform::to_utf8(platform::CodePage::Cp1251, cp1251); }
 
 void PrintJson(const nlohmann::json& document) {
-  const std::string text = document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  Write(Dump(document));
   std::fputc('\n', stdout);
+}
+
+void JsonArrayPrinter::Add(const nlohmann::json& element) {
+  if (finished_) return;
+  Write(started_ ? ",\n  " : "[\n  ");
+  started_ = true;
+  // Each line of the element one level deeper, as inside the whole array.
+  const std::string text = Dump(element);
+  size_t from = 0;
+  for (size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1) {
+    Write(std::string_view(text).substr(from, end + 1 - from));
+    Write("  ");
+  }
+  Write(std::string_view(text).substr(from));
+}
+
+void JsonArrayPrinter::Finish() {
+  if (finished_) return;
+  finished_ = true;
+  Write(started_ ? "\n]\n" : "[]\n");
 }
 
 }  // namespace tools

@@ -15,4 +15,22 @@ std::string WinText(std::string_view cp1251);
 // Writes the document to stdout, indented, with a line end.
 void PrintJson(const nlohmann::json& document);
 
+// Writes an array to stdout one element at a time, as PrintJson writes the whole array, so
+// that a long listing never needs to be held in memory. Finish closes it; an array left
+// unfinished is closed when the printer goes, so stdout always holds a whole document.
+class JsonArrayPrinter {
+ public:
+  JsonArrayPrinter() = default;
+  ~JsonArrayPrinter() { Finish(); }
+  JsonArrayPrinter(const JsonArrayPrinter&) = delete;
+  JsonArrayPrinter& operator=(const JsonArrayPrinter&) = delete;
+
+  void Add(const nlohmann::json& element);
+  void Finish();
+
+ private:
+  bool started_ = false;
+  bool finished_ = false;
+};
+
 }  // namespace tools

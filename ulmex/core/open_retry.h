@@ -19,7 +19,8 @@ constexpr unsigned kOpenRetryWaitMs = 1000;
 // SH_DENYWR, SH_DENYNONE, or kPlainOpen). Gives up at once when the file does not exist.
 // Null after the last failed attempt; dos_errno() then holds the error of that attempt.
 // Reads of the configuration at the start pass log_attempts false: they have never left
-// lines in the debug log.
+// lines in the debug log. Each wait for another attempt is reported to the program
+// (platform/file_waits.h), and so is the end of the waiting.
 platform::DosFile* OpenRetry(const char* path, const char* mode, int share_mode, bool log_attempts = true);
 
 // Closes a stream of the platform's file functions when it goes out of scope.

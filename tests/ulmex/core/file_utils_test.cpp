@@ -9,6 +9,7 @@
 #include "fixtures/post_office.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
+#include "platform/file_waits.h"
 #include "ulmex/core/directories.h"
 #include "ulmex/core/open_retry.h"
 #include "ulmex/core/unique_name.h"
@@ -34,19 +35,33 @@ TEST_F(FileUtils, OpenRetryGivesUpAtOnceOnAMissingFile) {
   EXPECT_EQ(fake.slept_ms(), 0u);
 }
 
+// What the program heard of the waits: "attempt" for a wait, "+" or "-" for its end.
+std::string g_heard;
+void Hear(const platform::FileWait& wait) {
+  EXPECT_STREQ(wait.path, "F:\\POST\\MAIL\\MAIL.BOX");
+  EXPECT_EQ(wait.attempts, 10);
+  g_heard += wait.over ? (wait.opened ? "+" : "-") : std::to_string(wait.attempt) + " ";
+}
+
 TEST_F(FileUtils, OpenRetryTriesTenTimesASecondApartWhileTheFileIsHeld) {
   platform::FakeClock fake;
   platform::ScopedClock guard(fake);
+  g_heard.clear();
+  platform::set_file_wait_reporter(&Hear);
   DosFilePtr holder(platform::_fsopen("F:\\POST\\MAIL\\MAIL.BOX", "r+b", SH_DENYRW));
   ASSERT_TRUE(holder);
   EXPECT_EQ(OpenRetry("F:\\POST\\MAIL\\MAIL.BOX", "rb", SH_DENYNONE), nullptr);
-  EXPECT_EQ(platform::dos_errno(), DOS_EACCES);
+  EXPECT_EQ(platform::dos_errno(), DOS_EACCES);  // the reports leave the error alone
   EXPECT_EQ(fake.slept_ms(), 9000u);  // nine waits between ten attempts
+  EXPECT_EQ(g_heard, "2 3 4 5 6 7 8 9 10 -");
 
   holder.reset();
+  g_heard.clear();
   DosFilePtr opened(OpenRetry("F:\\POST\\MAIL\\MAIL.BOX", "rb", SH_DENYNONE));
   EXPECT_TRUE(opened);
   EXPECT_EQ(fake.slept_ms(), 9000u);
+  EXPECT_EQ(g_heard, "");  // no wait, nothing to say
+  platform::set_file_wait_reporter(nullptr);
 }
 
 TEST_F(FileUtils, DirectoriesAndSizes) {

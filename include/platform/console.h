@@ -1,0 +1,16 @@
+/* The console a command-line program runs on. */
+#ifndef PLATFORM_CONSOLE_H
+#define PLATFORM_CONSOLE_H
+
+#ifdef __cplusplus
+#include "platform/types.h"
+
+namespace platform {
+
+/* Whether the standard error stream is a terminal, where a person reads what is said. */
+PLATFORM_EXPORT bool error_output_is_terminal();
+
+}  // namespace platform
+#endif
+
+#endif

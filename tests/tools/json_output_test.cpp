@@ -1,0 +1,53 @@
+// The JSON of ulmex send, list and delete: whole documents, numbers with their names.
+#include "tool_fixture.h"
+#include <nlohmann/json.hpp>
+
+namespace tool_tests {
+namespace {
+
+class JsonOutputTest : public ToolTest {
+ protected:
+  void SetUp() override { StandardPostOffice(); }
+};
+
+TEST_F(JsonOutputTest, SendListAndDeleteNameTheirNumbers) {
+  const ToolRun sent = Client({"send", "--to", "IVANOV.AAA", "--to", "NOBODY.AAA", "--subject", "Отчёт «1»", "--text",
+                               "x", "--json"},
+                              "ws2");
+  ASSERT_EQ(sent.status, 0) << sent.err;
+  const nlohmann::json outcome = nlohmann::json::parse(sent.out);
+  EXPECT_EQ(outcome["result"], "sent");
+  const nlohmann::json& item = outcome["envelope"];  // the sender's sent item
+  EXPECT_EQ(item["boxKind"], 3);
+  EXPECT_EQ(item["status"], 11);
+  EXPECT_EQ(item["status_name"], "pending");
+  ASSERT_EQ(item["recipients"].size(), 2u);
+  EXPECT_EQ(item["recipients"][0]["state"], 2);
+  EXPECT_EQ(item["recipients"][0]["state_name"], "delivered");
+  EXPECT_EQ(item["recipients"][1]["state"], 0);
+  EXPECT_EQ(item["recipients"][1]["state_name"], "not-delivered");
+  for (const char* subject : {"второе", "third"})
+    ASSERT_EQ(Client({"send", "--to", "IVANOV.AAA", "--subject", subject, "--text", "x"}, "ws2").status, 0);
+
+  // The listing is printed envelope by envelope, and is the same document a whole dump is.
+  const ToolRun listed = Client({"list", "--json"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  const nlohmann::json all = nlohmann::json::parse(listed.out);
+  EXPECT_EQ(listed.out, all.dump(2) + "\n");
+  ASSERT_EQ(all.size(), 3u);
+  for (const auto& envelope : all) EXPECT_EQ(envelope["status_name"], "delivered");
+
+  const ToolRun deleted = Client({"delete", "--entry", std::to_string(all[1]["entryPosition"].get<int>()), "--json"});
+  ASSERT_EQ(deleted.status, 0) << deleted.err;
+  const nlohmann::json gone = nlohmann::json::parse(deleted.out);
+  EXPECT_EQ(gone["result"], "deleted");
+  EXPECT_EQ(gone["envelope"]["subject"], "второе");
+  EXPECT_EQ(nlohmann::json::parse(Client({"list", "--json"}).out).size(), 2u);
+  // A deleted envelope is gone: asking again is a failure, and prints no JSON.
+  const ToolRun again = Client({"delete", "--entry", std::to_string(all[1]["entryPosition"].get<int>()), "--json"});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.out, "");
+}
+
+}  // namespace
+}  // namespace tool_tests

@@ -1,0 +1,25 @@
+// The library's message boxes on a command line. Without a display nobody can answer them:
+// each is printed once on stderr as "ulmex: CAPTION: TEXT" in UTF-8 and answered with its
+// default button. On a display the user answers them. What they said decides the class of
+// a failure the client reports.
+#pragma once
+
+#include <string>
+
+#include "tools/cli/exit_status.h"
+
+namespace cli {
+
+// From now on every message box and modal dialog of the library is printed and answered
+// (print: the headless window backend), or only noted (on a display).
+void WatchLibraryMessages(bool print);
+
+// After the library refused to start a session: the failure class its messages named, with
+// a line on stderr saying what to do; kNotDone when no message told a known cause.
+int StartFailed();
+// After EMLConnect refused: the line on stderr, and kNoLogOn.
+int LogOnRefused();
+// " (see the library's message)" when the library has shown one in this run, else "".
+std::string SeeAbove();
+
+}  // namespace cli
