@@ -104,7 +104,8 @@ TEST_F(WorkstationsTest, TwoProgramsOfOneWorkstationReceiveEachLetterOnce) {
   const fs::path inbox = dirs_.root() / "inbox PETROV";
   fs::create_directories(inbox);
 
-  int go[2], counts[2];
+  int listed_pipe[2], go[2], counts[2];
+  ASSERT_EQ(pipe(listed_pipe), 0);
   ASSERT_EQ(pipe(go), 0);
   ASSERT_EQ(pipe(counts), 0);
   std::vector<pid_t> programs;
@@ -117,7 +118,8 @@ TEST_F(WorkstationsTest, TwoProgramsOfOneWorkstationReceiveEachLetterOnce) {
       Configure("PETROV");
       const std::vector<EMENVELOPE*> listed = List("PETROV", EML_BOX_USER);
       char byte = 0;
-      if (read(go[0], &byte, 1) != 0) _exit(2);  // the parent closes the pipe: go
+      if (write(listed_pipe[1], &byte, 1) != 1) _exit(2);
+      if (read(go[0], &byte, 1) != 0) _exit(2);  // the parent closes the pipe once both listed: go
       int received = 0;
       for (EMENVELOPE* envelope : listed) received += EMLReceiveEnvelope(Receiver(), envelope) == 0 ? 1 : 0;
       if (write(counts[1], &received, sizeof received) != sizeof received) _exit(3);
@@ -125,6 +127,11 @@ TEST_F(WorkstationsTest, TwoProgramsOfOneWorkstationReceiveEachLetterOnce) {
     }
     programs.push_back(pid);
   }
+  // Both list before either receives: otherwise the first could take letters before the
+  // second has seen them.
+  close(listed_pipe[1]);
+  for (char byte = 0; pid_t pid : programs) ASSERT_EQ(read(listed_pipe[0], &byte, 1), 1) << pid;
+  close(listed_pipe[0]);
   close(go[0]);
   close(go[1]);
   close(counts[1]);
