@@ -43,6 +43,10 @@ TEST(EnvelopeLine, FormatsSenderStampAndSubject) {
   envelope.sender.address = nullptr;
   envelope.subject = nullptr;
   EXPECT_EQ(vantrel::EnvelopeLine(envelope, vantrel::kMailEnvelope), "\t-56/3/95 09:07\t");
+  // Years count from 1900: 2028 and later print as 128 and up, never negative.
+  envelope.stamp[2] = 128;
+  EXPECT_EQ(vantrel::EnvelopeLine(envelope, vantrel::kMailEnvelope), "\t-56/3/128 09:07\t");
+  envelope.stamp[2] = 95;
   // A very long subject is cut to the 300-byte line.
   std::string long_subject(1000, 'x');
   envelope.subject = long_subject.data();
