@@ -28,7 +28,12 @@ std::string Copy(const std::string& name, int n) {
   return name.substr(0, dot) + suffix + name.substr(dot);
 }
 
-bool Exists(const std::string& dos_path) { return platform::access(dos_path.c_str(), 0) == 0; }
+// Whether something holds the name: a file or directory (in any letter case), or an entry
+// that the DOS layer refuses to reach, such as a link that leads nowhere.
+bool Taken(const std::string& dos_path) {
+  const platform::ResolvedPath resolved = platform::resolve_dos_path(dos_path);
+  return resolved.exists || resolved.error == DOS_EACCES;
+}
 
 std::string DosError(const std::string& what) {
   const int error = platform::dos_errno();
@@ -72,7 +77,7 @@ bool WriteNew(const std::string& path, const std::string& text, bool& taken, std
   taken = false;
   const int handle = platform::sopen(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY, SH_DENYWR);
   if (handle < 0) {
-    taken = platform::dos_errno() == DOS_EEXIST || Exists(path);
+    taken = platform::dos_errno() == DOS_EEXIST || Taken(path);
     if (!taken) error = DosError("cannot create " + path);
     return false;
   }
@@ -117,7 +122,7 @@ std::string Place(const std::string& directory, ReceivedFile& file) {
       file.placed = target;
       return {};
     }
-    if (!Exists(target)) return DosError("cannot rename " + file.delivered + " to " + target);
+    if (!Taken(target)) return DosError("cannot rename " + file.delivered + " to " + target);
   }
   return "every name from " + name + " to " + Copy(name, kMostCopiesOfAName) + " is taken";
 }
