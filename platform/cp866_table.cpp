@@ -16,13 +16,18 @@ struct Table {
 const Table& table() {
   static const Table built = [] {
     Table t;
-    for (int b = 0; b < 256; ++b) {
-      const char byte = static_cast<char>(b);
-      const std::string utf8 = b < 0x80 ? std::string(1, byte) : to_utf8(CodePage::Cp866, std::string_view(&byte, 1));
-      const auto decoded = decode_utf8(utf8, 0);
-      t.chars[b] = decoded && decoded->length == utf8.size() ? decoded->c : U'\uFFFD';
-      t.bytes.emplace(t.chars[b], static_cast<unsigned char>(b));
+    for (int b = 0; b < 0x80; ++b) t.chars[b] = static_cast<char32_t>(b);
+    // The upper half converted in one call; every byte of the code page is a character.
+    std::string upper;
+    for (int b = 0x80; b < 256; ++b) upper += static_cast<char>(b);
+    const std::string utf8 = to_utf8(CodePage::Cp866, upper);
+    size_t at = 0;
+    for (int b = 0x80; b < 256; ++b) {
+      const auto decoded = decode_utf8(utf8, at);
+      t.chars[b] = decoded ? decoded->c : U'\uFFFD';
+      at += decoded ? decoded->length : 1;
     }
+    for (int b = 0; b < 256; ++b) t.bytes.emplace(t.chars[b], static_cast<unsigned char>(b));
     return t;
   }();
   return built;

@@ -85,7 +85,6 @@ bool wildcard_match(const char* p, const char* n) {
   }
 }
 
-
 void fill_block(ffblk* block, const Entry& e) {
   block->ff_attrib = static_cast<char>(e.attrib);
   block->ff_ftime = e.time;
