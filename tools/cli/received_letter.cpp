@@ -8,6 +8,7 @@
 #include "platform/dos_errors.h"
 #include "platform/dos_files.h"
 #include "platform/dos_paths.h"
+#include "tools/common/json_text.h"
 
 namespace cli {
 namespace {
@@ -35,6 +36,13 @@ bool Taken(const std::string& dos_path) {
   return resolved.exists || resolved.error == DOS_EACCES;
 }
 
+// A DOS path for a message: the host path when it exists, else its text in UTF-8.
+std::string Shown(const std::string& dos_path) {
+  std::string host;
+  if (platform::dos_to_host(dos_path, host) == 0) return host;
+  return tools::DosText(dos_path);
+}
+
 std::string DosError(const std::string& what) {
   const int error = platform::dos_errno();
   if (error == DOS_EACCES) return what + ": access denied, or the file is in use";
@@ -45,12 +53,12 @@ std::string DosError(const std::string& what) {
 // The delivered text read whole, or an error.
 bool ReadAll(const std::string& dos_path, std::string& text, std::string& error) {
   const int handle = platform::sopen(dos_path.c_str(), O_RDONLY | O_BINARY, SH_DENYWR);
-  if (handle < 0) return error = DosError("cannot read " + dos_path), false;
+  if (handle < 0) return error = DosError("cannot read " + Shown(dos_path)), false;
   std::string chunk(kChunk, '\0');
   for (;;) {
     const int got = platform::read(handle, chunk.data(), kChunk);
     if (got < 0) {
-      error = DosError("cannot read " + dos_path);
+      error = DosError("cannot read " + Shown(dos_path));
       platform::close(handle);
       return false;
     }
@@ -62,7 +70,7 @@ bool ReadAll(const std::string& dos_path, std::string& text, std::string& error)
 }
 
 // Code page 866 with CR LF lines to UTF-8 with the host's line ends.
-std::string HostText(const std::string& dos_text) {
+std::string HostLines(const std::string& dos_text) {
   std::string lines;
   lines.reserve(dos_text.size());
   for (size_t i = 0; i < dos_text.size(); ++i)
@@ -78,7 +86,7 @@ bool WriteNew(const std::string& path, const std::string& text, bool& taken, std
   const int handle = platform::sopen(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY, SH_DENYWR);
   if (handle < 0) {
     taken = platform::dos_errno() == DOS_EEXIST || Taken(path);
-    if (!taken) error = DosError("cannot create " + path);
+    if (!taken) error = DosError("cannot create " + Shown(path));
     return false;
   }
   bool written = true;
@@ -88,8 +96,8 @@ bool WriteNew(const std::string& path, const std::string& text, bool& taken, std
     written = put == static_cast<int>(part);
     at += part;
   }
-  if (!written) error = DosError("cannot write " + path);
-  if (platform::close(handle) != 0 && written) written = false, error = DosError("cannot write " + path);
+  if (!written) error = DosError("cannot write " + Shown(path));
+  if (platform::close(handle) != 0 && written) written = false, error = DosError("cannot write " + Shown(path));
   if (!written) platform::unlink(path.c_str());
   return written;
 }
@@ -101,11 +109,11 @@ std::string Place(const std::string& directory, ReceivedFile& file) {
   std::string error;
   if (file.letter_text) {
     if (!ReadAll(file.delivered, text, error)) return error;
-    text = HostText(text);
+    text = HostLines(text);
   }
   for (int n = 1; n <= kMostCopiesOfAName; ++n) {
     const std::string target = Join(directory, Copy(name, n));
-    if (target.size() >= MAXPATH) return "the name " + target + " is too long";
+    if (target.size() >= MAXPATH) return "the name " + tools::DosText(target) + " is too long";
     if (file.letter_text) {
       bool taken = false;
       if (WriteNew(target, text, taken, error)) {
@@ -122,9 +130,9 @@ std::string Place(const std::string& directory, ReceivedFile& file) {
       file.placed = target;
       return {};
     }
-    if (!Taken(target)) return DosError("cannot rename " + file.delivered + " to " + target);
+    if (!Taken(target)) return DosError("cannot rename " + Shown(file.delivered) + " to " + tools::DosText(target));
   }
-  return "every name from " + name + " to " + Copy(name, kMostCopiesOfAName) + " is taken";
+  return "every name from " + tools::DosText(name) + " to " + tools::DosText(Copy(name, kMostCopiesOfAName)) + " is taken";
 }
 
 }  // namespace
