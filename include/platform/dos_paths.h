@@ -15,8 +15,14 @@
  * DOS paths: "F:\POST\MAIL.BOX", "\POST" (current drive), "POST\X" and "F:X" (current
  * directory of the drive). "\" and "/" both separate; "." stays, ".." goes up but never
  * above the drive's root directory (such a path is not found, error 3). An existing file or
- * directory is found without regard to ASCII letter case, component by component; a name
- * that does not exist keeps the case it was given (a new file is created under it).
+ * directory is found without regard to letter case (Latin, and Cyrillic by the rules of code
+ * page 866), component by component; a name that does not exist keeps the case it was given
+ * (a new file is created under it).
+ * Names in DOS paths are in code page 866; the host keeps them in UTF-8. A host name takes
+ * its DOS form in results (ResolvedPath::dos, host_to_dos, directory searches): code page
+ * 866, where a character the code page lacks takes its common form (transliteration.h) or
+ * "_", and such a DOS name reaches the host file. A host name that is not UTF-8 is its own
+ * DOS name. ASCII names are the same on both sides.
  * Each process has a current drive (C at start) and a current directory per drive (its
  * root at start). Failures leave a DOS error number in dos_errno() (dos_errors.h). */
 #ifndef PLATFORM_DOS_PATHS_H

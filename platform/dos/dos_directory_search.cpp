@@ -3,7 +3,8 @@
 // and findnext hands them out; the search lives in a table of the process, keyed by the id
 // in ffblk.ff_reserved, until it ends, is closed, or is the oldest of more than kMaxSearches
 // abandoned searches. Wildcards follow DOS: "*" any run, "?" one character or none before a
-// dot or the end; letters match without regard to case.
+// dot or the end; letters match without regard to case. Names are DOS names, in code page
+// 866 (dos_host_names.h).
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dos_host_names.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_files.h"
 
@@ -58,7 +60,7 @@ bool only_wildcards(const char* p) {
   return true;
 }
 
-// p and n are lower case.
+// p and n are in capitals (dos_upper).
 bool wildcard_match(const char* p, const char* n) {
   for (;;) {
     if (!*n) return only_wildcards(p);
@@ -81,12 +83,6 @@ bool wildcard_match(const char* p, const char* n) {
     ++p;
     ++n;
   }
-}
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
 }
 
 void fill_block(ffblk* block, const Entry& e) {
@@ -113,7 +109,7 @@ int findfirst(const char* path, ffblk* block, int attrib) {
   size_t cut = p.find_last_of("\\/");
   if (cut == std::string_view::npos && p.size() >= 2 && p[1] == ':') cut = 1;
   std::string dir = cut == std::string_view::npos ? "." : std::string(p.substr(0, cut + 1));
-  std::string pattern = lower(cut == std::string_view::npos ? p : p.substr(cut + 1));
+  std::string pattern = dos::dos_upper(cut == std::string_view::npos ? p : p.substr(cut + 1));
   if (pattern.empty()) return fail(DOS_ENOFILE);
 
   ResolvedPath r = resolve_dos_path(dir);
@@ -129,10 +125,11 @@ int findfirst(const char* path, ffblk* block, int attrib) {
   int special_allowed = attrib & (FA_DIREC | FA_HIDDEN | FA_SYSTEM);
   Search s;
   while (dirent* e = ::readdir(d)) {
-    std::string_view name(e->d_name);
+    // Entries are handed out under their DOS names (dos_host_names.h).
+    const std::string name = dos::dos_name(e->d_name);
     bool dot_entry = name == "." || name == "..";
     if (dot_entry && (at_root || !(attrib & FA_DIREC))) continue;
-    if (!wildcard_match(pattern.c_str(), lower(name).c_str())) continue;
+    if (!wildcard_match(pattern.c_str(), dos::dos_upper(name).c_str())) continue;
     struct stat st;
     if (::fstatat(dfd, e->d_name, &st, 0) != 0) continue;  // a dangling link
     int a = 0;
@@ -146,7 +143,7 @@ int findfirst(const char* path, ffblk* block, int attrib) {
     if (name[0] == '.' && !dot_entry) a |= FA_HIDDEN;
     if (!(st.st_mode & 0222)) a |= FA_RDONLY;
     if ((a & (FA_DIREC | FA_HIDDEN | FA_SYSTEM)) & ~special_allowed) continue;
-    Entry entry{std::string(name), a, 0, 0, S_ISDIR(st.st_mode) ? 0L : static_cast<long>(st.st_size)};
+    Entry entry{name, a, 0, 0, S_ISDIR(st.st_mode) ? 0L : static_cast<long>(st.st_size)};
     dos_pack_time(st.st_mtime, &entry.date, &entry.time);
     s.entries.push_back(std::move(entry));
   }

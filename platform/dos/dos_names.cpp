@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "dos_host_names.h"
 #include "share_locks.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_files.h"
@@ -65,7 +66,7 @@ int rename(const char* old_path, const char* new_path) {
     size_t cut = to.host.find_last_of('/');
     std::string_view given(new_path);
     size_t gcut = given.find_last_of("\\/:");
-    to.host = to.host.substr(0, cut + 1) + std::string(gcut == std::string_view::npos ? given : given.substr(gcut + 1));
+    to.host = to.host.substr(0, cut + 1) + dos::host_name(gcut == std::string_view::npos ? given : given.substr(gcut + 1));
   }
   int err = dos::unless_open(from.host, [&]() -> int {
     if (same_file) return host_result(::rename(from.host.c_str(), to.host.c_str()));

@@ -1,8 +1,8 @@
 // DOS path resolution and the process's current drive and directories.
 // Contract: a DOS path is split into drive, names and separators ("\" or "/"); "." and
 // ".." are applied to the names before the host is asked, so no path climbs above its
-// drive's root; each name is then looked up without regard to ASCII case in the directory
-// found so far. Every directory on the way must exist (else error 3); the last name may be
+// drive's root; each name (code page 866, kept in UTF-8 on the host: dos_host_names.h) is
+// then looked up without regard to letter case in the directory found so far. Every directory on the way must exist (else error 3); the last name may be
 // missing and then keeps the case it was given. A path never leaves its drive: a symbolic
 // link on the way is followed only when its target lies inside the drive's directory, and a
 // link whose target is missing is refused (error 5), so nothing is created through it.
@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "dos_host_names.h"
 #include "drive_state.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_paths.h"
@@ -128,12 +129,12 @@ ResolvedPath resolve_locked(const dos::DriveState& s, std::string_view dos_path,
         r.error = DOS_ENOPATH;
         return r;
       }
-      host = dos::host_join(host, names[i]);
+      host = dos::host_join(host, dos::host_name(names[i]));
       r.exists = false;
       r.is_directory = false;
       break;
     }
-    names[i] = *match;
+    names[i] = dos::dos_name(*match);
     host = dos::host_join(host, *match);
     if (::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
       if (int e = check_link(root, host)) {
@@ -204,7 +205,7 @@ std::optional<std::string> host_to_dos(std::string_view host_path) {
   if (best < 0) return std::nullopt;
   std::vector<std::string> names;
   for (const fs::path& part : best_rel) {
-    if (part != ".") names.push_back(part.string());
+    if (part != ".") names.push_back(dos::dos_name(part.string()));
   }
   return dos_text(best, names);
 }

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "dos_host_names.h"
 #include "drive_state.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_paths.h"
@@ -45,13 +46,16 @@ std::string host_join(const std::string& dir, std::string_view name) {
 std::optional<std::string> find_entry_nocase(const std::string& dir, std::string_view name) {
   struct stat st;
   if (::stat(host_join(dir, name).c_str(), &st) == 0) return std::string(name);
+  // The name in code page 866 is kept in UTF-8 on the host (dos_host_names.h).
+  const std::string host = host_name(name);
+  if (host != name && ::stat(host_join(dir, host).c_str(), &st) == 0) return host;
   DIR* d = ::opendir(dir.c_str());
   if (!d) return std::nullopt;
   std::optional<std::string> best;
   while (dirent* e = ::readdir(d)) {
     std::string_view entry(e->d_name);
     if (entry == "." || entry == "..") continue;
-    if (ascii_iequal(entry, name) && (!best || entry < *best)) best = std::string(entry);
+    if (host_entry_matches(entry, name) && (!best || entry < *best)) best = std::string(entry);
   }
   ::closedir(d);
   return best;

@@ -22,9 +22,10 @@ struct DriveState {
 // holds `lock` while it uses the reference.
 DriveState& locked_drive_state(std::unique_lock<std::mutex>& lock);
 
-// The entry of host directory `dir` named `name`: the exact name when it exists, else the
-// one whose name equals it without regard to ASCII case (the smallest such name, so the
-// choice is stable). Nothing when there is none.
+// The entry of host directory `dir` reached by the DOS name `name`: the exact name when it
+// exists, else its UTF-8 form, else the one whose DOS name equals it without regard to
+// letter case (the smallest such host name, so the choice is stable). Nothing when there
+// is none.
 std::optional<std::string> find_entry_nocase(const std::string& dir, std::string_view name);
 
 // "dir" + "/" + name without doubling the "/" of the host root.

@@ -50,7 +50,7 @@ class AuditTest : public ::testing::Test {
     const int64_t entry = EntryOf(to.box_name, "W1-1-1");
     receive_entry_ = entry;
     journal.Line({"try", "receive", "W1-1-1", std::to_string(entry)});
-    const ToolResult run = RunTool("ulmex", {"receive", "--entry", std::to_string(entry), "--into", to.inbox.string()},
+    const ToolResult run = RunTool("ulmex", {"receive", "--raw", "--entry", std::to_string(entry), "--into", to.inbox.string()},
                                    to.machine_root, to.scratch);
     ASSERT_EQ(run.status, 0) << run.err;
     std::vector<std::string> line = {"done", "receive", "W1-1-1", "0", ""};

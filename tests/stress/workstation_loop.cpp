@@ -158,10 +158,11 @@ class Workstation {
     const std::string token = FindToken(chosen.value("subject", ""));
     const std::string op = random_() % 10 < 7 ? "receive" : "delete";
     journal_.Line({"try", op, token, entry});
-    // A delete is over within a few milliseconds: it is cut early or never.
+    // A delete is over within a few milliseconds: it is cut early or never. A receive keeps
+    // the library's own delivery (--raw), which the audit compares byte for byte.
     const auto limit = op == "receive" ? Limit(4, 400) : Limit(2, 6, 1);
     const ToolResult run = op == "receive"
-                               ? Ulmex({"receive", "--entry", entry, "--into", s_.workstation.inbox.string()}, limit)
+                               ? Ulmex({"receive", "--raw", "--entry", entry, "--into", s_.workstation.inbox.string()}, limit)
                                : Ulmex({"delete", "--entry", entry}, limit);
     if (run.timed_out && limit < kCommandLimit) {
       journal_.Line({"killed", op, token});

@@ -3,7 +3,9 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
+#include "fixtures/mailbox_writer.h"
 #include "platform/codepage.h"
 #include "tool_fixture.h"
 #include <nlohmann/json.hpp>
@@ -29,16 +31,16 @@ class ReceiveTest : public ToolTest {
     EXPECT_EQ(listed.status, 0) << listed.err;
     return nlohmann::json::parse(listed.out);
   }
-  // The "  NAME  PATH" lines of ulmex receive: where each received file now lies.
+  // The "  NAME  PATH  (NOTE)" lines of ulmex receive: where each received file now lies.
+  // Fields are apart by two blanks; names and paths may hold one.
   static std::multimap<std::string, fs::path> ReceivedFiles(const std::string& out) {
     std::multimap<std::string, fs::path> files;
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);)
       if (line.rfind("  ", 0) == 0) {
-        std::istringstream fields(line);
-        std::string name, path;
-        fields >> name >> path;
-        files.emplace(name, path);
+        const size_t gap = line.find("  ", 2);
+        const size_t note = line.find("  (", gap + 2);
+        files.emplace(line.substr(2, gap - 2), line.substr(gap + 2, note == std::string::npos ? note : note - gap - 2));
       }
     return files;
   }
@@ -64,7 +66,8 @@ TEST_F(ReceiveTest, AListedLetterIsReceivedWithItsFilesIntoTheDirectory) {
   ASSERT_EQ(files.count("REPORT.DOC"), 1u) << run.out;
   EXPECT_EQ(files.find("REPORT.DOC")->second.parent_path(), fs::canonical(inbox));
   EXPECT_EQ(fixtures::ReadFile(files.find("REPORT.DOC")->second), bytes);
-  EXPECT_EQ(fixtures::ReadFile(files.find("QZMAIL.TXT")->second), platform::cp866("Строка\r\n"));
+  // The letter's text in UTF-8 with the host's line ends.
+  EXPECT_EQ(fixtures::ReadFile(files.find("QZMAIL.TXT")->second), "Строка\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(inbox), fs::directory_iterator()), 2);
 
   // Taken: gone from the box, and the local box lets go of its copy; the entry cannot be
@@ -108,14 +111,8 @@ TEST_F(ReceiveTest, LongNamesArriveInADirectoryWithBlanks) {
   const fs::path inbox = root() / "in box";
   const ToolRun run = Client({"receive", "--all", "--into", inbox.string()});
   ASSERT_EQ(run.status, 0) << run.err;
-  // The path printed holds the blank: read the line's rest after the name.
-  std::map<std::string, std::string> files;
-  std::istringstream lines(run.out);
-  for (std::string text; std::getline(lines, text);)
-    if (text.rfind("  ", 0) == 0) {
-      const size_t gap = text.find("  ", 2);
-      files[text.substr(2, gap - 2)] = text.substr(gap + 2);
-    }
+  std::map<std::string, fs::path> files;
+  for (const auto& [name, path] : ReceivedFiles(run.out)) files[name] = path;
   ASSERT_EQ(files.count("LONGFILE.TXT"), 1u) << run.out;
   ASSERT_EQ(files.count("DATA.JSO"), 1u) << run.out;
   EXPECT_EQ(fixtures::ReadFile(files["LONGFILE.TXT"]), bytes);
@@ -146,6 +143,164 @@ TEST_F(ReceiveTest, ALetterThatCannotBeReceivedWholeStaysInTheBox) {
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_TRUE(Own().empty());
   for (const auto& [name, path] : ReceivedFiles(again.out)) EXPECT_EQ(fixtures::ReadFile(path), "the letter");
+}
+
+// Cyrillic names, subject and text sent from a host with UTF-8 names come back readable:
+// the names as the post office holds them (8.3, in Cyrillic), the text in UTF-8.
+TEST_F(ReceiveTest, CyrillicNamesSubjectAndTextComeBackReadable) {
+  const fs::path dir = root() / "мои файлы";
+  fixtures::WriteFile(dir / "Отчёт за май.txt", "отчёт");
+  fixtures::WriteFile(dir / "日本.txt", "japan");
+  SendToIvanov({"--subject", "Привет — тема «Ёж» №5", "--text", "Строка 1\nСтрока 2\n", (dir / "Отчёт за май.txt").string(),
+                (dir / "日本.txt").string()});
+
+  const fs::path inbox = root() / "Входящие письма";
+  const ToolRun run = Client({"receive", "--all", "--into", inbox.string(), "--json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const nlohmann::json letters = nlohmann::json::parse(run.out);
+  ASSERT_EQ(letters.size(), 1u);
+  const nlohmann::json& letter = letters[0];
+  EXPECT_EQ(letter["subject"], "Привет - тема \"Ёж\" №5");
+  EXPECT_EQ(letter["status"], 7);
+  EXPECT_EQ(letter["status_name"], "received");
+  struct Expected {
+    const char* name;
+    const char* content;
+    bool converted;
+  } expected[] = {{"QZMAIL.TXT", "Строка 1\nСтрока 2\n", true}, {"Отчёт за.TXT", "отчёт", false}, {"__.TXT", "japan", false}};
+  ASSERT_EQ(letter["files"].size(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    const nlohmann::json& file = letter["files"][i];
+    EXPECT_EQ(file["name"], expected[i].name);
+    EXPECT_EQ(file["file"], (fs::canonical(inbox) / expected[i].name).string());
+    EXPECT_EQ(fixtures::ReadFile(fs::path(file["file"].get<std::string>())), expected[i].content) << expected[i].name;
+    EXPECT_EQ(file["converted"], expected[i].converted);
+    // Delivered as M??????.FIL, which went once the file had its own name.
+    EXPECT_EQ(fs::path(file["delivered"].get<std::string>()).parent_path(), fs::canonical(inbox));
+    EXPECT_FALSE(fs::exists(file["delivered"].get<std::string>()));
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(inbox), fs::directory_iterator()), 3);
+}
+
+// --raw leaves the files as the library delivers them.
+TEST_F(ReceiveTest, RawKeepsTheLibrarysDelivery) {
+  SendToIvanov({"--subject", "raw", "--text", "Строка\n"});
+  const fs::path inbox = root() / "inbox";
+  const ToolRun run = Client({"receive", "--all", "--raw", "--into", inbox.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto files = ReceivedFiles(run.out);
+  ASSERT_EQ(files.size(), 1u) << run.out;
+  EXPECT_EQ(files.begin()->first, "QZMAIL.TXT");
+  const fs::path delivered = files.begin()->second;
+  EXPECT_EQ(delivered.filename().string().size(), 11u) << delivered;
+  EXPECT_EQ(delivered.filename().string().rfind("M", 0), 0u) << delivered;
+  EXPECT_EQ(fixtures::ReadFile(delivered), platform::cp866("Строка\r\n"));
+}
+
+// A name that is taken, in any letter case, is never replaced: the file gets a number.
+TEST_F(ReceiveTest, TakenNamesAreNumberedAndNothingIsReplaced) {
+  const fs::path report = root() / "report.doc";
+  fixtures::WriteFile(report, "report");
+  SendToIvanov({"--subject", "one", "--text", "first", report.string()});
+  SendToIvanov({"--subject", "two", "--text", "second", report.string()});
+  const fs::path inbox = root() / "inbox";
+  fixtures::WriteFile(inbox / "REPORT.DOC", "mine");
+  fixtures::WriteFile(inbox / "qzmail.txt", "mine too");
+
+  const ToolRun run = Client({"receive", "--all", "--into", inbox.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::map<std::string, std::string> found;
+  for (const auto& entry : fs::directory_iterator(inbox)) found[entry.path().filename().string()] = fixtures::ReadFile(entry.path());
+  std::set<std::string> texts = {found["QZMAIL (2).TXT"], found["QZMAIL (3).TXT"]};
+  EXPECT_EQ(texts, (std::set<std::string>{"first", "second"}));
+  EXPECT_EQ(found["REPORT.DOC"], "mine");
+  EXPECT_EQ(found["qzmail.txt"], "mine too");
+  EXPECT_EQ(found["REPORT (2).DOC"], "report");
+  EXPECT_EQ(found["REPORT (3).DOC"], "report");
+  EXPECT_EQ(found.size(), 6u);
+}
+
+// A record may name its files anything (another program wrote it): no name leads out of
+// the receive directory, and none is a DOS wildcard or a control character.
+TEST_F(ReceiveTest, NamesFromTheRecordStayInTheReceiveDirectory) {
+  fixtures::RecordSpec letter;
+  letter.stamp = {5, 3, 126, 14, 7, 9};
+  letter.sender_name = "PETROV";
+  letter.sender_host = "AAA";
+  letter.subject = "names";
+  letter.files = {{"..", "", "000031"}, {"..\\EVIL", "TXT", "000032"}, {"C:EVIL", "BAT", "000033"},
+                  {"A/B", "TXT", "000034"}, {"Q*?\x01", "TXT", "000035"}, {"", "", "000036"}};
+  letter.recipients = {{"IVANOV", "AAA", {}, 2}};
+  for (const auto& file : letter.files) fixtures::WriteFile(mail() / "MAILFIL" / ("m" + file.number + ".fil"), file.number);
+  const int32_t at = fixtures::AppendCentralRecord((mail() / "MAIL.BOX").string(), letter);
+  fixtures::AppendBoxEntry((mail() / "IVANOV.BOX").string(), {6, 6, letter.stamp, at, 2});
+
+  const fs::path inbox = root() / "deep" / "inbox";
+  const ToolRun run = Client({"receive", "--all", "--into", inbox.string(), "--json"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::set<std::string> contents;
+  for (const auto& entry : fs::directory_iterator(inbox)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_EQ(name.find_first_of("\\/:*?\x01"), std::string::npos) << name;
+    EXPECT_NE(name, "..");
+    contents.insert(fixtures::ReadFile(entry.path()));
+  }
+  EXPECT_EQ(contents, (std::set<std::string>{"000031", "000032", "000033", "000034", "000035", "000036"}));
+  // Nothing beside the receive directory.
+  EXPECT_EQ(std::distance(fs::directory_iterator(root() / "deep"), fs::directory_iterator()), 1);
+}
+
+// Two workstations receive into one directory at once, their letters carrying the same
+// names: every file arrives under a name of its own.
+TEST_F(ReceiveTest, ProgramsReceivingIntoOneDirectoryAtOnceKeepEveryFile) {
+  constexpr int kLetters = 3;
+  const fs::path same = root() / "same.txt";
+  fixtures::WriteFile(same, "same");
+  for (int i = 0; i < kLetters; ++i) {
+    SendToIvanov({"--subject", "to ivanov", "--text", "ivanov " + std::to_string(i), same.string()});
+    const ToolRun sent = Client({"send", "--to", "PETROV.AAA", "--subject", "to petrov", "--text",
+                                 "petrov " + std::to_string(i), same.string()});
+    ASSERT_EQ(sent.status, 0) << sent.err;
+  }
+  const fs::path inbox = root() / "shared inbox";
+  fs::create_directories(inbox);
+  ToolRun runs[2];
+  std::thread ivanov([&] { runs[0] = Client({"receive", "--all", "--into", inbox.string()}, "ws1"); });
+  std::thread petrov([&] { runs[1] = Client({"receive", "--all", "--into", inbox.string()}, "ws2"); });
+  ivanov.join();
+  petrov.join();
+  for (const ToolRun& run : runs) ASSERT_EQ(run.status, 0) << run.err;
+
+  std::multiset<std::string> contents;
+  for (const auto& entry : fs::directory_iterator(inbox)) contents.insert(fixtures::ReadFile(entry.path()));
+  std::multiset<std::string> expected;
+  for (int i = 0; i < kLetters; ++i)
+    expected.insert({"ivanov " + std::to_string(i), "petrov " + std::to_string(i), "same", "same"});
+  EXPECT_EQ(contents, expected);
+}
+
+// A file that cannot take a name after the receive (here: every name it may take is held,
+// one by a link that leads nowhere) is not lost: it stays as delivered, and the command
+// says where.
+TEST_F(ReceiveTest, AFileThatCannotBeMovedStaysAsDeliveredAndIsNamed) {
+  SendToIvanov({"--subject", "kept", "--text", "Строка\n"});
+  const fs::path inbox = root() / "inbox";
+  fixtures::WriteFile(inbox / "QZMAIL.TXT", "mine");
+  fs::create_symlink(root() / "nowhere", inbox / "QZMAIL (2).TXT");
+  for (int n = 3; n <= 9999; ++n) fixtures::WriteFile(inbox / ("QZMAIL (" + std::to_string(n) + ").TXT"), "");
+
+  const ToolRun run = Client({"receive", "--all", "--into", inbox.string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("is taken"), std::string::npos) << run.err;
+  std::vector<fs::path> delivered;
+  for (const auto& entry : fs::directory_iterator(inbox))
+    if (entry.path().filename().string().rfind("QZMAIL", 0) != 0) delivered.push_back(entry.path());
+  ASSERT_EQ(delivered.size(), 1u);
+  EXPECT_NE(run.err.find(delivered[0].string()), std::string::npos) << run.err;
+  EXPECT_EQ(fixtures::ReadFile(delivered[0]), platform::cp866("Строка\r\n"));
+  EXPECT_EQ(fixtures::ReadFile(inbox / "QZMAIL.TXT"), "mine");
+  EXPECT_FALSE(fs::exists(root() / "nowhere"));
+  EXPECT_TRUE(Own().empty());  // received all the same
 }
 
 TEST_F(ReceiveTest, DeleteRemovesAListedLetterForTheRecipient) {

@@ -58,27 +58,57 @@ TEST_F(SendTest, ALetterWithTextAndFileReachesItsRecipients) {
 }
 
 // The post office keeps file names in the DOS code page: a Cyrillic host name goes in
-// converted (a character the code page lacks as "_"), not as cut UTF-8 bytes.
+// converted, not as cut UTF-8 bytes; a character the code page lacks takes its common form,
+// else "_", and the user is told. Two host names that the code page cannot tell apart still
+// send each its own file.
 TEST_F(SendTest, CyrillicFileNamesReachTheRecordInTheDosCodePage) {
   const fs::path dir = root() / "папка с файлами";
   fs::create_directories(dir);
-  fixtures::WriteFile(dir / "Отчёт.txt", "текст");
+  fixtures::WriteFile(dir / "Отчёт за май.txt", "текст");
   fixtures::WriteFile(dir / "Смета€.doc", "смета");
-  const ToolRun sent = Client({"send", "--to", "ivanov.aaa", "--subject", "Файлы", (dir / "Отчёт.txt").string(),
-                               (dir / "Смета€.doc").string()},
+  fixtures::WriteFile(dir / "日本.txt", "japan");
+  fixtures::WriteFile(dir / "__.txt", "underscores");  // the DOS name of 日本.txt, taken
+  const ToolRun sent = Client({"send", "--to", "ivanov.aaa", "--subject", "Файлы", (dir / "Отчёт за май.txt").string(),
+                               (dir / "Смета€.doc").string(), (dir / "日本.txt").string()},
                               "ws2");
   ASSERT_EQ(sent.status, 0) << sent.err;
+  EXPECT_EQ(sent.err,
+            "ulmex: warning: the file name 日本.txt has characters the DOS code page lacks, sent as \"_\": 日 本 "
+            "(the letter names it __.txt)\n");
   const ToolRun listed = Client({"list", "--json"});
   ASSERT_EQ(listed.status, 0) << listed.err;
   const nlohmann::json letters = nlohmann::json::parse(listed.out);
   ASSERT_EQ(letters.size(), 1u);
-  ASSERT_EQ(letters[0]["files"].size(), 2u);
-  EXPECT_EQ(letters[0]["files"][0]["name"], "Отчёт.TXT");
-  EXPECT_EQ(letters[0]["files"][1]["name"], "Смета_.DOC");
-  const std::string stored = letters[0]["files"][1]["storedFile"];
-  EXPECT_EQ(fixtures::ReadFile(mail() / "MAILFIL" / stored), "смета");
-  // The links the client made under the DOS names went with the sending; the files stay.
-  EXPECT_TRUE(fs::exists(dir / "Отчёт.txt"));
+  const nlohmann::json& files = letters[0]["files"];
+  ASSERT_EQ(files.size(), 3u);
+  const char* const names[] = {"Отчёт за.TXT", "СметаEUR.DOC", "__.TXT"};
+  const char* const contents[] = {"текст", "смета", "japan"};
+  for (size_t i = 0; i < files.size(); ++i) {
+    EXPECT_EQ(files[i]["name"], names[i]);
+    EXPECT_EQ(fixtures::ReadFile(mail() / "MAILFIL" / files[i]["storedFile"].get<std::string>()), contents[i]) << names[i];
+  }
+  // The link the client made for 日本.txt went with the sending; the files stay.
+  EXPECT_TRUE(fs::exists(dir / "日本.txt"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 4);
+}
+
+// Subject and text: what has a common form takes it silently; the rest becomes "?" with a
+// warning that names the characters and the field, before the letter goes.
+TEST_F(SendTest, TextTheCodePageLacksIsTransliteratedOrNamed) {
+  const ToolRun sent = Client({"send", "--to", "ivanov.aaa", "--subject", "Привет — тема «Ёж» №5", "--text",
+                               "Итак… ‘да’ ☺ 日\n"},
+                              "ws2");
+  ASSERT_EQ(sent.status, 0) << sent.err;
+  EXPECT_EQ(sent.err, "ulmex: warning: the text has characters the DOS code page lacks, sent as \"?\": ☺ 日\n");
+  const nlohmann::json letters = nlohmann::json::parse(Client({"list", "--json"}).out);
+  ASSERT_EQ(letters.size(), 1u);
+  EXPECT_EQ(letters[0]["subject"], "Привет - тема \"Ёж\" №5");
+  const std::string stored = letters[0]["files"][0]["storedFile"];
+  EXPECT_EQ(fixtures::ReadFile(mail() / "MAILFIL" / stored), platform::cp866("Итак... 'да' ? ?\r\n"));
+
+  const ToolRun subject = Client({"send", "--to", "ivanov.aaa", "--subject", "日本", "--text", "x"}, "ws2");
+  ASSERT_EQ(subject.status, 0) << subject.err;
+  EXPECT_EQ(subject.err, "ulmex: warning: the subject has characters the DOS code page lacks, sent as \"?\": 日 本\n");
 }
 
 TEST_F(SendTest, ALetterThatReachesNobodyFails) {

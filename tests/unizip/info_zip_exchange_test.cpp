@@ -87,8 +87,9 @@ TEST_F(InfoZipArchive, UnpacksStoredEntriesAndCyrillicNamesWithoutRegardToCase) 
   mkdir("RECV");
 
   ASSERT_EQ(unpack("pkunzip -o C:\\STORED.ZIP C:\\RECV " + platform::cp866("письмо.тхт")), UNIZIP_OK);
-  EXPECT_EQ(listing(host("RECV")), std::vector<std::string>{upper});
-  EXPECT_TRUE(read_file("RECV/" + upper) == content);
+  // The entry's DOS name (code page 866) is kept on the host in UTF-8.
+  EXPECT_EQ(listing(host("RECV")), std::vector<std::string>{"ПИСЬМО.ТХТ"});
+  EXPECT_TRUE(read_file("RECV/ПИСЬМО.ТХТ") == content);
 }
 
 // Our own archive read back by our own unpacking: what the library's packing and receiving

@@ -76,14 +76,22 @@ constexpr const char* kSendHelp =
     "          kept letter}; with --pending an array of them (\"sent-by-another-program\" for a\n"
     "          letter another program of the workstation sent meanwhile)\n";
 constexpr const char* kReceiveHelp =
-    "usage: ulmex receive [--box BOX] --entry POS --into DIR\n"
-    "       ulmex receive [--box BOX] --all --into DIR\n"
+    "usage: ulmex receive [--box BOX] --entry POS --into DIR [--raw] [--json]\n"
+    "       ulmex receive [--box BOX] --all --into DIR [--raw] [--json]\n"
     "  BOX: as for list (default own); POS: an entry position as ulmex list prints it\n"
     "  --all: every envelope of the box\n"
-    "  DIR (created when missing) gets the files under new names M??????.FIL; prints each\n"
-    "  received envelope, then one line per file: its name and where it now is\n"
+    "  DIR (created when missing) gets each file under the name the letter gives it, never\n"
+    "  replacing a file: a name that is taken becomes NAME (2).EXT, NAME (3).EXT, ...; the\n"
+    "  letter's text (QZMAIL.TXT) is written as UTF-8 with this system's line ends\n"
+    "  --raw: the files as the library delivers them: M??????.FIL, the text in the DOS code\n"
+    "  page with CR LF lines\n"
+    "  prints each received envelope, then one line per file: its name, where it now is and\n"
+    "  the file it was delivered as; --json: an array of the envelopes as list --json shows\n"
+    "  them, each file with \"delivered\" and \"file\" (null when it was not moved)\n"
     "  an envelope is received only with every one of its files; one that cannot be stays\n"
-    "  where it was, and the command says why and exits 1 (the others are still received)\n"
+    "  where it was, and the command says why and exits 1 (the others are still received);\n"
+    "  a file that cannot be moved after the receive stays as delivered, and the command\n"
+    "  says where and exits 1\n"
     "  a receive that was cut off (the program killed) is finished by the next one, which\n"
     "  then also prints that envelope\n";
 constexpr const char* kDeleteHelp =

@@ -2,11 +2,13 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
 #include <fstream>
 #include <system_error>
 
 #include "platform/codepage.h"
 #include "platform/dos_paths.h"
+#include "platform/transliteration.h"
 #include "tools/common/command_line.h"
 
 namespace cli {
@@ -15,19 +17,20 @@ namespace {
 constexpr size_t kSubjectMax = 250;  // what a central record holds
 constexpr const char* kLetterTextName = "qzmail.txt";
 
-// A name as the post office keeps it: in the DOS code page, where a character the code page
-// lacks (and "?", a wildcard to DOS) reads "_".
-std::string DosCodePageName(const std::string& utf8_name) {
-  std::string name = platform::cp866(utf8_name);
-  for (char& c : name)
-    if (c == '?') c = '_';
-  return name;
+// "the subject has characters the DOS code page lacks, sent as "?": 日 本"
+std::string LackingWarning(const std::string& field, const std::vector<std::string>& lacking, const char* as) {
+  std::string list;
+  for (const std::string& c : lacking) list += " " + c;
+  return field + " has characters the DOS code page lacks, sent as \"" + as + "\":" + list;
 }
 
-bool IsAscii(const std::string& text) {
-  for (unsigned char c : text)
-    if (c >= 0x80) return false;
-  return true;
+// The text as the DOS code page carries it: characters the code page lacks take their
+// common form; those that have none become "?", and the user is told which, before sending.
+std::string DosCodePageText(const std::string& utf8, const std::string& field) {
+  std::vector<std::string> lacking;
+  const std::string text = platform::cp866(platform::transliterate_for_dos(utf8, &lacking));
+  if (!lacking.empty()) std::fprintf(stderr, "ulmex: warning: %s\n", LackingWarning(field, lacking, "?").c_str());
+  return text;
 }
 
 std::string DosPath(const std::filesystem::path& host) {
@@ -45,7 +48,7 @@ std::string DosPath(const std::filesystem::path& host) {
 OutgoingLetter::OutgoingLetter(const std::vector<std::string>& recipients, const std::string& subject,
                                const std::optional<std::string>& text, const std::vector<std::string>& files) {
   if (recipients.empty()) throw tools::UsageError("a letter needs at least one --to");
-  const std::string dos_subject = platform::cp866(subject);
+  const std::string dos_subject = DosCodePageText(subject, "the subject");
   if (dos_subject.size() > kSubjectMax) throw tools::UsageError("the subject is longer than 250 characters");
 
   envelope_.centralPosition = -1;
@@ -59,7 +62,7 @@ OutgoingLetter::OutgoingLetter(const std::vector<std::string>& recipients, const
     // The text file has the name the library knows the letter's text by, so it lives in the
     // letter's own directory: letters sent at the same time do not meet.
     std::string dos_text;
-    for (char c : platform::cp866(*text)) {
+    for (char c : DosCodePageText(*text, "the text")) {
       if (c == '\n' && (dos_text.empty() || dos_text.back() != '\r')) dos_text += '\r';
       dos_text += c;
     }
@@ -69,7 +72,7 @@ OutgoingLetter::OutgoingLetter(const std::vector<std::string>& recipients, const
     out.close();
     AddFile(DosPath(private_dir_ / kLetterTextName));
   }
-  for (const std::string& file : files) AddFile(DosPath(UnderDosName(file)));
+  for (const std::string& file : files) AddFile(FileDosPath(file));
 
   for (const std::string& address : recipients) {
     if (address.empty()) throw tools::UsageError("an empty --to");
@@ -96,19 +99,31 @@ const std::filesystem::path& OutgoingLetter::PrivateDirectory() {
   return private_dir_;
 }
 
-std::filesystem::path OutgoingLetter::UnderDosName(const std::filesystem::path& host) {
-  const std::string name = host.filename().string();
-  if (IsAscii(name)) return host;
+std::string OutgoingLetter::FileDosPath(const std::filesystem::path& host) {
+  const std::string dos = DosPath(host);
+  // The name the post office keeps is the DOS name, in the DOS code page; what that code
+  // page cannot say, the user hears about.
+  const std::string host_name = std::filesystem::canonical(host).filename().string();
+  std::vector<std::string> lacking;
+  platform::transliterate_for_dos(host_name, &lacking);
+  const std::string dos_name = dos.substr(dos.find_last_of('\\') + 1);
+  if (!lacking.empty())
+    std::fprintf(stderr, "ulmex: warning: %s (the letter names it %s)\n",
+                 LackingWarning("the file name " + host_name, lacking, "_").c_str(),
+                 platform::to_utf8(platform::CodePage::Cp866, dos_name).c_str());
+  // A DOS name that another file of the directory answers to first (two names the code page
+  // cannot tell apart) would send the wrong file: this one goes through a link of its own.
+  std::string reached;
   std::error_code error;
-  if (!std::filesystem::is_regular_file(host, error)) return host;  // DosPath reports it
+  if (platform::dos_to_host(dos, reached) == 0 && std::filesystem::equivalent(reached, host, error)) return dos;
   // Each such file gets a directory of its own, so two files whose DOS names agree stay apart.
   const std::filesystem::path dir = PrivateDirectory() / std::to_string(++renamed_files_);
   std::filesystem::create_directory(dir);
-  const std::filesystem::path alias = dir / DosCodePageName(name);
+  const std::filesystem::path alias = dir / platform::to_utf8(platform::CodePage::Cp866, dos_name);
   std::filesystem::create_hard_link(host, alias, error);
   if (error && !std::filesystem::copy_file(host, alias, error))
     throw std::runtime_error("cannot take the file " + host.string() + " under its DOS name: " + error.message());
-  return alias;
+  return DosPath(alias);
 }
 
 void OutgoingLetter::AddFile(const std::string& dos_path) {

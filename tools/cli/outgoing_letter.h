@@ -1,10 +1,10 @@
 // A letter the client sends, built as the library expects a client's envelope: status 16,
 // sender left to the library, subject in the DOS code page, the text as the file
 // qzmail.txt (DOS code page, CR LF lines) in a private temporary directory, every file by
-// its DOS path, every recipient by its address text. A file whose name is not plain ASCII
-// is sent through a link in that directory named in the DOS code page, since the post
-// office keeps file names in that code page. The records live as long as the
-// object; the library works on its own copy.
+// its DOS path (whose name the platform gives in the DOS code page, as the post office keeps
+// file names), every recipient by its address text. Characters the code page lacks take
+// their common form ("—" -> "-"); for the rest a warning on stderr names them before the
+// letter goes. The records live as long as the object; the library works on its own copy.
 #pragma once
 
 #include <filesystem>
@@ -33,8 +33,9 @@ class OutgoingLetter {
   void AddFile(const std::string& dos_path);
   // The letter's own temporary directory, made on first use and removed with the letter.
   const std::filesystem::path& PrivateDirectory();
-  // The host file itself, or a link to it under its name in the DOS code page.
-  std::filesystem::path UnderDosName(const std::filesystem::path& host);
+  // The DOS path the library takes the file by: its own, or one of a link to it in the
+  // letter's directory when its DOS name would reach another file.
+  std::string FileDosPath(const std::filesystem::path& host);
 
   int renamed_files_ = 0;
 

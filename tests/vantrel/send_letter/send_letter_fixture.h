@@ -103,7 +103,8 @@ class SendLetterTest : public NotifierTest {
   // by their names, in the order they came.
   std::vector<std::pair<std::string, std::string>> ReceiveAll() {
     const std::filesystem::path into = petrov_->machine_root() / "received files";
-    const ProgramRun run = RunMailClient(petrov_->machine_root(), {"receive", "--all", "--into", into.string()});
+    // The library's own delivery (--raw): the text in code page 866, as the dialog sent it.
+    const ProgramRun run = RunMailClient(petrov_->machine_root(), {"receive", "--all", "--raw", "--into", into.string()});
     EXPECT_EQ(run.status, 0) << run.out;
     std::vector<std::pair<std::string, std::string>> files;
     std::istringstream lines(run.out);
