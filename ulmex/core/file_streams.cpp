@@ -67,11 +67,6 @@ bool TFIstream::More(size_t need) {
 uint32_t TFIstream::ReadValue(int bytes) {
   if (state_ != kStreamGood || !file_) return 0;
   uint32_t value = 0;
-  if (end_ - next_ >= bytes) {
-    for (int i = 0; i < bytes; ++i) value |= static_cast<uint32_t>(next_[i]) << (8 * i);
-    next_ += bytes;
-    return value;
-  }
   for (int i = 0; i < bytes; ++i) {
     if (next_ == end_ && !More(static_cast<size_t>(bytes - i))) break;
     value |= static_cast<uint32_t>(*next_++) << (8 * i);
@@ -79,27 +74,7 @@ uint32_t TFIstream::ReadValue(int bytes) {
   return value;
 }
 
-TFIstream& TFIstream::ReadByte(uint8_t& value) {
-  value = static_cast<uint8_t>(ReadValue(1));
-  return *this;
-}
-TFIstream& TFIstream::ReadWord(uint16_t& value) {
-  value = static_cast<uint16_t>(ReadValue(2));
-  return *this;
-}
-TFIstream& TFIstream::ReadLong(uint32_t& value) {
-  value = ReadValue(4);
-  return *this;
-}
-TFIstream& TFIstream::ReadWord(int16_t& value) {
-  value = static_cast<int16_t>(ReadValue(2));
-  return *this;
-}
-TFIstream& TFIstream::ReadLong(int32_t& value) {
-  value = static_cast<int32_t>(ReadValue(4));
-  return *this;
-}
-TFIstream& TFIstream::ReadBytes(void* destination, size_t count) {
+TFIstream& TFIstream::ReadBytesSlow(void* destination, size_t count) {
   uint8_t* out = static_cast<uint8_t*>(destination);
   size_t done = 0;
   if (state_ == kStreamGood && file_) {

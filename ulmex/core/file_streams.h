@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/dos_files.h"
 
@@ -40,16 +41,56 @@ class TFIstream {
   uint16_t Seek(int32_t offset, int origin);
   // Position of the next unread byte, -1 when the file is closed.
   int32_t Tell() const;
-  TFIstream& ReadByte(uint8_t& value);
-  TFIstream& ReadWord(uint16_t& value);
-  TFIstream& ReadLong(uint32_t& value);
-  TFIstream& ReadWord(int16_t& value);
-  TFIstream& ReadLong(int32_t& value);
+  // The record readers take every field through these: the bytes at hand are taken inline,
+  // the rest goes through More. A failed stream has no bytes at hand.
+  TFIstream& ReadByte(uint8_t& value) {
+    if (next_ != end_) {
+      value = *next_++;
+      return *this;
+    }
+    value = static_cast<uint8_t>(ReadValue(1));
+    return *this;
+  }
+  TFIstream& ReadWord(uint16_t& value) {
+    value = static_cast<uint16_t>(end_ - next_ >= 2 ? Take(2) : ReadValue(2));
+    return *this;
+  }
+  TFIstream& ReadLong(uint32_t& value) {
+    value = end_ - next_ >= 4 ? Take(4) : ReadValue(4);
+    return *this;
+  }
+  TFIstream& ReadWord(int16_t& value) {
+    uint16_t raw = 0;
+    ReadWord(raw);
+    value = static_cast<int16_t>(raw);
+    return *this;
+  }
+  TFIstream& ReadLong(int32_t& value) {
+    uint32_t raw = 0;
+    ReadLong(raw);
+    value = static_cast<int32_t>(raw);
+    return *this;
+  }
   // count single bytes, as ReadByte would take them (zeros from where the data ends).
-  TFIstream& ReadBytes(void* destination, size_t count);
+  TFIstream& ReadBytes(void* destination, size_t count) {
+    if (static_cast<size_t>(end_ - next_) >= count) {
+      if (count > 0) std::memcpy(destination, next_, count);
+      next_ += count;
+      return *this;
+    }
+    return ReadBytesSlow(destination, count);
+  }
   uint16_t state() const { return state_; }
 
  private:
+  // A little-endian value of `bytes` bytes that lie at hand.
+  uint32_t Take(int bytes) {
+    uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i) value |= static_cast<uint32_t>(next_[i]) << (8 * i);
+    next_ += bytes;
+    return value;
+  }
+  TFIstream& ReadBytesSlow(void* destination, size_t count);
   // Makes the next bytes of the data readable (at least `need` of them when the current fill
   // and the file hold them); false once the stream has failed.
   bool More(size_t need);
