@@ -6,6 +6,10 @@
 // and records listed) and the anchor BM_ReadBothFilesWhole (the same files through the
 // platform's streams, as `cat` would read them) show what the listing costs beyond the data.
 //
+// BM_HandOverOnly: what a listing of 10,000 envelopes costs without any file: the same records,
+// decoded once beforehand, made into envelopes, sent to the window and freed by the client.
+// It is the floor of BM_ListUserBox/0 that reading cannot lower.
+//
 // BM_ListingGrowth/N: a box of N entries, each with its own record, listed with the files held
 // open; the counters show the time per envelope and the peak of the heap while the listing runs
 // (sampled at every message, so its time is not a speed figure): both should stay flat from
@@ -29,6 +33,9 @@
 #include "ulmex/core/library_state.h"
 #include "ulmex/core/mail_settings.h"
 #include "ulmex/core/session_table.h"
+#include "ulmex/envelopes/central_record_codec.h"
+#include "ulmex/envelopes/envelope_listing.h"
+#include "ulmex/envelopes/field_reader.h"
 #include "ulmex/ulmex.h"
 
 namespace fs = std::filesystem;
@@ -182,6 +189,25 @@ void BM_ReadBothFilesWhole(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReadBothFilesWhole)->Unit(benchmark::kMillisecond);
+
+void BM_HandOverOnly(benchmark::State& state) {
+  PostOfficeOnDisk& office = TheOffice();
+  const std::vector<uint8_t> bytes = fixtures::CentralRecordBytes(SampleRecord(), 0);
+  envelopes::BufferReader reader(bytes.data(), bytes.size());
+  envelopes::MailBox record;
+  envelopes::DecodeCentralRecord(reader, record);
+  const envelopes::UserBox entry{6, 6, record.stamp, 0, 2};
+  for (auto _ : state) {
+    g_listed = 0;
+    for (int i = 0; i < kEntries; ++i) {
+      EMENVELOPE* envelope = envelopes::EnvelopeFromBoxes(office.session, entry, record, EML_BOX_USER, i * 13);
+      platform::SendMessage(office.window, EMLM_ENVELOPE, 0, reinterpret_cast<platform::LPARAM>(envelope));
+    }
+    platform::SendMessage(office.window, EMLM_ENVELOPE, 0, 0);
+    if (g_listed != kEntries) state.SkipWithError("not all handed over");
+  }
+}
+BENCHMARK(BM_HandOverOnly)->Unit(benchmark::kMillisecond);
 
 void BM_ListingGrowth(benchmark::State& state) {
   const int entries = static_cast<int>(state.range(0));
