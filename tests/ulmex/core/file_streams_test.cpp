@@ -199,7 +199,7 @@ TEST_F(Streams, AHeldFileIsNotOpened) {
 // The other process of AReaderSeesWhatAnotherProcessAppendsBeforeItGetsThere.
 TEST(StreamsChild, AppendEntry) {
   const std::optional<std::string> path = fixtures::ChildRole("STREAMS_APPEND_TO");
-  if (!path) return;
+  if (!path) GTEST_SKIP() << "runs as the appender of AReaderSeesWhatAnotherProcessAppendsBeforeItGetsThere";
   std::ofstream(*path, std::ios::binary | std::ios::app) << std::string(13, 'b');
   fixtures::TellParent("appended");
 }
