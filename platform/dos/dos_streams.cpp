@@ -4,7 +4,7 @@
 // reading (a lone CR stays, the first Ctrl-Z ends the data) and LF becomes CR LF on writing.
 // Reads and writes of a buffer's size or more bypass the buffer in binary mode.
 // Reads go through pread at the stream's own position, so a seek costs no system call. A
-// stream read from where it was opened fills whole buffers; one that seeks before its first
+// stream read from its start fills whole buffers; one that seeks elsewhere before its first
 // read (a record reader that looks at one record and closes) reads what the caller asks for
 // but at least kFirstFillAfterSeek bytes, and twice as much with every further fill, so that
 // it soon reads whole buffers if it goes on reading.
@@ -456,7 +456,8 @@ int fseek(DosFile* f, long offset, int origin) {
     f->pos = static_cast<size_t>(target - f->base);
     return 0;
   }
-  if (!f->filled) f->fill = kFirstFillAfterSeek;
+  // Back to the start (a rewind after asking for the length) still reads the file whole.
+  if (!f->filled) f->fill = target == 0 ? kDosFileBufferSize : kFirstFillAfterSeek;
   if (f->readable && f->mode != DosFile::Mode::Writing && ensure_buffer(f)) {
     // Reads are positioned: the descriptor's offset is set when the stream goes idle.
     f->mode = DosFile::Mode::Reading;
