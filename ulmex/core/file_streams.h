@@ -7,7 +7,8 @@
 // own, and only when a value is asked for: opening and seeking read nothing, so a reader
 // that opens, seeks to one record and closes reads little more than that record. Its buffer
 // size still divides the file into fills, as if each were read whole when reached: the data
-// ending inside a fill gives state 5, at a fill's start state 2.
+// ending inside a fill gives state 5, at a fill's start state 2. Before either, the stream
+// looks at the file once more, so it reads what another process appended meanwhile.
 #ifndef ULMEX_CORE_FILE_STREAMS_H
 #define ULMEX_CORE_FILE_STREAMS_H
 
