@@ -2,6 +2,7 @@
 // file with the same chunk size, to show what the layer costs.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
@@ -19,6 +20,16 @@ const MachineRoot& root() {
 }
 
 std::string host_file() { return root().c() + "/BENCH.DAT"; }
+
+// The reading benchmarks need the whole file, also when they run without the writing ones.
+void ensure_file() {
+  struct stat st;
+  if (::stat(host_file().c_str(), &st) == 0 && static_cast<size_t>(st.st_size) == kTotal) return;
+  std::vector<char> buf(1 << 20, 'x');
+  int fd = ::open(host_file().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  for (size_t done = 0; done < kTotal; done += buf.size()) benchmark::DoNotOptimize(::write(fd, buf.data(), buf.size()));
+  ::close(fd);
+}
 
 void StreamWrite(benchmark::State& state) {
   root();
@@ -44,6 +55,7 @@ void PlainWrite(benchmark::State& state) {
 }
 
 void StreamRead(benchmark::State& state) {
+  ensure_file();
   size_t chunk = static_cast<size_t>(state.range(0));
   std::vector<char> buf(chunk);
   for (auto _ : state) {
@@ -56,6 +68,7 @@ void StreamRead(benchmark::State& state) {
 }
 
 void PlainRead(benchmark::State& state) {
+  ensure_file();
   size_t chunk = static_cast<size_t>(state.range(0));
   std::vector<char> buf(chunk);
   for (auto _ : state) {
@@ -69,6 +82,7 @@ void PlainRead(benchmark::State& state) {
 
 // Byte by byte, as the record readers and writers go.
 void StreamByteRead(benchmark::State& state) {
+  ensure_file();
   for (auto _ : state) {
     platform::DosFile* f = platform::_fsopen("C:\\BENCH.DAT", "rb", SH_DENYNONE);
     long sum = 0;
@@ -80,6 +94,7 @@ void StreamByteRead(benchmark::State& state) {
 }
 
 void StreamTextRead(benchmark::State& state) {
+  ensure_file();
   std::vector<char> buf(4096);
   for (auto _ : state) {
     platform::DosFile* f = platform::_fsopen("C:\\BENCH.DAT", "rt", SH_DENYNONE);

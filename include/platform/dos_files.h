@@ -94,6 +94,13 @@ PLATFORM_EXPORT int vfprintf(DosFile* stream, const char* format, va_list args) 
 PLATFORM_EXPORT int fseek(DosFile* stream, long offset, int origin);
 PLATFORM_EXPORT long ftell(DosFile* stream);
 PLATFORM_EXPORT void rewind(DosFile* stream);
+/* Host extension for record readers of binary streams: makes at least `want` bytes (at most
+ * the buffer size) at the current position readable in the stream's buffer without taking
+ * them, and points *data at them. Returns how many bytes the buffer holds from the position
+ * on, fewer than `want` only at the end of the file or on an error; 0 for a text stream.
+ * The bytes stay valid until the next call on the stream; fseek(stream, n, SEEK_CUR) takes
+ * n of them. */
+PLATFORM_EXPORT size_t fpeek(DosFile* stream, size_t want, const char** data);
 /* Writes what is pending (an input stream drops what it read ahead). 0 or EOF. */
 PLATFORM_EXPORT int fflush(DosFile* stream);
 PLATFORM_EXPORT int feof(DosFile* stream);

@@ -3,6 +3,11 @@
 // positions are byte offsets of the file, also in text mode, where CR LF becomes LF on
 // reading (a lone CR stays, the first Ctrl-Z ends the data) and LF becomes CR LF on writing.
 // Reads and writes of a buffer's size or more bypass the buffer in binary mode.
+// Reads go through pread at the stream's own position, so a seek costs no system call. A
+// stream read from its start fills whole buffers; one that seeks elsewhere before its first
+// read (a record reader that looks at one record and closes) reads what the caller asks for
+// but at least kFirstFillAfterSeek bytes, and twice as much with every further fill, so that
+// it soon reads whole buffers if it goes on reading.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +40,8 @@ struct DosFile {
   size_t len = 0;  // reading: bytes in the buffer; writing: bytes pending
   Mode mode = Mode::Idle;
   off_t base = 0;  // file offset of buf[0]; when idle, the descriptor's offset
+  size_t fill = kDosFileBufferSize;  // bytes the next refill asks the file for
+  bool filled = false;               // the stream has read from the file
   bool eof = false;
   bool error = false;
 };
@@ -42,6 +49,9 @@ struct DosFile {
 namespace {
 
 constexpr char kCtrlZ = 0x1A;
+// A box entry or the head of a central record with room to spare; small enough that a
+// reader that opens, seeks, reads one record and closes reads not much more than it.
+constexpr size_t kFirstFillAfterSeek = 64;
 
 bool io_failed(DosFile* f, int host_errno) {
   f->error = true;
@@ -122,9 +132,10 @@ bool begin_writing(DosFile* f) {
   return true;
 }
 
-// Reads more data behind the unread rest (which moves to the buffer's start). Returns the
-// number of new bytes; 0 at end of file or on error.
-size_t refill(DosFile* f) {
+// Reads more data behind the unread rest (which moves to the buffer's start): at least
+// `need` bytes when the file has them and the buffer room, else what the fill size asks.
+// Returns the number of new bytes; 0 at end of file or on error.
+size_t refill(DosFile* f, size_t need) {
   if (f->pos > 0) {
     size_t rest = f->len - f->pos;
     std::memmove(f->buf.get(), f->buf.get() + f->pos, rest);
@@ -132,8 +143,12 @@ size_t refill(DosFile* f) {
     f->pos = 0;
     f->len = rest;
   }
+  const size_t room = kDosFileBufferSize - f->len;
+  const size_t ask = std::min(room, std::max(need, f->fill));
+  f->fill = std::min(kDosFileBufferSize, f->fill * 2);
+  f->filled = true;
   for (;;) {
-    ssize_t r = ::read(f->fd, f->buf.get() + f->len, kDosFileBufferSize - f->len);
+    ssize_t r = ::pread(f->fd, f->buf.get() + f->len, ask, f->base + static_cast<off_t>(f->len));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) {
       io_failed(f, errno);
@@ -155,7 +170,8 @@ size_t read_data(DosFile* f, char* out, size_t n, bool line) {
         // Large binary read: straight into the caller's memory.
         f->base += static_cast<off_t>(f->len);
         f->pos = f->len = 0;
-        ssize_t r = ::read(f->fd, out + done, n - done);
+        f->filled = true;
+        ssize_t r = ::pread(f->fd, out + done, n - done, f->base);
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) {
           io_failed(f, errno);
@@ -169,7 +185,7 @@ size_t read_data(DosFile* f, char* out, size_t n, bool line) {
         done += static_cast<size_t>(r);
         continue;
       }
-      if (refill(f) == 0) {
+      if (refill(f, n - done) == 0) {
         if (!f->error) f->eof = true;
         break;
       }
@@ -184,7 +200,7 @@ size_t read_data(DosFile* f, char* out, size_t n, bool line) {
         break;
       }
       if (*p == '\r') {
-        if (avail == 1 && refill(f) > 0) continue;  // look at what follows the CR
+        if (avail == 1 && refill(f, 1) > 0) continue;  // look at what follows the CR
         if (avail > 1 && p[1] == '\n') {
           ++f->pos;  // CR LF: the CR goes
           continue;
@@ -440,12 +456,35 @@ int fseek(DosFile* f, long offset, int origin) {
     f->pos = static_cast<size_t>(target - f->base);
     return 0;
   }
+  // Back to the start (a rewind after asking for the length) still reads the file whole.
+  if (!f->filled) f->fill = target == 0 ? kDosFileBufferSize : kFirstFillAfterSeek;
+  if (f->readable && f->mode != DosFile::Mode::Writing && ensure_buffer(f)) {
+    // Reads are positioned: the descriptor's offset is set when the stream goes idle.
+    f->mode = DosFile::Mode::Reading;
+    f->pos = f->len = 0;
+    f->base = target;
+    return 0;
+  }
   if (!flush_pending(f)) return -1;
   f->mode = DosFile::Mode::Idle;
   f->pos = f->len = 0;
   if (::lseek(f->fd, target, SEEK_SET) < 0) return io_failed(f, errno), -1;
   f->base = target;
   return 0;
+}
+
+size_t fpeek(DosFile* f, size_t want, const char** data) {
+  *data = nullptr;
+  if (!f || f->text || !begin_reading(f)) return 0;
+  want = std::min(want, kDosFileBufferSize);
+  while (f->len - f->pos < want) {
+    if (refill(f, want - (f->len - f->pos)) == 0) {
+      if (!f->error) f->eof = true;
+      break;
+    }
+  }
+  *data = f->buf.get() + f->pos;
+  return f->len - f->pos;
 }
 
 void rewind(DosFile* f) {

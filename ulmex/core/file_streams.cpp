@@ -1,5 +1,7 @@
 #include "ulmex/core/file_streams.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "ulmex/core/open_retry.h"
@@ -14,93 +16,99 @@ TFIstream::TFIstream(const char* path, uint16_t buffer_size, int share_mode) {
     state_ = kStreamNotOpened;
     return;
   }
-  buffer_ = new (std::nothrow) uint8_t[buffer_size > 0 ? buffer_size : 1];
-  if (!buffer_) {
-    platform::fclose(file_);
-    file_ = nullptr;
-    state_ = kStreamNoMemory;
-    return;
-  }
   size_ = buffer_size;
-  next_ = end_ = buffer_;
-  Refill();
+  // Nothing for the first fill: what a fill that reads nothing leaves.
+  if (size_ == 0 || platform::filelength(platform::fileno(file_)) == 0) {
+    Release();
+    state_ = kStreamEnd;
+  }
 }
 
 TFIstream::~TFIstream() { Release(); }
 
 void TFIstream::Release() {
-  delete[] buffer_;
-  buffer_ = next_ = end_ = nullptr;
+  next_ = end_ = view_ = nullptr;
+  seen_ = 0;
   size_ = 0;
   if (file_) platform::fclose(file_);
   file_ = nullptr;
 }
 
-uint16_t TFIstream::Refill() {
-  if (state_ != kStreamGood) return state_;
-  if (!file_ || !buffer_) return state_ = kStreamEnd;
-  count_ = static_cast<uint16_t>(platform::fread(buffer_, 1, size_, file_));
-  if (count_ == 0) {
-    Release();
-    return state_ = kStreamEnd;
+void TFIstream::StartFill(int64_t position) {
+  fill_start_ = position;
+  seen_ = 0;
+  next_ = end_ = view_ = nullptr;
+}
+
+bool TFIstream::More(size_t need) {
+  if (state_ != kStreamGood || !file_) return false;
+  // The platform stream's position follows what was taken only when more is needed.
+  if (next_ != view_) platform::fseek(file_, static_cast<long>(next_ - view_), SEEK_CUR);
+  if (seen_ == size_) StartFill(fill_start_ + size_);
+  const size_t left = size_ - seen_;
+  const char* data = nullptr;
+  const size_t available = platform::fpeek(file_, need < left ? need : left, &data);
+  const size_t taken = available < left ? available : left;
+  if (taken == 0) {
+    if (seen_ == 0) {
+      Release();
+      state_ = kStreamEnd;
+    } else {
+      state_ = kStreamShortData;  // the data ends inside this fill; the file stays open
+    }
+    return false;
   }
-  next_ = buffer_;
-  end_ = buffer_ + count_;
-  return state_;
+  view_ = next_ = reinterpret_cast<const uint8_t*>(data);
+  end_ = next_ + taken;
+  seen_ += static_cast<uint32_t>(taken);
+  return true;
 }
 
 uint32_t TFIstream::ReadValue(int bytes) {
-  if (state_ != kStreamGood || !buffer_) return 0;
+  if (state_ != kStreamGood || !file_) return 0;
   uint32_t value = 0;
   for (int i = 0; i < bytes; ++i) {
-    if (next_ == end_) {
-      // A partly filled buffer was the last one: the data ends inside this value.
-      if (end_ < buffer_ + size_) {
-        state_ = kStreamShortData;
-        break;
-      }
-      if (Refill() != kStreamGood) break;
-    }
+    if (next_ == end_ && !More(static_cast<size_t>(bytes - i))) break;
     value |= static_cast<uint32_t>(*next_++) << (8 * i);
   }
   return value;
 }
 
-TFIstream& TFIstream::ReadByte(uint8_t& value) {
-  value = static_cast<uint8_t>(ReadValue(1));
-  return *this;
-}
-TFIstream& TFIstream::ReadWord(uint16_t& value) {
-  value = static_cast<uint16_t>(ReadValue(2));
-  return *this;
-}
-TFIstream& TFIstream::ReadLong(uint32_t& value) {
-  value = ReadValue(4);
-  return *this;
-}
-TFIstream& TFIstream::ReadWord(int16_t& value) {
-  value = static_cast<int16_t>(ReadValue(2));
-  return *this;
-}
-TFIstream& TFIstream::ReadLong(int32_t& value) {
-  value = static_cast<int32_t>(ReadValue(4));
-  return *this;
-}
-TFIstream& TFIstream::ReadBytes(void* destination, size_t count) {
+TFIstream& TFIstream::ReadBytesSlow(void* destination, size_t count) {
   uint8_t* out = static_cast<uint8_t*>(destination);
-  for (size_t i = 0; i < count; ++i) out[i] = static_cast<uint8_t>(ReadValue(1));
+  size_t done = 0;
+  if (state_ == kStreamGood && file_) {
+    while (done < count) {
+      if (next_ == end_ && !More(count - done)) break;
+      const size_t run = std::min(static_cast<size_t>(end_ - next_), count - done);
+      std::memcpy(out + done, next_, run);
+      next_ += run;
+      done += run;
+    }
+  }
+  if (done < count) std::memset(out + done, 0, count - done);
   return *this;
 }
 
 uint16_t TFIstream::Seek(int32_t offset, int origin) {
-  if (!file_) return state_;
-  platform::fseek(file_, offset, origin);
-  return Refill();
+  if (!file_ || state_ != kStreamGood) return state_;
+  const int64_t fill_end = fill_start_ + seen_;
+  int64_t target = offset;
+  if (origin == SEEK_CUR) target = fill_end + offset;
+  if (origin == SEEK_END) target = platform::filelength(platform::fileno(file_)) + static_cast<int64_t>(offset);
+  // A position before the start stays where the file is, at the end of the current fill.
+  if (target < 0 || platform::fseek(file_, static_cast<long>(target), SEEK_SET) != 0) {
+    target = fill_end;
+    platform::fseek(file_, static_cast<long>(target), SEEK_SET);
+  }
+  StartFill(target);
+  More(1);
+  return state_;
 }
 
 int32_t TFIstream::Tell() const {
   if (!file_) return -1;
-  return static_cast<int32_t>(platform::ftell(file_) - count_ + (next_ - buffer_));
+  return static_cast<int32_t>(fill_start_ + seen_ - (end_ - next_));
 }
 
 // ---- output --------------------------------------------------------------------------------

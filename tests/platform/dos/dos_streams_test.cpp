@@ -4,6 +4,7 @@
 #include <sstream>
 #include <vector>
 
+#include "fixtures/bytes_read.h"
 #include "machine_root.h"
 #include "platform/dos_files.h"
 
@@ -138,6 +139,56 @@ TEST_F(Streams, SeekTellAndSwitchingBetweenReadingAndWriting) {
   EXPECT_EQ(all[299998], 299998 & 0xFF);
   EXPECT_EQ(platform::filelength(platform::fileno(f)), 300000);
   EXPECT_EQ(platform::fclose(f), 0);
+}
+
+TEST_F(Streams, AReaderThatSeeksFirstReadsWhatItTakesAndKeepsTheBufferOnNearSeeks) {
+  std::string data(1 << 20, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 + i / 251);
+  root_.write("c/BIG.DAT", data);
+  DosFile* f = platform::_fsopen("C:\\BIG.DAT", "rb", SH_DENYNONE);
+  ASSERT_NE(f, nullptr);
+  const long long before = fixtures::BytesReadSoFar();
+  ASSERT_EQ(platform::fseek(f, 700001, SEEK_SET), 0);
+  char record[40];
+  ASSERT_EQ(platform::fread(record, 1, sizeof record, f), sizeof record);
+  EXPECT_EQ(std::string(record, sizeof record), data.substr(700001, sizeof record));
+  EXPECT_LE(fixtures::BytesReadSoFar() - before, 256);  // not a whole buffer
+  // Back into what was read: no new read.
+  const long long after_record = fixtures::BytesReadSoFar();
+  ASSERT_EQ(platform::fseek(f, 700010, SEEK_SET), 0);
+  EXPECT_EQ(platform::fgetc(f), static_cast<unsigned char>(data[700010]));
+  EXPECT_LE(fixtures::BytesReadSoFar() - after_record, 8);  // the count's own digits may grow
+  // Reading on, the fills grow; the data stays right across them and to the end.
+  std::string rest(data.size(), '\0');
+  const size_t n = platform::fread(rest.data(), 1, 1000, f) + platform::fread(rest.data() + 1000, 1, rest.size(), f);
+  EXPECT_EQ(rest.substr(0, n), data.substr(700011));
+  EXPECT_TRUE(platform::feof(f));
+
+  // fpeek shows bytes without taking them; fseek from the current position takes them.
+  ASSERT_EQ(platform::fseek(f, 1000, SEEK_SET), 0);
+  const char* at = nullptr;
+  size_t shown = platform::fpeek(f, 10, &at);
+  ASSERT_GE(shown, 10u);
+  EXPECT_EQ(std::string(at, 10), data.substr(1000, 10));
+  EXPECT_EQ(platform::ftell(f), 1000);
+  ASSERT_EQ(platform::fseek(f, 4, SEEK_CUR), 0);
+  EXPECT_EQ(platform::fgetc(f), static_cast<unsigned char>(data[1004]));
+  ASSERT_EQ(platform::fseek(f, -3, SEEK_END), 0);
+  EXPECT_EQ(platform::fpeek(f, 10, &at), 3u);  // the end of the file
+  EXPECT_EQ(std::string(at, 3), data.substr(data.size() - 3));
+  platform::fclose(f);
+
+  // Text streams translate what they read: nothing to show as it lies in the file.
+  DosFile* text = platform::fopen("C:\\BIG.DAT", "rt");
+  EXPECT_EQ(platform::fpeek(text, 10, &at), 0u);
+  platform::fclose(text);
+
+  // A write after a seek, with no read in between, lands at the position sought.
+  DosFile* update = platform::fopen("C:\\BIG.DAT", "r+b");
+  ASSERT_EQ(platform::fseek(update, 5, SEEK_SET), 0);
+  EXPECT_EQ(platform::fputc('Q', update), 'Q');
+  EXPECT_EQ(platform::fclose(update), 0);
+  EXPECT_EQ(host_bytes("BIG.DAT").substr(4, 3), data.substr(4, 1) + "Q" + data.substr(6, 1));
 }
 
 TEST_F(Streams, HandlesAndFileDates) {

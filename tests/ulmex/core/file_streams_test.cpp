@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <optional>
+
+#include "fixtures/bytes_read.h"
+#include "fixtures/child_process.h"
 #include "fixtures/post_office.h"
 #include "platform/clock.h"
 
@@ -81,6 +86,63 @@ TEST_F(Streams, MissingFileAndSeek) {
   EXPECT_EQ(in.Seek(0, 0), kStreamEnd);   // and a failed stream stays failed
 }
 
+TEST_F(Streams, OpeningAndSeekingReadNothingAndOneRecordCostsLittleMoreThanItself) {
+  std::string data(1 << 20, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i % 253);
+  Write("BIG.DAT", data);
+  long long before = 0;
+  {
+    TFIstream in("F:\\POST\\BIG.DAT", 2048, SH_DENYNONE);
+    ASSERT_EQ(in.state(), kStreamGood);
+    before = fixtures::BytesReadSoFar();  // (finding the file may read the drive map)
+    ASSERT_EQ(in.Seek(600000, 0), kStreamGood);
+    char record[169];
+    in.ReadBytes(record, sizeof record);
+    EXPECT_EQ(std::string(record, sizeof record), data.substr(600000, sizeof record));
+    EXPECT_EQ(in.Tell(), 600000 + 169);
+    // A seek back into what was read reads nothing again.
+    ASSERT_EQ(in.Seek(600100, 0), kStreamGood);
+    uint32_t l = 0;
+    in.ReadLong(l);
+    EXPECT_EQ(l, static_cast<uint32_t>(static_cast<uint8_t>(data[600100]) | static_cast<uint8_t>(data[600101]) << 8 |
+                                       static_cast<uint8_t>(data[600102]) << 16 |
+                                       static_cast<uint32_t>(static_cast<uint8_t>(data[600103])) << 24));
+  }
+  EXPECT_LE(fixtures::BytesReadSoFar() - before, 2 * 169);
+
+  // Reading on through many fills of a small buffer gives every byte.
+  TFIstream all("F:\\POST\\BIG.DAT", 1000, SH_DENYNONE);
+  std::string got(data.size(), '\0');
+  all.ReadBytes(got.data(), 300);
+  for (size_t i = 300; i < got.size(); ++i) {
+    uint8_t b = 0;
+    all.ReadByte(b);
+    got[i] = static_cast<char>(b);
+  }
+  EXPECT_EQ(got, data);
+  EXPECT_EQ(all.state(), kStreamGood);
+  uint8_t b = 0;  // 2^20 is no multiple of 1000: the data ended inside the last fill
+  all.ReadByte(b);
+  EXPECT_EQ(all.state(), kStreamShortData);
+}
+
+TEST_F(Streams, AReaderSeesWhatAnotherProcessAppendsBeforeItGetsThere) {
+  Write("GROW.BOX", std::string(13, 'a'));
+  TFIstream in("F:\\POST\\GROW.BOX", 1024, SH_DENYNONE);
+  char entry[13];
+  in.ReadBytes(entry, sizeof entry);
+  ASSERT_EQ(in.state(), kStreamGood);
+  fixtures::ChildProcess appender({"--gtest_filter=StreamsChild.AppendEntry"},
+                                  {{"STREAMS_APPEND_TO", Host("GROW.BOX").string()}});
+  ASSERT_TRUE(appender.WaitForLine("appended"));
+  EXPECT_EQ(appender.Wait(), 0);
+  in.ReadBytes(entry, sizeof entry);
+  EXPECT_EQ(in.state(), kStreamGood);
+  EXPECT_EQ(std::string(entry, sizeof entry), std::string(13, 'b'));
+  in.ReadBytes(entry, 1);
+  EXPECT_EQ(in.state(), kStreamShortData);
+}
+
 TEST_F(Streams, OutputModesAppendTruncateAndUpdate) {
   Write("O.DAT", "xyz");
   {
@@ -132,6 +194,14 @@ TEST_F(Streams, AHeldFileIsNotOpened) {
   TFIstream reader("F:\\POST\\H.DAT", 8, SH_DENYNONE);
   EXPECT_EQ(reader.state(), kStreamNotOpened);
   EXPECT_EQ(fake.slept_ms(), 9000u);
+}
+
+// The other process of AReaderSeesWhatAnotherProcessAppendsBeforeItGetsThere.
+TEST(StreamsChild, AppendEntry) {
+  const std::optional<std::string> path = fixtures::ChildRole("STREAMS_APPEND_TO");
+  if (!path) GTEST_SKIP() << "runs as the appender of AReaderSeesWhatAnotherProcessAppendsBeforeItGetsThere";
+  std::ofstream(*path, std::ios::binary | std::ios::app) << std::string(13, 'b');
+  fixtures::TellParent("appended");
 }
 
 }  // namespace
