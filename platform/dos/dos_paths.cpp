@@ -122,7 +122,7 @@ ResolvedPath resolve_locked(const dos::DriveState& s, std::string_view dos_path,
   r.is_directory = true;
   for (size_t i = 0; i < names.size(); ++i) {
     bool last = i + 1 == names.size();
-    std::optional<std::string> match = dos::find_entry_nocase(host, names[i]);
+    std::optional<dos::FoundEntry> match = dos::find_entry(host, names[i]);
     if (!match) {
       if (!last) {
         r.error = DOS_ENOPATH;
@@ -133,15 +133,16 @@ ResolvedPath resolve_locked(const dos::DriveState& s, std::string_view dos_path,
       r.is_directory = false;
       break;
     }
-    names[i] = *match;
-    host = dos::host_join(host, *match);
-    if (::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    names[i] = std::move(match->name);
+    host = dos::host_join(host, names[i]);
+    bool dir = S_ISDIR(match->st.st_mode);
+    if (S_ISLNK(match->st.st_mode)) {
       if (int e = check_link(root, host)) {
         r.error = e;
         return r;
       }
+      dir = ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     }
-    bool dir = ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     if (!dir && (!last || p.trailing_sep)) {
       r.error = DOS_ENOPATH;
       return r;

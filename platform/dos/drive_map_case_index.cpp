@@ -1,0 +1,167 @@
+// Finding a name in a host directory without regard to ASCII case, without reading the
+// directory for every name.
+// The library writes its names in one case, so a name is almost always found under its exact,
+// upper-case or lower-case spelling: one lstat each. Only a name with both upper- and
+// lower-case letters ("Mail.Box", written by some other program) needs the directory read;
+// those names are kept per directory and read again when the directory's modification time
+// moves. This process's own exclusive creations and deletes move the time on without a new
+// read (see note_own_change), so a directory that only this process writes is read once.
+// A file system stamps times in ticks of its clock: a change in the tick of a read may leave
+// the time where it was. A read made within kTickNs of the directory's time is therefore
+// made again kRecheckNs later, so such a change is seen within that time, and a directory
+// written all the time is read at most once per kRecheckNs for it.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <mutex>
+#include <unordered_map>
+
+#include "drive_state.h"
+
+namespace platform::dos {
+namespace {
+
+constexpr long long kTickNs = 100'000'000;       // longer than any file system's time step
+constexpr long long kRecheckNs = 1'000'000'000;
+constexpr size_t kMaxDirectories = 256;         // beyond this the index starts afresh
+
+bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
+bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
+
+bool mixed_case(std::string_view name) {
+  bool upper = false, lower = false;
+  for (char c : name) {
+    upper = upper || is_upper(c);
+    lower = lower || is_lower(c);
+  }
+  return upper && lower;
+}
+
+std::string with_case(std::string_view name, bool upper) {
+  std::string out(name);
+  for (char& c : out) {
+    if (upper && is_lower(c)) c = static_cast<char>(c - 'a' + 'A');
+    if (!upper && is_upper(c)) c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+bool same_time(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+         a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+long long ns_of(const timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+long long now_ns() {
+  timespec t{};
+  ::clock_gettime(CLOCK_REALTIME, &t);
+  return ns_of(t);
+}
+
+struct DirectoryNames {
+  struct stat when {};       // the directory as it was when `mixed` was read (or changed by us)
+  long long recheck_at = 0;  // when not 0, read again from then on
+  std::unordered_map<std::string, std::string> mixed;  // upper-case spelling -> smallest name
+};
+
+struct Index {
+  std::mutex mutex;
+  std::unordered_map<std::string, DirectoryNames> directories;
+};
+
+Index& index() {
+  static Index* i = new Index;  // never destroyed: used by code running at exit
+  return *i;
+}
+
+// Reads the mixed-case names of `dir`, which looked as `before` says; false when the directory
+// cannot be read.
+bool read_mixed_names(const std::string& dir, const struct stat& before, DirectoryNames& out) {
+  const long long started = now_ns();
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return false;
+  out.mixed.clear();
+  while (dirent* e = ::readdir(d)) {
+    std::string_view entry(e->d_name);
+    if (!mixed_case(entry)) continue;
+    auto [it, added] = out.mixed.try_emplace(with_case(entry, true), entry);
+    if (!added && entry < it->second) it->second = std::string(entry);
+  }
+  ::closedir(d);
+  // A change during the read moves the time away from `before`: the next lookup reads again.
+  out.when = before;
+  out.recheck_at = started - ns_of(before.st_mtim) < kTickNs ? started + kRecheckNs : 0;
+  return true;
+}
+
+// The smallest mixed-case name in `dir` equal to `name` without regard to case.
+std::optional<std::string> mixed_case_entry(const std::string& dir, std::string_view name) {
+  struct stat now {};
+  if (::stat(dir.c_str(), &now) != 0) return std::nullopt;
+  Index& ix = index();
+  std::lock_guard<std::mutex> guard(ix.mutex);
+  auto it = ix.directories.find(dir);
+  if (it == ix.directories.end()) {
+    if (ix.directories.size() >= kMaxDirectories) ix.directories.clear();
+    it = ix.directories.try_emplace(dir).first;
+    it->second.recheck_at = 1;  // never read
+  }
+  DirectoryNames& names = it->second;
+  if (!same_time(names.when, now) || (names.recheck_at != 0 && now_ns() >= names.recheck_at)) {
+    if (!read_mixed_names(dir, now, names)) {
+      ix.directories.erase(it);
+      return std::nullopt;
+    }
+  }
+  auto found = names.mixed.find(with_case(name, true));
+  if (found == names.mixed.end()) return std::nullopt;
+  return found->second;
+}
+
+}  // namespace
+
+std::optional<FoundEntry> find_entry(const std::string& dir, std::string_view name) {
+  FoundEntry out;
+  auto probe = [&](std::string spelling) {
+    if (::lstat(host_join(dir, spelling).c_str(), &out.st) != 0) return false;
+    out.name = std::move(spelling);
+    return true;
+  };
+  // In this order the first spelling found is also the smallest of those that exist, as
+  // upper-case letters sort before lower-case ones.
+  if (probe(std::string(name))) return out;
+  std::string upper = with_case(name, true);
+  if (upper != name && probe(upper)) return out;
+  if (upper == with_case(name, false)) return std::nullopt;  // no letters: one spelling only
+  if (auto mixed = mixed_case_entry(dir, name); mixed && probe(*mixed)) return out;
+  std::string lower = with_case(name, false);
+  if (lower != name && probe(lower)) return out;
+  return std::nullopt;
+}
+
+std::optional<std::string> find_entry_nocase(const std::string& dir, std::string_view name) {
+  if (auto found = find_entry(dir, name)) return std::move(found->name);
+  return std::nullopt;
+}
+
+void note_own_change(const std::string& dir, std::string_view name, bool added, const struct stat& dir_before) {
+  struct stat now {};
+  if (::stat(dir.c_str(), &now) != 0) return;
+  Index& ix = index();
+  std::lock_guard<std::mutex> guard(ix.mutex);
+  auto it = ix.directories.find(dir);
+  if (it == ix.directories.end() || !same_time(it->second.when, dir_before)) return;
+  if (!mixed_case(name)) {
+    it->second.when = now;
+  } else if (!added) {
+    ix.directories.erase(it);  // another spelling may now be the smallest: read again
+  } else {
+    it->second.when = now;
+    auto [entry, fresh] = it->second.mixed.try_emplace(with_case(name, true), name);
+    if (!fresh && name < entry->second) entry->second = std::string(name);
+  }
+}
+
+}  // namespace platform::dos
