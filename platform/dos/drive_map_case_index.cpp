@@ -5,11 +5,14 @@
 // lower-case letters ("Mail.Box", written by some other program) needs the directory read;
 // those names are kept per directory and read again when the directory's modification time
 // moves. This process's own exclusive creations and deletes move the time on without a new
-// read (see note_own_change), so a directory that only this process writes is read once.
-// A file system stamps times in ticks of its clock: a change in the tick of a read may leave
-// the time where it was. A read made within kTickNs of the directory's time is therefore
-// made again kRecheckNs later, so such a change is seen within that time, and a directory
-// written all the time is read at most once per kRecheckNs for it.
+// read (see note_own_change), so a directory that only this process writes is not read for
+// every name it creates.
+// Two things can hide a change from the time: a file system stamps times in ticks of its
+// clock, so a change in the tick of a read may leave the time where it was; and another
+// program may change the directory between the two looks that frame one of our own changes.
+// Both are rare and short, so what the index holds after either is read again once it is
+// kRecheckMs old: a name another program made then is found at most that much later, and a
+// directory that is written all the time is read at most once per kRecheckMs for it.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -18,12 +21,13 @@
 #include <unordered_map>
 
 #include "drive_state.h"
+#include "platform/clock.h"
 
 namespace platform::dos {
 namespace {
 
-constexpr long long kTickNs = 100'000'000;       // longer than any file system's time step
-constexpr long long kRecheckNs = 1'000'000'000;
+constexpr long long kTickNs = 100'000'000;  // longer than any file system's time step
+constexpr uint64_t kRecheckMs = 60'000;
 constexpr size_t kMaxDirectories = 256;         // beyond this the index starts afresh
 
 bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
@@ -54,15 +58,18 @@ bool same_time(const struct stat& a, const struct stat& b) {
 
 long long ns_of(const timespec& t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
 
-long long now_ns() {
+// Host time, the clock of the directories' times.
+long long host_now_ns() {
   timespec t{};
   ::clock_gettime(CLOCK_REALTIME, &t);
   return ns_of(t);
 }
 
+uint64_t recheck_time() { return platform::clock().monotonic_ms() + kRecheckMs; }
+
 struct DirectoryNames {
   struct stat when {};       // the directory as it was when `mixed` was read (or changed by us)
-  long long recheck_at = 0;  // when not 0, read again from then on
+  uint64_t recheck_at = 0;   // when not 0, read again from then on (platform clock)
   std::unordered_map<std::string, std::string> mixed;  // upper-case spelling -> smallest name
 };
 
@@ -79,7 +86,7 @@ Index& index() {
 // Reads the mixed-case names of `dir`, which looked as `before` says; false when the directory
 // cannot be read.
 bool read_mixed_names(const std::string& dir, const struct stat& before, DirectoryNames& out) {
-  const long long started = now_ns();
+  const long long started = host_now_ns();
   DIR* d = ::opendir(dir.c_str());
   if (!d) return false;
   out.mixed.clear();
@@ -92,7 +99,7 @@ bool read_mixed_names(const std::string& dir, const struct stat& before, Directo
   ::closedir(d);
   // A change during the read moves the time away from `before`: the next lookup reads again.
   out.when = before;
-  out.recheck_at = started - ns_of(before.st_mtim) < kTickNs ? started + kRecheckNs : 0;
+  out.recheck_at = started - ns_of(before.st_mtim) < kTickNs ? recheck_time() : 0;
   return true;
 }
 
@@ -105,11 +112,11 @@ std::optional<std::string> mixed_case_entry(const std::string& dir, std::string_
   auto it = ix.directories.find(dir);
   if (it == ix.directories.end()) {
     if (ix.directories.size() >= kMaxDirectories) ix.directories.clear();
-    it = ix.directories.try_emplace(dir).first;
-    it->second.recheck_at = 1;  // never read
+    it = ix.directories.try_emplace(dir).first;  // never read: its time matches nothing
   }
   DirectoryNames& names = it->second;
-  if (!same_time(names.when, now) || (names.recheck_at != 0 && now_ns() >= names.recheck_at)) {
+  const bool due = names.recheck_at != 0 && platform::clock().monotonic_ms() >= names.recheck_at;
+  if (due || !same_time(names.when, now)) {
     if (!read_mixed_names(dir, now, names)) {
       ix.directories.erase(it);
       return std::nullopt;
@@ -153,6 +160,7 @@ void note_own_change(const std::string& dir, std::string_view name, bool added, 
   std::lock_guard<std::mutex> guard(ix.mutex);
   auto it = ix.directories.find(dir);
   if (it == ix.directories.end() || !same_time(it->second.when, dir_before)) return;
+  if (it->second.recheck_at == 0) it->second.recheck_at = recheck_time();
   if (!mixed_case(name)) {
     it->second.when = now;
   } else if (!added) {
