@@ -136,15 +136,16 @@ std::optional<FoundEntry> find_entry(const std::string& dir, std::string_view na
     out.name = std::move(spelling);
     return true;
   };
-  // In this order the first spelling found is also the smallest of those that exist, as
-  // upper-case letters sort before lower-case ones.
+  // The spellings in one case first: the library writes those, and they cost no read of the
+  // directory. Upper-case letters sort before lower-case ones, so the upper-case spelling is
+  // also the smallest of all, and a mixed-case one smaller than the lower-case one.
   if (probe(std::string(name))) return out;
   std::string upper = with_case(name, true);
   if (upper != name && probe(upper)) return out;
-  if (upper == with_case(name, false)) return std::nullopt;  // no letters: one spelling only
-  if (auto mixed = mixed_case_entry(dir, name); mixed && probe(*mixed)) return out;
   std::string lower = with_case(name, false);
+  if (upper == lower) return std::nullopt;  // no letters: one spelling only
   if (lower != name && probe(lower)) return out;
+  if (auto mixed = mixed_case_entry(dir, name); mixed && probe(*mixed)) return out;
   return std::nullopt;
 }
 

@@ -25,8 +25,9 @@ struct DriveState {
 DriveState& locked_drive_state(std::unique_lock<std::mutex>& lock);
 
 // The entry of host directory `dir` named `name`: the exact name when it exists, else the
-// one whose name equals it without regard to ASCII case (the smallest such name, so the
-// choice is stable). Nothing when there is none.
+// one whose name equals it without regard to ASCII case: its upper-case spelling, else its
+// lower-case one, else the smallest of the other spellings (so the choice is stable).
+// Nothing when there is none.
 std::optional<std::string> find_entry_nocase(const std::string& dir, std::string_view name);
 
 // The same entry with what lstat says of it.

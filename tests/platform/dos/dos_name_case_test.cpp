@@ -37,7 +37,7 @@ bool CreateExclusively(const std::string& dos) {
 
 TEST(DosNameCase, EveryWritersSpellingIsFoundAndTheSmallestWins) {
   MachineRoot root;
-  for (const char* name : {"mail.box", "Mixed.Txt", "UPPER.DAT", "both.TXT", "BOTH.txt", "both.txt", "12345.678",
+  for (const char* name : {"mail.box", "Mixed.Txt", "UPPER.DAT", "both.TXT", "BOTH.txt", "Two.Cases", "two.cases", "12345.678",
                            "Отчёт Final.txt", "report 2026.doc", "a-very-long-lower-case-name-of-another-writer.text"})
     root.write(std::string("c/post/") + name, "x");
   struct Case {
@@ -51,7 +51,8 @@ TEST(DosNameCase, EveryWritersSpellingIsFoundAndTheSmallestWins) {
       {"C:\\POST\\upper.dat", "UPPER.DAT"},
       {"C:\\POST\\BOTH.TXT", "BOTH.txt"},  // two mixed spellings: the smaller
       {"C:\\POST\\Both.Txt", "BOTH.txt"},
-      {"C:\\POST\\both.txt", "both.txt"},  // the exact spelling first
+      {"C:\\POST\\TWO.CASES", "two.cases"},  // a spelling in one case first
+      {"C:\\POST\\Two.Cases", "Two.Cases"},  // the exact spelling before all
       {"C:\\POST\\12345.678", "12345.678"},
       {"C:\\POST\\Отчёт FINAL.TXT", "Отчёт Final.txt"},
       {"C:\\POST\\ОТЧЁТ FINAL.TXT", nullptr},  // only ASCII letters have a case
