@@ -114,7 +114,9 @@ ResolvedPath resolve_locked(const dos::DriveState& s, std::string_view dos_path,
 
   std::string host = root;
   struct stat st;
-  if (::stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  // The drive's directory exists when a name in it is found: it is looked at only otherwise.
+  auto root_missing = [&] { return ::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode); };
+  if (names.empty() && root_missing()) {
     r.error = DOS_ENOPATH;
     return r;
   }
@@ -124,7 +126,7 @@ ResolvedPath resolve_locked(const dos::DriveState& s, std::string_view dos_path,
     bool last = i + 1 == names.size();
     std::optional<dos::FoundEntry> match = dos::find_entry(host, names[i]);
     if (!match) {
-      if (!last) {
+      if (!last || (i == 0 && root_missing())) {
         r.error = DOS_ENOPATH;
         return r;
       }
