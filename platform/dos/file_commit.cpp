@@ -42,9 +42,23 @@ int resolve_existing(const char* path, bool directory, std::string& host) {
 
 void set_commit_observer(void (*observer)(const std::string& host_path)) { g_observer.store(observer); }
 
-int commit(int handle) {
-  while (::fdatasync(handle) != 0) {
+namespace {
+
+int sync_data(int fd) {
+  while (::fdatasync(fd) != 0) {
     if (errno != EINTR) return fail(dos_error_from_errno(errno));
+  }
+  return 0;
+}
+
+}  // namespace
+
+int commit(int handle) {
+  if (sync_data(handle) != 0) return -1;
+  if (g_observer.load()) {
+    char host[4096];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(handle)).c_str(), host, sizeof host - 1);
+    if (n > 0) observe(std::string(host, static_cast<size_t>(n)));
   }
   return 0;
 }
@@ -54,7 +68,7 @@ int commit_file(const char* path) {
   if (int e = resolve_existing(path, false, host)) return fail(e);
   const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return fail(dos_error_from_errno(errno));
-  const int result = commit(fd);
+  const int result = sync_data(fd);
   ::close(fd);
   if (result == 0) observe(host);
   return result;

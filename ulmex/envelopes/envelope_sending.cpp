@@ -100,8 +100,7 @@ bool CopyFilesIntoPostOffice(MailBox& record, SendNote& note) {
     }
     const std::string local_number(file.number, strnlen(file.number, kFileNumberLength));
     if (!CheckPlainName(local_number, "stored file") ||
-        ulmex::CopyFile(path, ulmex::MailFilName(local_dir, local_number).c_str()) < 0 ||
-        platform::commit_file(path) != 0) {
+        ulmex::CopyFile(path, ulmex::MailFilName(local_dir, local_number).c_str(), true) < 0) {
       platform::remove(path);  // the empty file made for this copy
       ok = false;
       break;
