@@ -32,14 +32,20 @@ launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
+# Release at -O2: GCC 12 reports false -Wrestrict errors in std::string at -O3.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" "${launcher[@]}" >/dev/null
 mapfile -t programs < <(ninja -C "$build" -t targets all | sed -n 's/^\([a-z0-9_]*_bench\): .*/\1/p' | grep -v '^cmake_' | sort -u |
                           grep -E -- "$only" || true)
 if ((${#programs[@]} == 0)); then
   echo "bench.sh: no benchmark program matches '$only' (is Google Benchmark installed?)" >&2
   exit 1
 fi
-ninja -C "$build" "${programs[@]}" >/dev/null
+if ! ninja -C "$build" "${programs[@]}" >"$build/bench-build.log" 2>&1; then
+  tail -n 40 "$build/bench-build.log" >&2
+  echo "bench.sh: the build failed (see $build/bench-build.log)" >&2
+  exit 1
+fi
 
 rm -rf "$results"
 mkdir -p "$results"
