@@ -10,7 +10,8 @@
 #
 # bench/table.tsv, one row a line, tab-separated: work, benchmark, anchor, goal. A benchmark or
 # anchor is PROGRAM:NAME (a benchmark of a program in bench/, as --benchmark_list_tests names
-# it) or cmd:cat, cmd:cp, cmd:zip, cmd:unzip (the command on a 64 MiB file, best of three).
+# it; with "@cpu" appended, its CPU time instead of its real time) or cmd:cat, cmd:cp, cmd:zip,
+# cmd:unzip (the command on a 64 MiB file, best of three).
 # Lines starting with "#" are comments. Results stay in build-release/bench-results/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -100,7 +101,10 @@ for name in os.listdir(results):
                 continue
         for run in runs:
             if run.get("run_type", "iteration") == "iteration" and "real_time" in run:
-                times[name[:-5] + ":" + run["name"]] = run["real_time"] * scale[run.get("time_unit", "ns")]
+                key = name[:-5] + ":" + run["name"]
+                unit = scale[run.get("time_unit", "ns")]
+                times[key] = run["real_time"] * unit
+                times[key + "@cpu"] = run.get("cpu_time", 0) * unit
 with open(os.path.join(results, "anchors.tsv")) as f:
     for line in f:
         key, _, ns = line.rstrip("\n").partition("\t")
