@@ -38,12 +38,6 @@ int resolve_existing(const char* path, bool directory, std::string& host) {
   return 0;
 }
 
-}  // namespace
-
-void set_commit_observer(void (*observer)(const std::string& host_path)) { g_observer.store(observer); }
-
-namespace {
-
 int sync_data(int fd) {
   while (::fdatasync(fd) != 0) {
     if (errno != EINTR) return fail(dos_error_from_errno(errno));
@@ -52,6 +46,8 @@ int sync_data(int fd) {
 }
 
 }  // namespace
+
+void set_commit_observer(void (*observer)(const std::string& host_path)) { g_observer.store(observer); }
 
 int commit(int handle) {
   if (sync_data(handle) != 0) return -1;
