@@ -43,6 +43,7 @@ class SendingPostOffice {
     settings.post_office_dir = DosTestDirs::Dos(post_);
     settings.local_mail_dir = DosTestDirs::Dos(local);
     settings.local_file_dir = DosTestDirs::Dos(local / "MAILFIL");
+    settings.cnf_dir = DosTestDirs::Dos(dirs_.root());  // freg.dbf: who has a box here
     settings.user_name = "SENDER";
     settings.host = "AAA";
     std::ofstream(dirs_.root() / "is99.cnf") << "IDMAIL=AAA\r\nMAILDIR=" << DosTestDirs::Dos(post_) << "\r\n";
