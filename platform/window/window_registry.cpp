@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -118,15 +119,11 @@ struct ProcessFiles {
 
 // Groups the registry's files by process number: "<pid>.lock", "<pid>.sock", "<pid>-<hwnd>.win"
 // and the temporary ".<pid>-<hwnd>.win.tmp" of a write that was cut off.
-std::vector<std::pair<pid_t, ProcessFiles>> files_by_process(const std::string& dir) {
-  std::vector<std::pair<pid_t, ProcessFiles>> out;
+std::map<pid_t, ProcessFiles> files_by_process(const std::string& dir) {
+  std::map<pid_t, ProcessFiles> out;
   DIR* d = ::opendir(dir.c_str());
   if (!d) return out;
-  auto of = [&out](pid_t pid) -> ProcessFiles& {
-    for (auto& [p, files] : out)
-      if (p == pid) return files;
-    return out.emplace_back(pid, ProcessFiles{}).second;
-  };
+  auto of = [&out](pid_t pid) -> ProcessFiles& { return out[pid]; };
   while (dirent* e = ::readdir(d)) {
     const char* name = e->d_name;
     const char* digits = name[0] == '.' ? name + 1 : name;
