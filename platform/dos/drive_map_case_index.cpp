@@ -28,7 +28,7 @@ namespace {
 
 constexpr long long kTickNs = 100'000'000;  // longer than any file system's time step
 constexpr uint64_t kRecheckMs = 60'000;
-constexpr size_t kMaxDirectories = 256;         // beyond this the index starts afresh
+constexpr size_t kMaxDirectories = 256;     // beyond this the index starts afresh
 
 bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
 bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
@@ -137,8 +137,8 @@ std::optional<FoundEntry> find_entry(const std::string& dir, std::string_view na
     return true;
   };
   // The spellings in one case first: the library writes those, and they cost no read of the
-  // directory. Upper-case letters sort before lower-case ones, so the upper-case spelling is
-  // also the smallest of all, and a mixed-case one smaller than the lower-case one.
+  // directory. The upper-case one is also the smallest of all spellings (upper-case letters sort
+  // first); the other spellings come only after the lower-case one.
   if (probe(std::string(name))) return out;
   std::string upper = with_case(name, true);
   if (upper != name && probe(upper)) return out;
