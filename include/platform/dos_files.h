@@ -183,6 +183,19 @@ PLATFORM_EXPORT int mkdir(const char* path);
 /* DOS_EACCES when the directory is not empty; DOS_ECURDIR for a current directory. */
 PLATFORM_EXPORT int rmdir(const char* path);
 
+/* ---- stable storage ---- */
+/* DOS's commit file: what was written to the open handle reaches the disk. 0, or -1. */
+PLATFORM_EXPORT int commit(int handle);
+/* The same for a file by name, whoever wrote it and however it is opened elsewhere (it is
+ * not opened for reading or writing, and a read-only file can be committed too). 0, or -1. */
+PLATFORM_EXPORT int commit_file(const char* path);
+/* The directory's entries (files created, renamed or deleted in it) reach the disk. A file
+ * system that keeps directories on disk by itself, or a directory this process may search but
+ * not read, counts as done. 0, or -1. */
+PLATFORM_EXPORT int commit_directory(const char* path);
+/* Tests: called with the host path of every file and directory committed (null: no call). */
+PLATFORM_EXPORT void set_commit_observer(void (*observer)(const std::string& host_path));
+
 /* Size, time of last write and DOS attributes of a file or directory. */
 struct DosFileInfo {
   long size;

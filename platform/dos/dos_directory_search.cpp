@@ -114,6 +114,40 @@ int findfirst(const char* path, ffblk* block, int attrib) {
 
   ResolvedPath r = resolve_dos_path(dir);
   if (r.error || !r.exists || !r.is_directory) return fail(DOS_ENOPATH);
+  bool at_root = r.dos.size() <= 3;
+  int special_allowed = attrib & (FA_DIREC | FA_HIDDEN | FA_SYSTEM);
+  // The attributes of an entry found; false when the search leaves it out.
+  auto describe = [&](std::string_view name, const struct stat& st, Entry& entry) {
+    int a = 0;
+    if (S_ISDIR(st.st_mode)) {
+      a |= FA_DIREC;
+    } else if (S_ISREG(st.st_mode)) {
+      a |= FA_ARCH;
+    } else {
+      return false;  // devices, pipes and sockets are no DOS files
+    }
+    bool dot_entry = name == "." || name == "..";
+    if (name[0] == '.' && !dot_entry) a |= FA_HIDDEN;
+    if (!(st.st_mode & 0222)) a |= FA_RDONLY;
+    if ((a & (FA_DIREC | FA_HIDDEN | FA_SYSTEM)) & ~special_allowed) return false;
+    entry = Entry{std::string(name), a, 0, 0, S_ISDIR(st.st_mode) ? 0L : static_cast<long>(st.st_size)};
+    dos_pack_time(st.st_mtime, &entry.date, &entry.time);
+    return true;
+  };
+
+  // A plain name is one lookup, not a read of the whole directory.
+  if (pattern.find_first_of("*?") == std::string::npos && pattern.back() != '.') {
+    ResolvedPath named = resolve_dos_path(std::string(p));
+    struct stat st;
+    Entry entry;
+    // Handed out under its DOS name, as the entries of a wildcard search are.
+    const std::string name = dos::dos_name(std::string_view(named.host).substr(named.host.find_last_of('/') + 1));
+    if (named.error || !named.exists || ::stat(named.host.c_str(), &st) != 0 || !describe(name, st, entry))
+      return fail(DOS_ENOFILE);
+    fill_block(block, entry);
+    return 0;
+  }
+
   int dfd = ::open(r.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return fail(dos_error_from_errno(errno));
   DIR* d = ::fdopendir(dfd);
@@ -121,8 +155,6 @@ int findfirst(const char* path, ffblk* block, int attrib) {
     ::close(dfd);
     return fail(DOS_ENOMEM);
   }
-  bool at_root = r.dos.size() <= 3;
-  int special_allowed = attrib & (FA_DIREC | FA_HIDDEN | FA_SYSTEM);
   Search s;
   while (dirent* e = ::readdir(d)) {
     // Entries are handed out under their DOS names (dos_host_names.h).
@@ -132,19 +164,8 @@ int findfirst(const char* path, ffblk* block, int attrib) {
     if (!wildcard_match(pattern.c_str(), dos::dos_upper(name).c_str())) continue;
     struct stat st;
     if (::fstatat(dfd, e->d_name, &st, 0) != 0) continue;  // a dangling link
-    int a = 0;
-    if (S_ISDIR(st.st_mode)) {
-      a |= FA_DIREC;
-    } else if (S_ISREG(st.st_mode)) {
-      a |= FA_ARCH;
-    } else {
-      continue;  // devices, pipes and sockets are no DOS files
-    }
-    if (name[0] == '.' && !dot_entry) a |= FA_HIDDEN;
-    if (!(st.st_mode & 0222)) a |= FA_RDONLY;
-    if ((a & (FA_DIREC | FA_HIDDEN | FA_SYSTEM)) & ~special_allowed) continue;
-    Entry entry{name, a, 0, 0, S_ISDIR(st.st_mode) ? 0L : static_cast<long>(st.st_size)};
-    dos_pack_time(st.st_mtime, &entry.date, &entry.time);
+    Entry entry;
+    if (!describe(name, st, entry)) continue;
     s.entries.push_back(std::move(entry));
   }
   ::closedir(d);

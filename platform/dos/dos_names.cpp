@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "dos_host_names.h"
+#include "drive_state.h"
 #include "share_locks.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_files.h"
@@ -44,8 +45,14 @@ int unlink(const char* path) {
   if (r.error) return fail(r.error);
   if (!r.exists) return fail(DOS_ENOFILE);
   if (r.is_directory) return fail(DOS_EACCES);
+  const size_t cut = r.host.find_last_of('/');
+  const std::string dir = cut == 0 ? "/" : r.host.substr(0, cut);
+  struct stat dir_before {};
+  const bool dir_seen = ::stat(dir.c_str(), &dir_before) == 0;
   int err = dos::unless_open(r.host, [&]() -> int { return host_result(::unlink(r.host.c_str())); });
-  return err ? fail(err) : 0;
+  if (err) return fail(err);
+  if (dir_seen) dos::note_own_change(dir, std::string_view(r.host).substr(cut + 1), false, dir_before);
+  return 0;
 }
 
 int rename(const char* old_path, const char* new_path) {

@@ -115,7 +115,9 @@ ResolvedPath resolve_locked(const dos::DriveState& s, std::string_view dos_path,
 
   std::string host = root;
   struct stat st;
-  if (::stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  // The drive's directory exists when a name in it is found: it is looked at only otherwise.
+  auto root_missing = [&] { return ::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode); };
+  if (names.empty() && root_missing()) {
     r.error = DOS_ENOPATH;
     return r;
   }
@@ -123,9 +125,9 @@ ResolvedPath resolve_locked(const dos::DriveState& s, std::string_view dos_path,
   r.is_directory = true;
   for (size_t i = 0; i < names.size(); ++i) {
     bool last = i + 1 == names.size();
-    std::optional<std::string> match = dos::find_entry_nocase(host, names[i]);
+    std::optional<dos::FoundEntry> match = dos::find_entry(host, names[i]);
     if (!match) {
-      if (!last) {
+      if (!last || (i == 0 && root_missing())) {
         r.error = DOS_ENOPATH;
         return r;
       }
@@ -134,15 +136,16 @@ ResolvedPath resolve_locked(const dos::DriveState& s, std::string_view dos_path,
       r.is_directory = false;
       break;
     }
-    names[i] = dos::dos_name(*match);
-    host = dos::host_join(host, *match);
-    if (::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    host = dos::host_join(host, match->name);
+    names[i] = dos::dos_name(match->name);
+    bool dir = S_ISDIR(match->st.st_mode);
+    if (S_ISLNK(match->st.st_mode)) {
       if (int e = check_link(root, host)) {
         r.error = e;
         return r;
       }
+      dir = ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     }
-    bool dir = ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     if (!dir && (!last || p.trailing_sep)) {
       r.error = DOS_ENOPATH;
       return r;

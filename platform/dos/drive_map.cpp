@@ -5,7 +5,6 @@
 // soon as ULMEX_ROOT or drives.ini changes, and then the process's current drive and
 // directories start afresh.
 // C, C:\WINDOWS and C:\WINDOWS\SYSTEM are created when missing.
-#include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -41,24 +40,6 @@ std::string host_join(const std::string& dir, std::string_view name) {
   if (out.empty() || out.back() != '/') out += '/';
   out += name;
   return out;
-}
-
-std::optional<std::string> find_entry_nocase(const std::string& dir, std::string_view name) {
-  struct stat st;
-  if (::stat(host_join(dir, name).c_str(), &st) == 0) return std::string(name);
-  // The name in code page 866 is kept in UTF-8 on the host (dos_host_names.h).
-  const std::string host = host_name(name);
-  if (host != name && ::stat(host_join(dir, host).c_str(), &st) == 0) return host;
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return std::nullopt;
-  std::optional<std::string> best;
-  while (dirent* e = ::readdir(d)) {
-    std::string_view entry(e->d_name);
-    if (entry == "." || entry == "..") continue;
-    if (host_entry_matches(entry, name) && (!best || entry < *best)) best = std::string(entry);
-  }
-  ::closedir(d);
-  return best;
 }
 
 namespace {

@@ -3,6 +3,8 @@
 #ifndef PLATFORM_DOS_DRIVE_STATE_H
 #define PLATFORM_DOS_DRIVE_STATE_H
 
+#include <sys/stat.h>
+
 #include <array>
 #include <mutex>
 #include <optional>
@@ -22,11 +24,24 @@ struct DriveState {
 // holds `lock` while it uses the reference.
 DriveState& locked_drive_state(std::unique_lock<std::mutex>& lock);
 
-// The entry of host directory `dir` reached by the DOS name `name`: the exact name when it
-// exists, else its UTF-8 form, else the one whose DOS name equals it without regard to
-// letter case (the smallest such host name, so the choice is stable). Nothing when there
-// is none.
+// The entry of host directory `dir` reached by the DOS name `name` (code page 866): the exact
+// name when it exists, else its UTF-8 form (dos_host_names.h), else the one whose DOS name
+// equals it without regard to letter case: its upper-case spelling, else its lower-case one,
+// else the smallest of the other spellings (so the choice is stable). Nothing when there is
+// none.
 std::optional<std::string> find_entry_nocase(const std::string& dir, std::string_view name);
+
+// The same entry with what lstat says of it.
+struct FoundEntry {
+  std::string name;
+  struct stat st {};
+};
+std::optional<FoundEntry> find_entry(const std::string& dir, std::string_view name);
+
+// Tells the lookup that this process has just created (added) or deleted `name` in host
+// directory `dir`, which looked as `dir_before` says right before the change, so that what it
+// knew of the directory still holds.
+void note_own_change(const std::string& dir, std::string_view name, bool added, const struct stat& dir_before);
 
 // "dir" + "/" + name without doubling the "/" of the host root.
 std::string host_join(const std::string& dir, std::string_view name);

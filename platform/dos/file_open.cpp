@@ -10,6 +10,7 @@
 
 #include <cerrno>
 
+#include "drive_state.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_paths.h"
 
@@ -49,7 +50,15 @@ int open_dos_file(const char* dos_path, const OpenRequest& request, OpenedFile& 
     struct stat link;
     if (::lstat(r.host.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) flags |= O_NOFOLLOW;
 
+    // An exclusive creation knows the one change it makes to the directory.
+    const bool creating = request.create && request.exclusive;
+    const size_t cut = r.host.find_last_of('/');
+    const std::string dir = creating ? (cut == 0 ? "/" : r.host.substr(0, cut)) : std::string();
+    struct stat dir_before {};
+    const bool dir_seen = creating && ::stat(dir.c_str(), &dir_before) == 0;
+
     int fd = ::open(r.host.c_str(), flags, request.permissions);
+    if (fd >= 0 && dir_seen) note_own_change(dir, std::string_view(r.host).substr(cut + 1), true, dir_before);
     if (fd < 0) {
       if (errno == ENOENT && request.create) return fail(DOS_ENOPATH);
       if (errno == ELOOP) return fail(DOS_EACCES);

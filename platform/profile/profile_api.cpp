@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/dos_paths.h"
 #include "platform/profile.h"
+#include "profile/profile_cache.h"
 #include "profile/profile_file.h"
 #include "profile/profile_text.h"
 
@@ -29,12 +31,10 @@ std::optional<std::string> profile_host_path(LPCSTR file) {
   return resolved.host;
 }
 
-std::optional<profile::ProfileText> load(LPCSTR file) {
+std::shared_ptr<const profile::ProfileText> load(LPCSTR file) {
   auto host = profile_host_path(file);
-  if (!host) return std::nullopt;
-  auto bytes = profile::read_file(*host);
-  if (!bytes) return std::nullopt;
-  return profile::ProfileText(*bytes);
+  if (!host) return nullptr;
+  return profile::cached_text(*host);
 }
 
 int copy_string(std::string_view s, LPSTR buffer, int size) {

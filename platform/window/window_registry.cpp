@@ -9,9 +9,11 @@
 //   <pid>.sock          a datagram socket for requests ("R <hwnd>": restore and activate);
 //   <pid>-<hwnd>.win    one entry per top-level window: class name, a zero byte, the title;
 //                       replaced atomically (temporary file and rename) when the title changes.
-// A reader that finds a process's lock free knows the process is gone, whatever way it ended,
-// and removes its files. A new process first removes entries under its own pid, left by a dead
-// process that had the same number.
+// A process that finds another's lock free knows that process is gone, whatever way it ended:
+// every start and every search that meets such files removes them (temporary files of a cut-off
+// write too), holding the dead process's lock meanwhile, so the registry holds live processes
+// only. A new process takes its own lock first (waiting while somebody removes the files of a
+// dead process of the same number), then removes entries left under its own number.
 //
 // Windows of other processes get handles 0x8000 | n in this process, so they never meet a
 // local handle; the handle stays valid while the other process's entry exists.
@@ -22,18 +24,26 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <string_view>
+#include <vector>
 #include <strings.h>
 
+#include "platform/clock.h"
 #include "window/window_state.h"
 
 namespace platform::win {
 namespace {
+
+constexpr int kLockAttempts = 200;  // a dead process's files take a moment to remove
+constexpr uint64_t kLockPauseMs = 1;
 
 struct RemoteWindow {
   pid_t pid;
@@ -64,8 +74,10 @@ bool own_directory(const std::string& path) {
 
 std::string entry_name(pid_t pid, HWND hwnd) { return std::to_string(pid) + "-" + std::to_string(hwnd) + ".win"; }
 
+std::string lock_path(const std::string& dir, pid_t pid) { return dir + "/" + std::to_string(pid) + ".lock"; }
+
 bool lock_held(const std::string& dir, pid_t pid) {
-  int fd = ::open((dir + "/" + std::to_string(pid) + ".lock").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  int fd = ::open(lock_path(dir, pid).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return false;
   struct flock fl {};
   fl.l_type = F_WRLCK;
@@ -77,19 +89,85 @@ bool lock_held(const std::string& dir, pid_t pid) {
   return held;
 }
 
-void remove_process_files(const std::string& dir, pid_t pid, bool keep_lock) {
-  std::string prefix = std::to_string(pid) + "-";
-  if (DIR* d = ::opendir(dir.c_str())) {
-    while (dirent* e = ::readdir(d)) {
-      std::string name = e->d_name;
-      if (name.rfind(prefix, 0) == 0) ::unlink((dir + "/" + name).c_str());
+// Takes the lock of process `pid`'s lock file (made if missing) for this process: the open file
+// when the lock was free and the file is still the one under that name, else -1. Whoever holds
+// it owns the files of that number: the process itself while it lives, or one process that
+// removes what a dead one left (a new process of the same number waits for it, see ready()).
+int take_process_lock(const std::string& dir, pid_t pid) {
+  const std::string path = lock_path(dir, pid);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return -1;
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 1;
+  struct stat held {}, named {};
+  if (::fcntl(fd, F_OFD_SETLK, &fl) != 0 || ::fstat(fd, &held) != 0 || ::lstat(path.c_str(), &named) != 0 ||
+      held.st_dev != named.st_dev || held.st_ino != named.st_ino) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The files of one process number found in the registry.
+struct ProcessFiles {
+  bool has_lock = false;
+  std::vector<std::string> names;  // windows' entries and their temporary files
+};
+
+// Groups the registry's files by process number: "<pid>.lock", "<pid>.sock", "<pid>-<hwnd>.win"
+// and the temporary ".<pid>-<hwnd>.win.tmp" of a write that was cut off.
+std::map<pid_t, ProcessFiles> files_by_process(const std::string& dir) {
+  std::map<pid_t, ProcessFiles> out;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return out;
+  auto of = [&out](pid_t pid) -> ProcessFiles& { return out[pid]; };
+  while (dirent* e = ::readdir(d)) {
+    const char* name = e->d_name;
+    const char* digits = name[0] == '.' ? name + 1 : name;
+    unsigned long pid = 0;
+    int used = 0;
+    if (!std::isdigit(static_cast<unsigned char>(*digits)) || std::sscanf(digits, "%lu%n", &pid, &used) != 1 ||
+        pid == 0)
+      continue;
+    std::string_view tail(digits + used);
+    if (name[0] != '.' && tail == ".lock") {
+      of(static_cast<pid_t>(pid)).has_lock = true;
+    } else if (name[0] != '.' && tail == ".sock") {
+      of(static_cast<pid_t>(pid));
+    } else if (tail.size() > 1 && tail[0] == '-') {
+      of(static_cast<pid_t>(pid)).names.emplace_back(name);
     }
-    ::closedir(d);
   }
-  if (!keep_lock) {
-    ::unlink((dir + "/" + std::to_string(pid) + ".sock").c_str());
-    ::unlink((dir + "/" + std::to_string(pid) + ".lock").c_str());
+  ::closedir(d);
+  return out;
+}
+
+void remove_files(const std::string& dir, pid_t pid, const ProcessFiles& files) {
+  for (const std::string& name : files.names) ::unlink((dir + "/" + name).c_str());
+  ::unlink((dir + "/" + std::to_string(pid) + ".sock").c_str());
+}
+
+// Removes what processes that are gone left behind, under their locks, so that a new process
+// of the same number never loses its own files; entries of live processes stay.
+void prune_dead_processes(const std::string& dir, pid_t self) {
+  for (const auto& [pid, files] : files_by_process(dir)) {
+    if (pid == self || (files.has_lock && lock_held(dir, pid))) continue;
+    int fd = take_process_lock(dir, pid);
+    if (fd < 0) continue;  // alive after all, or another process is removing them
+    remove_files(dir, pid, files);
+    ::unlink(lock_path(dir, pid).c_str());
+    ::close(fd);
   }
+}
+
+// This process's files, at its end.
+void remove_own_files(const std::string& dir, pid_t pid) {
+  for (const auto& [p, files] : files_by_process(dir))
+    if (p == pid) remove_files(dir, pid, files);
+  ::unlink(lock_path(dir, pid).c_str());
 }
 
 // Sets up this process's lock and socket on first use. Called with the registry's mutex held.
@@ -107,19 +185,19 @@ bool ready(Registry& r) {
   }
   if (!own_directory(base)) return false;
   pid_t pid = ::getpid();
-  remove_process_files(base, pid, false);
-  int fd = ::open((base + "/" + std::to_string(pid) + ".lock").c_str(),
-                  O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return false;
-  struct flock fl {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = 0;
-  fl.l_len = 1;
-  if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
-    ::close(fd);
-    return false;
+  // The lock first: a process removing what a dead process of our number left holds it for
+  // that while, and then removes the file, so the lock is taken again on a new one.
+  int fd = -1;
+  for (int attempt = 0; attempt < kLockAttempts && fd < 0; ++attempt) {
+    fd = take_process_lock(base, pid);
+    if (fd < 0) platform::sleep_ms(kLockPauseMs);
   }
+  if (fd < 0) return false;
+  // Entries of a dead process of our number, and of every other dead process: a start
+  // leaves only live processes' files behind.
+  for (const auto& [p, files] : files_by_process(base))
+    if (p == pid) remove_files(base, pid, files);
+  prune_dead_processes(base, pid);
   r.lock_fd = fd;
   std::string sock_path = base + "/" + std::to_string(pid) + ".sock";
   sockaddr_un addr{};
@@ -139,7 +217,7 @@ bool ready(Registry& r) {
   std::atexit([] {
     Registry& reg = registry();
     std::lock_guard g(reg.mutex);
-    if (!reg.dir.empty()) remove_process_files(reg.dir, ::getpid(), false);
+    if (!reg.dir.empty()) remove_own_files(reg.dir, ::getpid());
   });
   return true;
 }
@@ -179,27 +257,25 @@ void for_each_remote_entry(Registry& r, Visit visit) {
   DIR* d = ::opendir(r.dir.c_str());
   if (!d) return;
   pid_t self = ::getpid();
-  std::vector<pid_t> dead;
+  bool dead_seen = false;
   while (dirent* e = ::readdir(d)) {
     unsigned long pid = 0, hwnd = 0;
     char tail[8] = {};
     // A lock left free by a process without windows: its files go too.
     if (std::sscanf(e->d_name, "%lu.%4s", &pid, tail) == 2 && std::strcmp(tail, "lock") == 0) {
-      if (static_cast<pid_t>(pid) != self && !lock_held(r.dir, static_cast<pid_t>(pid)))
-        dead.push_back(static_cast<pid_t>(pid));
+      if (static_cast<pid_t>(pid) != self && !lock_held(r.dir, static_cast<pid_t>(pid))) dead_seen = true;
       continue;
     }
     if (std::sscanf(e->d_name, "%lu-%lu.%3s", &pid, &hwnd, tail) != 3 || std::strcmp(tail, "win") != 0) continue;
     if (static_cast<pid_t>(pid) == self || hwnd == 0 || hwnd > kMaxLocalHandle) continue;
     if (!lock_held(r.dir, static_cast<pid_t>(pid))) {
-      dead.push_back(static_cast<pid_t>(pid));
+      dead_seen = true;
       continue;
     }
     if (visit(static_cast<pid_t>(pid), static_cast<HWND>(hwnd), r.dir + "/" + e->d_name)) break;
   }
   ::closedir(d);
-  for (pid_t pid : dead)
-    if (!lock_held(r.dir, pid)) remove_process_files(r.dir, pid, false);
+  if (dead_seen) prune_dead_processes(r.dir, self);
 }
 
 HWND proxy_for(Registry& r, pid_t pid, HWND hwnd) {

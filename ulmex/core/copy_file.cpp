@@ -30,7 +30,7 @@ void ShowCopyError(const char* caption_utf8, const char* format_utf8, const char
 
 }  // namespace
 
-int CopyFile(const char* dest_file, const char* src_file) {
+int CopyFile(const char* dest_file, const char* src_file, bool commit) {
   DosFilePtr src(platform::_fsopen(src_file, "rb", SH_DENYWR));
   if (!src) {
     const int error = platform::dos_errno();
@@ -64,6 +64,9 @@ int CopyFile(const char* dest_file, const char* src_file) {
     }
     remaining -= static_cast<long>(block);
   }
+  if (result == kCopyOk && commit &&
+      (platform::fflush(dest.get()) != 0 || platform::commit(platform::fileno(dest.get())) != 0))
+    result = kCopyWriteError;
   // The stream writes its buffer only now: a copy is complete when that succeeded too.
   if (platform::fclose(dest.release()) != 0 && result == kCopyOk) result = kCopyWriteError;
   src.reset();

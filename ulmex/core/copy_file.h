@@ -11,8 +11,9 @@ constexpr int kCopyReadError = -3;         // destination deleted, no message
 constexpr int kCopyWriteError = -4;        // destination deleted, no message
 
 // Copies src_file (opened denying writes to others) over dest_file in blocks of 16 KiB.
-// Names are in the DOS code page.
-int CopyFile(const char* dest_file, const char* src_file);
+// Names are in the DOS code page. With `commit`, the copy has reached the disk when the call
+// succeeds (a failed commit counts as a write error).
+int CopyFile(const char* dest_file, const char* src_file, bool commit = false);
 
 }  // namespace ulmex
 

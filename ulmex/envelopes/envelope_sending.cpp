@@ -70,14 +70,22 @@ std::string PostOfficePath(const std::string& name) {
 
 std::string Text(const char* field, size_t width) { return TrimmedField(field, width); }
 
+// The directory part of a DOS path ("F:\MAIL\MAILFIL" for "F:\MAIL\MAILFIL\m000001.fil").
+std::string DirectoryOf(const std::string& path) {
+  const size_t cut = path.find_last_of("\\/");
+  return cut == std::string::npos ? std::string() : path.substr(0, cut == 2 ? 3 : cut);
+}
+
 // Copies each file's local stored copy into the post office under a new number, each
-// noted as soon as it exists. On failure the copies made so far are deleted again and false
+// noted as soon as it exists, and has the copies and their directory reach the disk before
+// anything refers to them. On failure the copies made so far are deleted again and false
 // comes back.
 bool CopyFilesIntoPostOffice(MailBox& record, SendNote& note) {
   const ulmex::MailSettings& settings = ulmex::TheMailSettings();
   const std::string local_dir = settings.local_mail_dir.value_or(std::string());
   const std::string office_dir = settings.post_office_dir.value_or(std::string());
   std::vector<std::string> copied;
+  std::string stored_dir;
   bool ok = true;
   for (FileItem& file : record.files) {
     char path[kPathBufferSize];
@@ -92,15 +100,16 @@ bool CopyFilesIntoPostOffice(MailBox& record, SendNote& note) {
     }
     const std::string local_number(file.number, strnlen(file.number, kFileNumberLength));
     if (!CheckPlainName(local_number, "stored file") ||
-        ulmex::CopyFile(path, ulmex::MailFilName(local_dir, local_number).c_str()) < 0) {
+        ulmex::CopyFile(path, ulmex::MailFilName(local_dir, local_number).c_str(), true) < 0) {
       platform::remove(path);  // the empty file made for this copy
       ok = false;
       break;
     }
     copied.emplace_back(number);
     std::memcpy(file.number, number, kFileNumberLength);
+    stored_dir = DirectoryOf(path);
   }
-  if (ok) return true;
+  if (ok && (stored_dir.empty() || platform::commit_directory(stored_dir.c_str()) == 0)) return true;
   for (const std::string& number : copied) platform::remove(ulmex::MailFilName(office_dir, number).c_str());
   return false;
 }
@@ -291,7 +300,7 @@ int DeliverToNode(NodesSent& nodesSent, const std::string& host, const UserBox& 
   if (!CheckPlainName(node, "node")) return 0;
   const std::string path = PostOfficePath(node + ".BOX");
   if (platform::access(path.c_str(), 0) != 0) return 0;
-  if (AppendBoxEntry(path, entry, false) < 0) return 0;
+  if (AppendBoxEntry(path, entry, false) < 0 || platform::commit_file(path.c_str()) != 0) return 0;
   nodesSent[index] = kNodeAppended;
   return 1;
 }
@@ -341,16 +350,17 @@ uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
   RecipientBoxes boxes = FindRecipientBoxes(record);
   MarkDelivery(record, boxes);
 
+  const std::string central_path = PostOfficePath("MAIL.BOX");
   {
-    ulmex::TFOstream central(PostOfficePath("MAIL.BOX").c_str(), ulmex::TFOstream::kAppend, kRecordBufferSize,
-                             SH_DENYWR);
+    ulmex::TFOstream central(central_path.c_str(), ulmex::TFOstream::kAppend, kRecordBufferSize, SH_DENYWR);
     if (central.state() == ulmex::kStreamGood) {
       record.position = central.Tell();
       record.kind = kRecordWritten;
       note.AppendingRecordAt(record.position);
       WriteCentralRecord(central, record);
     }
-    if (central.state() != ulmex::kStreamGood || central.Flush() != ulmex::kStreamGood) {
+    if (central.state() != ulmex::kStreamGood || central.Flush() != ulmex::kStreamGood ||
+        platform::commit_file(central_path.c_str()) != 0) {
       // Nothing refers to the copied files: they go again, and the envelope waits locally.
       Log("    Ошибка записи в MAIL.BOX");
       DeleteStoredFiles(record);
@@ -375,7 +385,7 @@ uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
   auto append_once = [&](const std::string& box) {
     for (const auto& [done, written] : user_boxes)
       if (StrCmpDos(done.c_str(), box.c_str()) == 0) return written;
-    const bool written = AppendBoxEntry(box, incoming, false) >= 0;
+    const bool written = AppendBoxEntry(box, incoming, false) >= 0 && platform::commit_file(box.c_str()) == 0;
     user_boxes.emplace_back(box, written);
     return written;
   };
@@ -390,11 +400,18 @@ uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
     }
   }
   if (!undelivered.empty() || !HasPendingRecipient(record)) {
-    if (!SettleDelivery(record.position, undelivered)) Log("    Ошибка записи в MAIL.BOX");
+    if (!SettleDelivery(record.position, undelivered) || platform::commit_file(central_path.c_str()) != 0)
+      Log("    Ошибка записи в MAIL.BOX");
   }
   if (user_type != kSpecialClient) {
     const std::string sender = SplitAddress(copy.sender.address).name;
-    if (!CheckPlainName(sender, "box") || AppendBoxEntry(PostOfficePath(sender + ".BOX"), sent_item, true) < 0)
+    const std::string sender_box = PostOfficePath(sender + ".BOX");
+    // A box made now is an entry of the post office's directory, which must reach the disk too.
+    const bool plain = CheckPlainName(sender, "box");
+    const bool box_existed = plain && platform::access(sender_box.c_str(), 0) == 0;
+    if (!plain || AppendBoxEntry(sender_box, sent_item, true) < 0 ||
+        platform::commit_file(sender_box.c_str()) != 0 ||
+        (!box_existed && platform::commit_directory(DirectoryOf(sender_box).c_str()) != 0))
       Log("    Ошибка записи в почтовый ящик отправителя");
   }
 

@@ -39,6 +39,9 @@ TEST(DirectorySearch, WildcardsWithoutRegardToCaseAndAttributes) {
       {"C:\\MAILFIL\\README.", 0, {"readme"}},
       {"C:\\MAILFIL\\subdir.d", FA_DIREC, {"SubDir.d"}},
       {"C:\\MAILFIL\\subdir.d", 0, {}},
+      {"C:\\MAILFIL\\.HIDDEN", 0, {}},
+      {"C:\\MAILFIL\\.HIDDEN", FA_HIDDEN, {".hidden"}},
+      {"C:\\MAILFIL\\M000041.FIL\\X", 0, {}},
       {"C:\\*", FA_DIREC, {"MAILFIL", "WINDOWS"}},  // no "." at a drive's root
   };
   for (const Case& c : cases) EXPECT_EQ(search(c.path, c.attrib), c.names) << c.path;

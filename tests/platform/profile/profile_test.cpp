@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -263,6 +267,54 @@ TEST_F(ProfileTest, ConcurrentWritersLoseNoChange) {
   for (int t = 0; t < kThreads; ++t)
     for (int k = 0; k < kKeys; ++k)
       EXPECT_EQ(GetPrivateProfileInt("S", ("t" + std::to_string(t) + "k" + std::to_string(k)).c_str(), 0, "C:\\SHARED.INI"), 1u);
+}
+
+// A reader keeps the parsed file between calls; whatever another process does to the file
+// (rewrites it in place with the same size, replaces it, writes it while the reader reads) the
+// next read gives what the file holds.
+TEST_F(ProfileTest, ChangesOfAnotherProcessAreSeenAtTheNextRead) {
+  const std::string path = ini("QZWMAIL.INI");
+  const char* const dos = "C:\\QZWMAIL.INI";
+  auto in_child = [](const auto& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(body() ? 0 : 1);
+    return pid;
+  };
+  auto finished = [](pid_t pid) {
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); };  // past a clock tick
+
+  put(path, "[S]\r\nK=10\r\n");
+  settle();
+  EXPECT_EQ(GetPrivateProfileInt("S", "K", 0, dos), 10u);
+  ASSERT_TRUE(finished(in_child([&] {
+    FILE* f = std::fopen(path.c_str(), "r+b");
+    const bool ok = f && std::fseek(f, 5, SEEK_SET) == 0 && std::fputs("K=20", f) >= 0;
+    return f && std::fclose(f) == 0 && ok;
+  })));
+  EXPECT_EQ(GetPrivateProfileInt("S", "K", 0, dos), 20u);  // same size, same file
+
+  settle();
+  EXPECT_EQ(GetPrivateProfileInt("S", "K", 0, dos), 20u);
+  ASSERT_TRUE(finished(in_child([&] { return WritePrivateProfileString("S", "K", "30", dos) != FALSE; })));
+  EXPECT_EQ(GetPrivateProfileInt("S", "K", 0, dos), 30u);  // replaced
+
+  const pid_t writer = in_child([&] {
+    bool ok = true;
+    for (int v = 31; v <= 90; ++v) ok = WritePrivateProfileString("S", "K", std::to_string(v).c_str(), dos) && ok;
+    return ok;
+  });
+  UINT last = 30;
+  for (int i = 0; i < 200; ++i) {
+    const UINT now = GetPrivateProfileInt("S", "K", 0, dos);
+    EXPECT_GE(now, last);
+    EXPECT_LE(now, 90u);
+    last = now;
+  }
+  ASSERT_TRUE(finished(writer));
+  EXPECT_EQ(GetPrivateProfileInt("S", "K", 0, dos), 90u);
 }
 
 }  // namespace

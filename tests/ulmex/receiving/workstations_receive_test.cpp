@@ -116,6 +116,9 @@ TEST_F(WorkstationsTest, TwoProgramsOfOneWorkstationReceiveEachLetterOnce) {
       local_ = local;
       inbox_ = inbox;
       Configure("PETROV");
+      // Programs at once wait for each other's holds in real time, as the post office's
+      // retries do: a clock that only moves when slept on would end those waits at once.
+      platform::set_clock(nullptr);
       const std::vector<EMENVELOPE*> listed = List("PETROV", EML_BOX_USER);
       char byte = 0;
       if (write(listed_pipe[1], &byte, 1) != 1) _exit(2);
@@ -191,6 +194,9 @@ TEST_F(WorkstationsTest, ReceivingAtOnceIntoOneDirectoryOverwritesNothing) {
       local_ = dirs_.MailDir("local-" + user);
       inbox_ = shared;
       Configure(user);
+      // Programs at once wait for each other's holds in real time, as the post office's
+      // retries do: a clock that only moves when slept on would end those waits at once.
+      platform::set_clock(nullptr);
       const std::vector<EMENVELOPE*> listed = List(user, EML_BOX_USER);
       char byte = 0;
       if (read(go[0], &byte, 1) != 0) _exit(2);  // the parent closes the pipe: go

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -112,7 +113,14 @@ TEST_F(NotifierTest, LettersFromAnotherWorkstationAreListedAndAlertedOnce) {
   poll();
   const auto lines = Lines();
   ASSERT_EQ(lines.size(), 3u);
-  for (int i = 0; i < 3; ++i) EXPECT_NE(lines[static_cast<size_t>(i)].first.find("Письмо " + std::to_string(i)), std::string::npos);
+  // The senders run at once: their letters are listed in the order they reached the post office.
+  for (int i = 0; i < 3; ++i) {
+    const std::string subject = "Письмо " + std::to_string(i);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const auto& line) { return line.first.find(subject) != std::string::npos; }),
+              1)
+        << subject;
+  }
   EXPECT_EQ(alerts.uses(), polls_with_more);
   // Nothing new: further polls raise nothing.
   std::filesystem::last_write_time(MailBoxHost(), std::filesystem::last_write_time(MailBoxHost()) + std::chrono::seconds(3));

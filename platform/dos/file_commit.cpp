@@ -1,0 +1,93 @@
+// Stable storage: commit of a handle, a file or a directory (contract in dos_files.h).
+// File data goes out with fdatasync (the size and blocks that reading it back needs, not its
+// times); a directory with fsync. A file is opened read-only for it, beside the DOS share
+// modes: a commit neither reads nor writes the file, so it conflicts with no open.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+#include "platform/dos_errors.h"
+#include "platform/dos_files.h"
+#include "platform/dos_paths.h"
+
+namespace platform {
+namespace {
+
+std::atomic<void (*)(const std::string&)> g_observer{nullptr};
+
+void observe(const std::string& host_path) {
+  if (auto observer = g_observer.load()) observer(host_path);
+}
+
+int fail(int error) {
+  set_dos_errno(error);
+  return -1;
+}
+
+// Resolves a path that must name an existing entry of the kind wanted.
+int resolve_existing(const char* path, bool directory, std::string& host) {
+  if (!path) return DOS_ENOPATH;
+  ResolvedPath r = resolve_dos_path(path);
+  if (r.error) return r.error;
+  if (!r.exists) return directory ? DOS_ENOPATH : DOS_ENOFILE;
+  if (r.is_directory != directory) return DOS_EACCES;
+  host = std::move(r.host);
+  return 0;
+}
+
+int sync_data(int fd) {
+  while (::fdatasync(fd) != 0) {
+    if (errno != EINTR) return fail(dos_error_from_errno(errno));
+  }
+  return 0;
+}
+
+}  // namespace
+
+void set_commit_observer(void (*observer)(const std::string& host_path)) { g_observer.store(observer); }
+
+int commit(int handle) {
+  if (sync_data(handle) != 0) return -1;
+  if (g_observer.load()) {
+    char host[4096];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(handle)).c_str(), host, sizeof host - 1);
+    if (n > 0) observe(std::string(host, static_cast<size_t>(n)));
+  }
+  return 0;
+}
+
+int commit_file(const char* path) {
+  std::string host;
+  if (int e = resolve_existing(path, false, host)) return fail(e);
+  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return fail(dos_error_from_errno(errno));
+  const int result = sync_data(fd);
+  ::close(fd);
+  if (result == 0) observe(host);
+  return result;
+}
+
+int commit_directory(const char* path) {
+  std::string host;
+  if (int e = resolve_existing(path, true, host)) return fail(e);
+  const int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == EACCES) return 0;  // searchable, not readable: nothing to commit it through
+    return fail(dos_error_from_errno(errno));
+  }
+  int result = 0;
+  while (::fsync(fd) != 0) {
+    if (errno == EINTR) continue;
+    // Directories that cannot be synced this way are kept on disk by their file system.
+    if (errno != EINVAL && errno != EBADF && errno != ENOTSUP) result = fail(dos_error_from_errno(errno));
+    break;
+  }
+  ::close(fd);
+  if (result == 0) observe(host);
+  return result;
+}
+
+}  // namespace platform

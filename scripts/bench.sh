@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in release mode (build-release/), runs every benchmark program once, and
+# the external anchors (cat, cp, zip, unzip on one file), and prints the rows of bench/table.tsv:
+# each work's time as a ratio to its anchor measured in the same run, beside the goal.
+#
+#   scripts/bench.sh [--min-time SECONDS] [--only REGEX]
+#
+# --min-time  how long each benchmark runs at least (default 0.5)
+# --only      run only the benchmark programs whose name matches (default: all)
+#
+# bench/table.tsv, one row a line, tab-separated: work, benchmark, anchor, goal. A benchmark or
+# anchor is PROGRAM:NAME (a benchmark of a program in bench/, as --benchmark_list_tests names
+# it; with "@cpu" appended, its CPU time instead of its real time) or cmd:cat, cmd:cp, cmd:zip,
+# cmd:unzip (the command on a 64 MiB file, best of three).
+# Lines starting with "#" are comments. Results stay in build-release/bench-results/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=$root/build-release
+results=$build/bench-results
+min_time=0.5
+only=.
+while (($#)); do
+  case $1 in
+    --min-time) min_time=$2; shift 2 ;;
+    --only) only=$2; shift 2 ;;
+    -h | --help) sed -n '2,15p' "$0" | cut -c3-; exit 0 ;;
+    *) echo "bench.sh: unknown argument $1" >&2; exit 2 ;;
+  esac
+done
+
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+# Release at -O2: GCC 12 reports false -Wrestrict errors in std::string at -O3.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" "${launcher[@]}" >/dev/null
+mapfile -t programs < <(ninja -C "$build" -t targets all | sed -n 's/^\([a-z0-9_]*_bench\): .*/\1/p' | grep -v '^cmake_' | sort -u |
+                          grep -E -- "$only" || true)
+if ((${#programs[@]} == 0)); then
+  echo "bench.sh: no benchmark program matches '$only' (is Google Benchmark installed?)" >&2
+  exit 1
+fi
+if ! ninja -C "$build" "${programs[@]}" >"$build/bench-build.log" 2>&1; then
+  tail -n 40 "$build/bench-build.log" >&2
+  echo "bench.sh: the build failed (see $build/bench-build.log)" >&2
+  exit 1
+fi
+
+rm -rf "$results"
+mkdir -p "$results"
+failed=0
+for program in "${programs[@]}"; do
+  echo "running $program" >&2
+  if ! "$build/bin/$program" --benchmark_min_time="$min_time" --benchmark_out="$results/$program.json" \
+      --benchmark_out_format=json >"$results/$program.out" 2>"$results/$program.err"; then
+    echo "bench.sh: $program failed (see $results/$program.err)" >&2
+    failed=1
+  fi
+done
+
+# The external anchors, in nanoseconds: the best of three runs.
+data=$results/anchor-data
+mkdir -p "$data"
+head -c $((64 << 20)) /dev/urandom >"$data/file.bin"
+best_of_three() {
+  local best=
+  for _ in 1 2 3; do
+    [[ -n ${prepare:-} ]] && eval "$prepare"
+    local start end
+    start=$(date +%s%N)
+    eval "$1" >/dev/null 2>&1
+    end=$(date +%s%N)
+    if [[ -z $best ]] || ((end - start < best)); then best=$((end - start)); fi
+  done
+  echo "$best"
+}
+{
+  prepare='' && echo -e "cmd:cat\t$(best_of_three "cat '$data/file.bin'")"
+  prepare="rm -f '$data/copy.bin'" && echo -e "cmd:cp\t$(best_of_three "cp '$data/file.bin' '$data/copy.bin'")"
+  if command -v zip >/dev/null && command -v unzip >/dev/null; then
+    prepare="rm -f '$data/file.zip'" && echo -e "cmd:zip\t$(best_of_three "zip -q -j '$data/file.zip' '$data/file.bin'")"
+    prepare="rm -rf '$data/out'" && echo -e "cmd:unzip\t$(best_of_three "unzip -q '$data/file.zip' -d '$data/out'")"
+  fi
+} >"$results/anchors.tsv"
+rm -rf "$data"
+
+python3 - "$results" "$root/bench/table.tsv" <<'PY'
+import json, os, sys
+
+results, table = sys.argv[1], sys.argv[2]
+scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
+times = {}
+for name in os.listdir(results):
+    if name.endswith(".json"):
+        with open(os.path.join(results, name)) as f:
+            try:
+                runs = json.load(f).get("benchmarks", [])
+            except json.JSONDecodeError:
+                continue
+        for run in runs:
+            if run.get("run_type", "iteration") == "iteration" and "real_time" in run:
+                key = name[:-5] + ":" + run["name"]
+                unit = scale[run.get("time_unit", "ns")]
+                times[key] = run["real_time"] * unit
+                times[key + "@cpu"] = run.get("cpu_time", 0) * unit
+with open(os.path.join(results, "anchors.tsv")) as f:
+    for line in f:
+        key, _, ns = line.rstrip("\n").partition("\t")
+        if ns:
+            times[key] = float(ns)
+
+def shown(ns):
+    for unit, size in (("s", 1e9), ("ms", 1e6), ("µs", 1e3)):
+        if ns >= size:
+            return f"{ns / size:.3g} {unit}"
+    return f"{ns:.3g} ns"
+
+print("| work | time | anchor | anchor time | ratio | goal |")
+print("|---|---|---|---|---|---|")
+with open(table) as f:
+    for line in f:
+        if not line.strip() or line.startswith("#"):
+            continue
+        work, bench, anchor, goal = (line.rstrip("\n").split("\t") + [""] * 4)[:4]
+        t, a = times.get(bench), times.get(anchor)
+        ratio = f"{t / a:.2f}×" if t and a else "—"
+        print(f"| {work} | {shown(t) if t else 'not run'} | `{anchor}` | {shown(a) if a else 'not run'} | {ratio} | {goal} |")
+PY
+exit "$failed"
