@@ -41,7 +41,8 @@ void CheckPieces(std::string_view bytes, bool main_file) {
   dic::Header header;
   bool whole = dic::ReadHeader(in, &header);
   if (!whole) return;
-  CheckPiece<dic::Header>(*std::make_unique<dic::BufferSource>(bytes), dic::ReadHeader, dic::WriteHeader, &whole);
+  dic::BufferSource head(bytes);
+  CheckPiece<dic::Header>(head, dic::ReadHeader, dic::WriteHeader, &whole);
   const int32_t records = header.recordCount < 4096 ? header.recordCount : 4096;
   for (int32_t i = 0; whole && i < records; ++i) {
     if (main_file)
@@ -72,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::set<std::string> top_before = Entries(scratch.c());
 
   std::string_view rest(reinterpret_cast<const char*>(data), size);
-  const std::string_view main_file = fuzz::TakePart(rest);
-  const std::string_view gateway_file = fuzz::TakePart(rest);
+  const std::string main_file(fuzz::TakePart(rest));
+  const std::string gateway_file(fuzz::TakePart(rest));
   CheckPieces(main_file, true);
   CheckPieces(gateway_file, false);
 

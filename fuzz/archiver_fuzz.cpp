@@ -76,7 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::set<std::string> after = Tree(c);
     const std::set<std::string> out = Tree(c / "ARC" / "OUT");
     if (result == 0) {
-      FUZZ_CHECK(PlainName(entry) || out.size() == 1);
       FUZZ_CHECK(out.size() == 1);
       after.erase((fs::path("ARC") / "OUT" / *out.begin()).string());
     } else {

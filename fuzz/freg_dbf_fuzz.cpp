@@ -3,6 +3,7 @@
 // the input is the table, then (after the separator) the cached index.
 // Header and field descriptors read back equal after a write; a user is found or not found
 // alike whatever the cached index says, and a user found is among the registered names.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>

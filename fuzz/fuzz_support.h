@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/dos_paths.h"
 
 #define FUZZ_CHECK(condition)                                                          \
   do {                                                                                 \
@@ -74,6 +75,7 @@ class Scratch {
     setenv("ULMEX_ROOT", root_.c_str(), 1);
     setenv("ULMEX_UI", "headless", 1);
     platform::set_clock(&clock_);
+    platform::drive_root(2);  // the layer makes C:\WINDOWS on its first look at the drives
     std::atexit([] { std::filesystem::remove_all(Get().top_); });
   }
   std::filesystem::path top_, root_;

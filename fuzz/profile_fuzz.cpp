@@ -3,8 +3,8 @@
 // - The text reads back byte for byte, and a value written into it reads back trimmed while
 //   every other entry keeps its value; erasing it leaves the others as they were.
 // - Through the files: the profile functions and the library's [ArcParam] see what the text
-//   holds; drives.ini maps only absolute, normal host directories, and a drive written into
-//   it is the drive read back.
+//   holds; drives.ini maps only absolute host directories, and a drive written into it is
+//   the drive read back.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -53,6 +53,8 @@ std::string Trimmed(std::string_view value) {
 void CheckText(const std::string& bytes, std::string_view value) {
   ProfileText text(bytes);
   FUZZ_CHECK(text.bytes() == bytes);
+  // Names are listed separated by zeros: a name holding one cannot be listed.
+  if (bytes.find('\0') != std::string::npos) return;
   const std::vector<Entry> before = AllEntries(text);
   for (const Entry& entry : before) FUZZ_CHECK(entry.value.has_value());
 
@@ -67,7 +69,9 @@ void CheckText(const std::string& bytes, std::string_view value) {
       continue;
     FUZZ_CHECK(reread.value(entry.section, entry.key) == entry.value);
   }
-  reread.erase_key("QZWMail", "Record");
+  // Erasing takes the first entry of the key; a second one of the section then counts.
+  for (size_t lines = reread.bytes().size() + 1; lines > 0 && reread.erase_key("QZWMail", "Record"); --lines) {
+  }
   FUZZ_CHECK(!reread.value("QZWMail", "Record"));
 }
 
@@ -101,9 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ulmex::ArcSettings& arc = ulmex::TheMailSettings().arc;
   FUZZ_CHECK(arc.arc_min >= 128 && arc.arc_ext.size() <= 100 && arc.pack_par.size() <= 32);
 
-  // drives.ini: drive C stays in the scratch root whatever the text maps (a last line wins),
-  // so the layer never creates directories elsewhere on the host.
-  fuzz::Scratch::Write(scratch.root() / "drives.ini", text + "\n[Drives]\nC=" + scratch.c().string() + "\n");
+  // drives.ini: drive C stays in the scratch root whatever the text maps (the first entry of
+  // a letter counts), so the layer never creates directories elsewhere on the host.
+  fuzz::Scratch::Write(scratch.root() / "drives.ini", "[Drives]\nC=" + scratch.c().string() + "\n" + text);
   platform::reset_drive_map();
   for (int drive = 0; drive < 26; ++drive) {
     const auto root = platform::drive_root(drive);
