@@ -24,8 +24,9 @@ bool map_drive(int drive, const std::string& host_dir) {
     auto bytes = profile::read_file(ini);
     profile::ProfileText text(bytes ? *bytes : std::string());
     const std::string key(1, static_cast<char>('A' + drive));
-    // An entry of the form "X:" would come first and hide the new one.
-    bool changed = text.erase_key("Drives", key + ":");
+    // Entries of the form "X:" could come first and hide the new one.
+    bool changed = false;
+    while (text.erase_key("Drives", key + ":")) changed = true;
     changed = text.set("Drives", key, host_dir) || changed;
     written = !changed || profile::replace_file(ini, text.bytes());
   }

@@ -42,7 +42,7 @@ TEST(DriveMap, DriveWrittenIsTheDriveReadWhateverTheFileHeld) {
       "[Drives]\nF=/srv/post\n[XT=arc;zip\r\nQ=/before\n",  // "[" without "]" is no section
       "[Drives]\nQ=/first\n[Other]\n[Drives]\nQ=/second\n",  // the first [Drives] counts
       "[Drives]\nQ=/first\nQ=/second\n",                     // the first entry counts
-      "[Drives]\nQ: = /colon\n",                             // the "Q:" form
+      "[Drives]\nQ: = /colon\nQ:=/again\n",                 // the "Q:" form, twice
       "[drives]\r\nq:=/a\r\nQ=/b\r\n",
   };
   for (const char* file : files) {
