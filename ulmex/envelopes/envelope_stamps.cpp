@@ -14,11 +14,15 @@ namespace envelopes {
 namespace {
 
 // A stamp a clock could have issued, with a next second that still fits the stamp (the year
-// byte ends with 2155). Anyone may write date.rec: a stamp beyond these ranges would carry
-// into a wrapped year and issue a stamp twice, so it counts as no stamp.
+// byte ends with 2155). Anyone may write date.rec: from any other stamp the next second would
+// carry into a wrapped year or stay out of range and issue a stamp twice, so it counts as no
+// stamp.
 bool UsableStamp(const ulmex::TimeStamp& s) {
-  return s.day >= 1 && s.day <= 31 && s.month >= 1 && s.month <= 12 && s.year < 255 && s.hour <= 23 &&
-         s.minute <= 59 && s.second <= 59;
+  const bool in_range = s.day >= 1 && s.day <= 31 && s.month >= 1 && s.month <= 12 && s.hour <= 23 &&
+                        s.minute <= 59 && s.second <= 59;
+  const bool last_second = s.year == 255 && s.month == 12 && s.day == 31 && s.hour == 23 && s.minute == 59 &&
+                           s.second == 59;
+  return in_range && !last_second;
 }
 
 bool LaterTimeOfDay(const ulmex::TimeStamp& a, const ulmex::TimeStamp& b) {
