@@ -65,7 +65,8 @@ struct Client {
 
 Client& TheClient() {
   static Client client = [] {
-    fuzz::Scratch::Get();  // the fake clock and the headless backend
+    // The fake clock and the headless backend; the workstation's files go to tmpfs too.
+    setenv("TMPDIR", fuzz::Scratch::Get().root().parent_path().c_str(), 1);
     Client c;
     fixtures::WorkstationSpec spec;
     spec.post_office.node = "AAA";
