@@ -91,6 +91,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ulmex::ReadDictionaryFiles(reloaded, "C:\\OUT\\qzmail.dic");
   ulmex::DictionaryImage again;
   FUZZ_CHECK(ulmex::TakeImage(reloaded, &again));
+  if (!(again == image)) {
+    std::fprintf(stderr, "maxId %d/%d records %zu/%zu links %zu/%zu gateway files %zu/%zu\n", image.maxId, again.maxId,
+                 image.records.size(), again.records.size(), image.links.size(), again.links.size(),
+                 image.gatewayFiles.size(), again.gatewayFiles.size());
+    for (size_t i = 0; i < image.records.size() && i < again.records.size(); ++i)
+      if (!(image.records[i] == again.records[i])) std::fprintf(stderr, "record %zu differs\n", i);
+    for (size_t i = 0; i < image.links.size() && i < again.links.size(); ++i)
+      if (!(image.links[i] == again.links[i])) std::fprintf(stderr, "link %zu differs\n", i);
+    for (size_t i = 0; i < image.gatewayFiles.size() && i < again.gatewayFiles.size(); ++i)
+      std::fprintf(stderr, "gateway file %s/%s id %d/%d externals %zu/%zu\n", image.gatewayFiles[i].base.c_str(),
+                   again.gatewayFiles[i].base.c_str(), image.gatewayFiles[i].gatewayId, again.gatewayFiles[i].gatewayId,
+                   image.gatewayFiles[i].externals.size(), again.gatewayFiles[i].externals.size());
+  }
   FUZZ_CHECK(again == image);
   return 0;
 }

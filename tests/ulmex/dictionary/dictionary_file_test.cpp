@@ -255,6 +255,26 @@ TEST_F(DictionaryFiles, GatewaysWithOneFileNameShareNoAddressees) {
   EXPECT_EQ(third->adrKind, akGateway);
 }
 
+// Two gateways with one id (a damaged main file): the addressees of a gateway's file stay
+// that gateway's, so a save writes each of them once and loading and saving again changes
+// nothing (before, each gateway took every addressee of the id, and every save doubled them).
+TEST_F(DictionaryFiles, GatewaysWithOneIdKeepTheirOwnAddressees) {
+  Write("qzmail.dic", FileBytes::Header(8, 0, 2) + FileBytes::MainRecord("First", 2, 5, 0, "", "INET", "GW") +
+                          FileBytes::MainRecord("Second", 2, 5, 0, "", "NNET", "GW"));
+  const std::string gate = FileBytes::Header(8, 0, 2) + FileBytes::External(5, 7, "a@b", "A") +
+                           FileBytes::External(5, 8, "c@d", "C");
+  Write("@INET.dic", gate);
+  for (int round = 0; round < 2; ++round) {
+    TAdrDictionary d;
+    ReadDictionaryFiles(d, kMain);
+    EXPECT_EQ(d.externals.count, 2) << round;
+    EXPECT_EQ(Shown(d.FindGroup("First")), (std::vector<std::string>{"A", "C"})) << round;
+    EXPECT_EQ(Shown(d.FindGroup("Second")), std::vector<std::string>{}) << round;
+    ASSERT_TRUE(WriteDictionaryFiles(d, kDir, "qzmail"));
+    EXPECT_EQ(ReadFile(Host("@INET.dic")), gate) << round;
+  }
+}
+
 TEST_F(DictionaryFiles, ASaveBrokenOffBetweenItsRenamesIsFinishedWhenRead) {
   const std::string one = FileBytes::MainRecord("One", 0, 1, 0, "", "ONE", "AAA");
   const std::string gateway = FileBytes::MainRecord("Gw", 2, 5, 0, "", "GATE", "GW");
