@@ -180,9 +180,9 @@ bool TAdrDictionary::LinkMember(int32_t groupId, int32_t memberId) {
   if (!member) {
     if (TBaseAdr* subGroup = groups.FirstWithId(memberId)) {
       TEList* subNode = FindKnot(memberId);
+      // A group can hold neither itself nor a group it lies in, wherever its node lies.
+      if (subNode && IsWithin(groupNode, subNode)) return true;
       if (subNode && subNode->parent == &tree) {
-        // A group can hold neither itself nor a group it lies in.
-        if (IsWithin(groupNode, subNode)) return true;
         if (tree.DetachElement(subNode)) {
           if (groupNode->Insert(-1, subNode)) {
             subNode->parent = groupNode;

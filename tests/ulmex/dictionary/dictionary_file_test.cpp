@@ -275,6 +275,23 @@ TEST_F(DictionaryFiles, GatewaysWithOneIdKeepTheirOwnAddressees) {
   }
 }
 
+// A damaged file links a group to itself after a gateway took the group in: the group holds
+// nothing of itself, and loading what a save wrote gives the same dictionary.
+TEST_F(DictionaryFiles, AGroupNeverHoldsItselfWhereverItsNodeLies) {
+  Write("qzmail.dic", FileBytes::Header(30, 2, 2) + FileBytes::MainRecord("Sub", 1, 20, 0, "", "", "") +
+                          FileBytes::MainRecord("Gw", 2, 30, 0, "", "GATE", "GW") + FileBytes::Link(30, 20) +
+                          FileBytes::Link(20, 20));
+  TAdrDictionary d;
+  ReadDictionaryFiles(d, kMain);
+  EXPECT_EQ(Shown(d.FindGroup("Sub")), std::vector<std::string>{});
+  ASSERT_TRUE(WriteDictionaryFiles(d, kDir, "qzmail"));
+  const std::string saved = ReadFile(Host("qzmail.dic"));
+  TAdrDictionary again;
+  ReadDictionaryFiles(again, kMain);
+  ASSERT_TRUE(WriteDictionaryFiles(again, kDir, "qzmail"));
+  EXPECT_EQ(ReadFile(Host("qzmail.dic")), saved);
+}
+
 TEST_F(DictionaryFiles, ASaveBrokenOffBetweenItsRenamesIsFinishedWhenRead) {
   const std::string one = FileBytes::MainRecord("One", 0, 1, 0, "", "ONE", "AAA");
   const std::string gateway = FileBytes::MainRecord("Gw", 2, 5, 0, "", "GATE", "GW");
