@@ -2,8 +2,10 @@
 // per-process scratch machine root for the targets that read files.
 #pragma once
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -42,7 +44,8 @@ inline std::string_view TakePart(std::string_view& rest) {
 }
 
 // One machine root per process, on tmpfs when there is one, reused by every run and removed
-// at exit. Waits of the layer go through a fake clock, so retries cost no time.
+// at exit (or by a later process). Waits of the layer go through a fake clock, so retries
+// cost no time.
 class Scratch {
  public:
   static Scratch& Get() {
@@ -69,6 +72,7 @@ class Scratch {
  private:
   Scratch() {
     const std::filesystem::path base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+    RemoveLeftBehind(base);
     top_ = base / ("ulmex-fuzz-" + std::to_string(::getpid()));
     root_ = top_ / "root";
     std::filesystem::create_directories(root_ / "c");
@@ -77,6 +81,18 @@ class Scratch {
     platform::set_clock(&clock_);
     platform::drive_root(2);  // the layer makes C:\WINDOWS on its first look at the drives
     std::atexit([] { std::filesystem::remove_all(Get().top_); });
+  }
+  // A run that crashed, or that libFuzzer ended without exit handlers, leaves its directory:
+  // the next one removes those of processes that are gone.
+  static void RemoveLeftBehind(const std::filesystem::path& base) {
+    const std::string prefix = "ulmex-fuzz-";
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(base, ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind(prefix, 0) != 0) continue;
+      const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+      if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) std::filesystem::remove_all(entry.path(), ec);
+    }
   }
   std::filesystem::path top_, root_;
   platform::FakeClock clock_;
