@@ -23,6 +23,7 @@
 #include "drive_state.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_paths.h"
+#include "profile/profile_text.h"
 
 namespace platform::dos {
 
@@ -68,34 +69,30 @@ std::string trim(std::string_view s) {
   return std::string(s.substr(b, e - b));
 }
 
-// Reads [Drives] of drives.ini: "X = dir" or "X: = dir"; other sections, comments (";")
-// and malformed lines are skipped.
+// Reads [Drives] of drives.ini by the profile rules that map_drive writes it with
+// (profile_text.h): "X = dir" or "X: = dir"; the first [Drives] section and the first entry
+// of a letter count; other sections, comments (";") and malformed lines are skipped.
 void read_drives_ini(const std::string& root, std::array<std::string, 26>& roots) {
-  std::ifstream in(root + "/drives.ini");
+  std::ifstream in(root + "/drives.ini", std::ios::binary);
   if (!in) return;
-  std::string line;
-  bool in_drives = false;
-  while (std::getline(in, line)) {
-    std::string t = trim(line);
-    if (t.empty() || t[0] == ';') continue;
-    if (t[0] == '[') {
-      size_t close = t.find(']');
-      in_drives = close != std::string::npos && ascii_iequal(trim(std::string_view(t).substr(1, close - 1)), "Drives");
-      continue;
-    }
-    if (!in_drives) continue;
-    size_t eq = t.find('=');
-    if (eq == std::string::npos) continue;
-    std::string key = trim(std::string_view(t).substr(0, eq));
-    std::string value = trim(std::string_view(t).substr(eq + 1));
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const profile::ProfileText text(bytes);
+  const std::string keys = text.key_names("Drives");
+  std::array<bool, 26> seen{};
+  for (size_t at = 0, end; at < keys.size() && (end = keys.find('\0', at)) != std::string::npos; at = end + 1) {
+    std::string key = keys.substr(at, end - at);
+    const std::optional<std::string> entry = text.value("Drives", key);
     if (key.size() == 2 && key[1] == ':') key.pop_back();
-    if (key.size() != 1 || !std::isalpha(static_cast<unsigned char>(key[0]))) continue;
+    if (!entry || key.size() != 1 || !std::isalpha(static_cast<unsigned char>(key[0]))) continue;
+    const int letter = std::toupper(static_cast<unsigned char>(key[0])) - 'A';
+    if (seen[letter]) continue;
+    seen[letter] = true;
+    std::string value = trim(*entry);
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
     if (value.empty()) continue;
     std::filesystem::path p(value);
     if (p.is_relative()) p = std::filesystem::path(root) / p;
-    roots[std::toupper(static_cast<unsigned char>(key[0])) - 'A'] =
-        strip_trailing_slashes(p.lexically_normal().string());
+    roots[letter] = strip_trailing_slashes(p.lexically_normal().string());
   }
 }
 

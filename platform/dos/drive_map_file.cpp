@@ -1,6 +1,7 @@
 // Writing a drive into drives.ini. Contract: the line "<letter>=<host directory>" of section
-// [Drives] is set in the machine root's drives.ini (created when missing), with the profile
-// files' own read-modify-write lock and atomic replacement; the cached map is dropped.
+// [Drives] is set (an entry "<letter>:" goes) in the machine root's drives.ini (created when
+// missing), with the profile files' own read-modify-write lock and atomic replacement; the
+// cached map is dropped.
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -23,7 +24,11 @@ bool map_drive(int drive, const std::string& host_dir) {
     auto bytes = profile::read_file(ini);
     profile::ProfileText text(bytes ? *bytes : std::string());
     const std::string key(1, static_cast<char>('A' + drive));
-    written = !text.set("Drives", key, host_dir) || profile::replace_file(ini, text.bytes());
+    // Entries of the form "X:" could come first and hide the new one.
+    bool changed = false;
+    while (text.erase_key("Drives", key + ":")) changed = true;
+    changed = text.set("Drives", key, host_dir) || changed;
+    written = !changed || profile::replace_file(ini, text.bytes());
   }
   reset_drive_map();
   return written;

@@ -353,7 +353,8 @@ int acquire_share(int fd, const std::string& host_path, int access, int share_fl
 
   Table& t = table();
   std::lock_guard<std::mutex> guard(t.mutex);
-  auto [it, inserted] = t.files.try_emplace(key);
+  const auto [it, inserted] = t.files.try_emplace(key);
+  const auto entry = it;  // clang 14 cannot capture a structured binding
   FileRecord& rec = it->second;
   if (inserted) {
     std::string local_only = local_only_locks(key.dev);
@@ -373,7 +374,7 @@ int acquire_share(int fd, const std::string& host_path, int access, int share_fl
   auto forget_if_unused = [&] {
     if (rec.opens.empty()) {
       ::close(rec.holder);
-      t.files.erase(it);
+      t.files.erase(entry);
     }
   };
 

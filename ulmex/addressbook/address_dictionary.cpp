@@ -180,9 +180,9 @@ bool TAdrDictionary::LinkMember(int32_t groupId, int32_t memberId) {
   if (!member) {
     if (TBaseAdr* subGroup = groups.FirstWithId(memberId)) {
       TEList* subNode = FindKnot(memberId);
+      // A group can hold neither itself nor a group it lies in, wherever its node lies.
+      if (subNode && IsWithin(groupNode, subNode)) return true;
       if (subNode && subNode->parent == &tree) {
-        // A group can hold neither itself nor a group it lies in.
-        if (IsWithin(groupNode, subNode)) return true;
         if (tree.DetachElement(subNode)) {
           if (groupNode->Insert(-1, subNode)) {
             subNode->parent = groupNode;
@@ -220,7 +220,12 @@ void TAdrDictionary::CompleteTree() {
     if (!Append(tree, node)) continue;
     auto found = byGateway.find(gateway->id());
     if (found == byGateway.end()) continue;
-    for (TElement* external : found->second) Append(*node, new TXReference(external));
+    // An addressee read from a gateway's file is that gateway's, even where another gateway
+    // has the same id (a damaged file): it goes under its own gateway alone.
+    for (TElement* element : found->second) {
+      const TBaseAdr* own = static_cast<TExtAddresse*>(element)->gateway;
+      if (!own || own == gateway) Append(*node, new TXReference(element));
+    }
   }
 }
 

@@ -55,8 +55,9 @@ bool DbfFile::FindFirst(int number, const char* key, DbfRecord& record, uint32_t
 
 bool DbfFile::Matches(const DbfRecord& record) const {
   const DbfField* f = field(search_field_);
-  // A descriptor that places the field outside the record matches nothing.
-  if (!f || f->offset + f->length > record.size()) return false;
+  // A descriptor that places the field outside the record matches nothing (summed in 64
+  // bits: an offset near 4 GB plus the length would wrap around to a small number).
+  if (!f || uint64_t{f->offset} + f->length > record.size()) return false;
   // The key with its terminating zero: a shorter key never equals the field's bytes.
   for (size_t i = 0; i < f->length; ++i) {
     const char k = i < key_.size() ? key_[i] : '\0';
@@ -81,7 +82,7 @@ bool DbfFile::FindNext(DbfRecord& record) {
 
 std::string DbfFile::GetField(int number, const DbfRecord& record) const {
   const DbfField* f = field(number);
-  if (!f || f->offset + f->length > record.size()) return {};
+  if (!f || uint64_t{f->offset} + f->length > record.size()) return {};
   return std::string(record.data() + f->offset, f->length);
 }
 

@@ -13,6 +13,18 @@
 namespace envelopes {
 namespace {
 
+// A stamp a clock could have issued, with a next second that still fits the stamp (the year
+// byte ends with 2155). Anyone may write date.rec: from any other stamp the next second would
+// carry into a wrapped year or stay out of range and issue a stamp twice, so it counts as no
+// stamp.
+bool UsableStamp(const ulmex::TimeStamp& s) {
+  const bool in_range = s.day >= 1 && s.day <= 31 && s.month >= 1 && s.month <= 12 && s.hour <= 23 &&
+                        s.minute <= 59 && s.second <= 59;
+  const bool last_second = s.year == 255 && s.month == 12 && s.day == 31 && s.hour == 23 && s.minute == 59 &&
+                           s.second == 59;
+  return in_range && !last_second;
+}
+
 bool LaterTimeOfDay(const ulmex::TimeStamp& a, const ulmex::TimeStamp& b) {
   if (a.hour != b.hour) return a.hour > b.hour;
   if (a.minute != b.minute) return a.minute > b.minute;
@@ -41,6 +53,7 @@ void NewEnvelopeStampIn(const std::string& mail_dir, ulmex::TimeStamp& stamp) {
     uint8_t bytes[kDateRecSize];
     const size_t got = platform::fread(bytes, 1, sizeof bytes, file.get());
     if (auto stored = DecodeDateRec(bytes, got)) std::memcpy(&last, stored->data(), kDateRecSize);
+    if (!UsableStamp(last)) last = {};
   }
 
   ulmex::TimeStamp now{};

@@ -34,6 +34,28 @@ TEST(DriveMap, ChangedDrivesIniIsReadAgain) {
   EXPECT_EQ(platform::drive_root(15), root.dir() + "/p");
 }
 
+// drives.ini is read by the profile rules map_drive writes it with: whatever the file held,
+// the drive just written is the drive read back, and map_drive never reports a write the
+// map does not show.
+TEST(DriveMap, DriveWrittenIsTheDriveReadWhateverTheFileHeld) {
+  const char* const files[] = {
+      "[Drives]\nF=/srv/post\n[XT=arc;zip\r\nQ=/before\n",  // "[" without "]" is no section
+      "[Drives]\nQ=/first\n[Other]\n[Drives]\nQ=/second\n",  // the first [Drives] counts
+      "[Drives]\nQ=/first\nQ=/second\n",                     // the first entry counts
+      "[Drives]\nQ: = /colon\nQ:=/again\n",                 // the "Q:" form, twice
+      "[drives]\r\nq:=/a\r\nQ=/b\r\n",
+  };
+  for (const char* file : files) {
+    MachineRoot root(file);
+    const std::string dir = root.dir() + "/q dir";
+    EXPECT_TRUE(platform::map_drive('Q' - 'A', dir)) << file;
+    EXPECT_EQ(platform::drive_root('Q' - 'A'), dir) << file;
+  }
+  MachineRoot root("[Drives]\nQ=/first\n[Other]\n[Drives]\nQ=/second\nR=/r\n");
+  EXPECT_EQ(platform::drive_root('Q' - 'A'), "/first");
+  EXPECT_FALSE(platform::drive_root('R' - 'A'));
+}
+
 TEST(DriveMap, WindowsAndSystemDirectories) {
   MachineRoot root;
   char buf[64];

@@ -107,6 +107,11 @@ TEST_F(Registry, MissingArgumentsAndDamagedTablesFindNobody) {
   const auto table = ws_->post_office().host_path("POST/freg.dbf");
   std::string offsets_outside = good;
   offsets_outside[32 + 12] = '\x7F';  // field 1 placed beyond the record
+  // Offsets whose sum with the field's length wraps around 32 bits, so it looks small.
+  std::string name_wraps = good;
+  name_wraps.replace(32 + 12, 4, "\xFF\xFF\xFF\xFF");
+  std::string system_wraps = good;
+  system_wraps.replace(32 + 3 * 32 + 12, 4, "\xFF\xFF\xFF\xFF");
   std::string huge_count = good;
   huge_count[7] = '\x7F';  // 2 billion records in a short file
   struct Damage {
@@ -119,10 +124,13 @@ TEST_F(Registry, MissingArgumentsAndDamagedTablesFindNobody) {
       {"no end of descriptors", good.substr(0, 32 + 15 * 32)},
       {"record cut", good.substr(0, good.size() - 20)},
       {"field outside the record", offsets_outside},
+      {"name field's end wraps", name_wraps},
+      {"system field's end wraps", system_wraps},
   };
   for (const Damage& d : damages) {
     fixtures::WriteFile(table, d.bytes);
     EXPECT_FALSE(Find("IVANOV", "S")) << d.what;
+    EXPECT_TRUE(RegisteredUserNames("F:\\POST\\freg.dbf").empty()) << d.what;
   }
   fixtures::WriteFile(table, huge_count);
   EXPECT_TRUE(Find("IVANOV", "S"));  // the records there are read; the end of file ends the search

@@ -255,6 +255,43 @@ TEST_F(DictionaryFiles, GatewaysWithOneFileNameShareNoAddressees) {
   EXPECT_EQ(third->adrKind, akGateway);
 }
 
+// Two gateways with one id (a damaged main file): the addressees of a gateway's file stay
+// that gateway's, so a save writes each of them once and loading and saving again changes
+// nothing (before, each gateway took every addressee of the id, and every save doubled them).
+TEST_F(DictionaryFiles, GatewaysWithOneIdKeepTheirOwnAddressees) {
+  Write("qzmail.dic", FileBytes::Header(8, 0, 2) + FileBytes::MainRecord("First", 2, 5, 0, "", "INET", "GW") +
+                          FileBytes::MainRecord("Second", 2, 5, 0, "", "NNET", "GW"));
+  const std::string gate = FileBytes::Header(8, 0, 2) + FileBytes::External(5, 7, "a@b", "A") +
+                           FileBytes::External(5, 8, "c@d", "C");
+  Write("@INET.dic", gate);
+  for (int round = 0; round < 2; ++round) {
+    TAdrDictionary d;
+    ReadDictionaryFiles(d, kMain);
+    EXPECT_EQ(d.externals.count, 2) << round;
+    EXPECT_EQ(Shown(d.FindGroup("First")), (std::vector<std::string>{"A", "C"})) << round;
+    EXPECT_EQ(Shown(d.FindGroup("Second")), std::vector<std::string>{}) << round;
+    ASSERT_TRUE(WriteDictionaryFiles(d, kDir, "qzmail"));
+    EXPECT_EQ(ReadFile(Host("@INET.dic")), gate) << round;
+  }
+}
+
+// A damaged file links a group to itself after a gateway took the group in: the group holds
+// nothing of itself, and loading what a save wrote gives the same dictionary.
+TEST_F(DictionaryFiles, AGroupNeverHoldsItselfWhereverItsNodeLies) {
+  Write("qzmail.dic", FileBytes::Header(30, 2, 2) + FileBytes::MainRecord("Sub", 1, 20, 0, "", "", "") +
+                          FileBytes::MainRecord("Gw", 2, 30, 0, "", "GATE", "GW") + FileBytes::Link(30, 20) +
+                          FileBytes::Link(20, 20));
+  TAdrDictionary d;
+  ReadDictionaryFiles(d, kMain);
+  EXPECT_EQ(Shown(d.FindGroup("Sub")), std::vector<std::string>{});
+  ASSERT_TRUE(WriteDictionaryFiles(d, kDir, "qzmail"));
+  const std::string saved = ReadFile(Host("qzmail.dic"));
+  TAdrDictionary again;
+  ReadDictionaryFiles(again, kMain);
+  ASSERT_TRUE(WriteDictionaryFiles(again, kDir, "qzmail"));
+  EXPECT_EQ(ReadFile(Host("qzmail.dic")), saved);
+}
+
 TEST_F(DictionaryFiles, ASaveBrokenOffBetweenItsRenamesIsFinishedWhenRead) {
   const std::string one = FileBytes::MainRecord("One", 0, 1, 0, "", "ONE", "AAA");
   const std::string gateway = FileBytes::MainRecord("Gw", 2, 5, 0, "", "GATE", "GW");

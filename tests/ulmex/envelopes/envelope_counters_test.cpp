@@ -75,6 +75,31 @@ TEST(EnvelopeStamps, SameSecondStampsDifferBySecondAndAClockSetBackContinuesFrom
   EXPECT_EQ(Bytes(third), (std::vector<uint8_t>{6, 3, 126, 8, 30, 0}));
 }
 
+// date.rec is written by every workstation: a stamp no clock issues (fields out of range, or
+// the last second the year byte holds) must not make two draws give the same stamp.
+TEST(EnvelopeStamps, ADamagedDateRecNeverGivesAStampTwice) {
+  const std::string damaged[] = {
+      std::string("\x1f\x0c\xff\x3e\x42\xe7", 6),  // hour 62, minute 66, second 231 in 2155
+      std::string("\x1f\x0c\xff\x17\x3b\x3b", 6),  // 31.12.2155 23:59:59: its next second wraps
+      std::string("\x1f\x0c\xfe\x17\x3b\x3b", 6),  // 31.12.2154 23:59:59: the next one is in 2155
+      std::string("\x28\x0d\x7e\x18\x3c\x3c", 6),  // day 40 of month 13, 24:60:60
+  };
+  for (const std::string& bytes : damaged) {
+    DosTestDirs dirs;
+    const fs::path mail = dirs.MailDir("post");
+    std::ofstream(mail / "date.rec", std::ios::binary) << bytes;
+    platform::FakeClock midnight(LocalWall(2026, 3, 5, 0, 0, 0));
+    platform::ScopedClock use(midnight);
+    std::set<std::vector<uint8_t>> issued;
+    for (int i = 0; i < 3; ++i) {
+      ulmex::TimeStamp stamp{};
+      envelopes::NewEnvelopeStampIn(DosTestDirs::Dos(mail), stamp);
+      EXPECT_EQ(Bytes(stamp).at(0), 5);
+      EXPECT_TRUE(issued.insert(Bytes(stamp)).second) << "draw " << i;
+    }
+  }
+}
+
 TEST(EnvelopeStamps, WithoutADirectoryForDateRecTheClockAlone) {
   DosTestDirs dirs;
   platform::FakeClock clock(LocalWall(2026, 3, 5, 12, 0, 0));
