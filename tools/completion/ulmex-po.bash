@@ -23,7 +23,7 @@ _ulmex_po() {
         return
       fi
       case $sub in
-        add) options="--password --clear-password --expires --help" ;;
+        add) options="--password --clear-password --checksum --expires --help" ;;
         remove) options="--help" ;;
         list) options="--json --help" ;;
       esac

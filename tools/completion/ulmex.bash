@@ -30,9 +30,9 @@ _ulmex() {
   case $command in
     whoami) options="--help" ;;
     list) options="--box --json --help" ;;
-    send) options="--to --subject --text --text-file --help" ;;
-    receive) options="--box --entry --all --into --help" ;;
-    delete) options="--box --entry --help" ;;
+    send) options="--to --subject --text --text-file --pending --json --help" ;;
+    receive) options="--box --entry --all --into --raw --json --help" ;;
+    delete) options="--box --entry --json --help" ;;
     group) options="--expand --json --help" ;;
     resolve) options="--json --help" ;;
     pick) options="--multiple --expand --sort --json --help" ;;
