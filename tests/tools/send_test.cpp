@@ -74,7 +74,7 @@ TEST_F(SendTest, CyrillicFileNamesReachTheRecordInTheDosCodePage) {
   ASSERT_EQ(sent.status, 0) << sent.err;
   EXPECT_EQ(sent.err,
             "ulmex: warning: the file name 日本.txt has characters the DOS code page lacks, sent as \"_\": 日 本 "
-            "(the letter names it __.txt)\n");
+            "(the letter names it __.TXT)\n");
   const ToolRun listed = Client({"list", "--json"});
   ASSERT_EQ(listed.status, 0) << listed.err;
   const nlohmann::json letters = nlohmann::json::parse(listed.out);

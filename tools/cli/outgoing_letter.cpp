@@ -2,8 +2,10 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <string_view>
 #include <system_error>
 
 #include "platform/codepage.h"
@@ -99,6 +101,24 @@ const std::filesystem::path& OutgoingLetter::PrivateDirectory() {
   return private_dir_;
 }
 
+namespace {
+
+// The name as the letter's record holds it: 8 characters of name and 3 of extension, Latin
+// letters in capitals (the other letters of code page 866 keep their case).
+std::string RecordName(std::string_view dos_name) {
+  const size_t dot = dos_name.find_last_of('.');
+  std::string stem(dos_name.substr(0, std::min(dot, dos_name.size())).substr(0, 8));
+  std::string extension(dot == std::string_view::npos ? std::string_view{} : dos_name.substr(dot + 1).substr(0, 3));
+  for (std::string* part : {&stem, &extension}) {
+    while (!part->empty() && part->back() == ' ') part->pop_back();
+    for (char& c : *part)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return extension.empty() ? stem : stem + "." + extension;
+}
+
+}  // namespace
+
 std::string OutgoingLetter::FileDosPath(const std::filesystem::path& host) {
   const std::string dos = DosPath(host);
   // The name the post office keeps is the DOS name, in the DOS code page; what that code
@@ -110,7 +130,7 @@ std::string OutgoingLetter::FileDosPath(const std::filesystem::path& host) {
   if (!lacking.empty())
     std::fprintf(stderr, "ulmex: warning: %s (the letter names it %s)\n",
                  LackingWarning("the file name " + host_name, lacking, "_").c_str(),
-                 platform::to_utf8(platform::CodePage::Cp866, dos_name).c_str());
+                 platform::to_utf8(platform::CodePage::Cp866, RecordName(dos_name)).c_str());
   // A DOS name that another file of the directory answers to first (two names the code page
   // cannot tell apart) would send the wrong file: this one goes through a link of its own.
   std::string reached;

@@ -19,7 +19,8 @@ constexpr const char* kInitHelp =
 constexpr const char* kUserAddHelp =
     "usage: ulmex-po user add DIR NAME [--password P] [--clear-password] [--expires YYYYMMDD]\n"
     "  adds the mail user NAME (1 to 7 Latin letters, digits, '_' or '-') with an empty box,\n"
-    "  valid until YYYYMMDD (default 20991231). The password (1 to 9 printable characters) is\n"
+    "  valid until YYYYMMDD (default 20991231). The password (1 to 9 printable Latin characters,\n"
+    "  no blanks) is\n"
     "  read from standard input, one line, or asked for twice without echo on a terminal;\n"
     "  --password P gives it on the command line, where every user of the machine can see it.\n"
     "  freg.dbf keeps a 16-bit checksum of the password; --clear-password keeps it in clear\n"

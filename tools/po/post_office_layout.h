@@ -52,7 +52,7 @@ void ReleaseDrives(PostOfficePaths& paths);
 std::string CheckedUserName(const std::string& name);
 // A node name in capitals: exactly 3 Latin letters or digits.
 std::string CheckedNodeName(const std::string& name);
-// A password the workstations can match: 1 to 9 printable characters without blanks.
+// A password the workstations can match: 1 to 9 printable Latin characters without blanks.
 void CheckPassword(const std::string& password);
 // YYYYMMDD of a real date.
 void CheckDate(const std::string& date);
