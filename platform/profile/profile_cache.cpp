@@ -13,6 +13,8 @@
 #include <optional>
 #include <unordered_map>
 
+#include "profile/profile_file.h"
+
 namespace platform::profile {
 namespace {
 
@@ -51,32 +53,6 @@ Cache& cache() {
   return *c;
 }
 
-// Reads the whole file; `state` is what fstat said before the read, so a change made while
-// it is read makes the next look read it again.
-std::optional<std::string> read_with_state(const std::string& host_path, struct stat& state) {
-  int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string bytes;
-  if (::fstat(fd, &state) != 0) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  if (state.st_size > 0) bytes.reserve(static_cast<size_t>(state.st_size));
-  char buf[16384];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    bytes.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return bytes;
-}
-
 }  // namespace
 
 std::shared_ptr<const ProfileText> cached_text(const std::string& host_path) {
@@ -91,7 +67,7 @@ std::shared_ptr<const ProfileText> cached_text(const std::string& host_path) {
   if (it != c.files.end() && it->second.settled && same_file_state(it->second.state, now)) return it->second.text;
 
   Parsed parsed;
-  std::optional<std::string> bytes = read_with_state(host_path, parsed.state);
+  std::optional<std::string> bytes = read_file(host_path, &parsed.state);
   if (!bytes) {
     c.files.erase(host_path);
     return nullptr;

@@ -43,12 +43,17 @@ std::string temporary_name(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> read_file(const std::string& host_path) {
+std::optional<std::string> read_file(const std::string& host_path, struct stat* state) {
   int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::string bytes;
   struct stat st{};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  if (state) *state = st;
+  if (st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
   char buf[16384];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);

@@ -2,14 +2,18 @@
 #ifndef PLATFORM_PROFILE_PROFILE_FILE_H
 #define PLATFORM_PROFILE_PROFILE_FILE_H
 
+#include <sys/stat.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace platform::profile {
 
-// The whole file, or nothing when it does not exist or cannot be read.
-std::optional<std::string> read_file(const std::string& host_path);
+// The whole file, or nothing when it does not exist or cannot be read. With `state`, also
+// what fstat said of it before the read (so a change made while it is read shows as a change
+// at the next look).
+std::optional<std::string> read_file(const std::string& host_path, struct stat* state = nullptr);
 
 // Holds the lock that serialises read-modify-write of the profile files of one directory
 // between threads and processes (flock on the directory: the file itself is replaced by
