@@ -12,6 +12,7 @@
 #include "platform/codepage.h"
 #include "platform/window.h"
 #include "fixtures/tool_spawn.h"
+#include "tests/platform/qt/qt_leak_suppressions.h"
 #include "tool_fixture.h"
 
 extern char** environ;
@@ -33,10 +34,17 @@ class ClientWindowsTest : public ToolTest {
   pid_t StartOnDisplay(const std::vector<std::string>& args, const fs::path& err) {
     std::vector<std::string> env_strings;
     for (char** e = environ; *e != nullptr; ++e)
-      if (std::strncmp(*e, "ULMEX_", 6) != 0 && std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0) env_strings.emplace_back(*e);
+      if (std::strncmp(*e, "ULMEX_", 6) != 0 && std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0 &&
+          std::strncmp(*e, "LSAN_OPTIONS=", 13) != 0)
+        env_strings.emplace_back(*e);
     env_strings.push_back("ULMEX_ROOT=" + machine().string());
     env_strings.push_back("ULMEX_UI=qt");
     env_strings.push_back("QT_QPA_PLATFORM=offscreen");
+    // In a build with LeakSanitizer, the client runs the Qt backend: fontconfig's blocks are
+    // not the client's leaks (the Qt tests suppress them the same way).
+    const fs::path suppressions = root() / "lsan-suppressions";
+    fixtures::WriteFile(suppressions, qt_test::kQtLeakSuppressions);
+    env_strings.push_back("LSAN_OPTIONS=suppressions=" + suppressions.string());
     std::vector<std::string> arg_strings = {(fs::read_symlink("/proc/self/exe").parent_path() / "ulmex").string()};
     arg_strings.insert(arg_strings.end(), args.begin(), args.end());
     std::vector<char*> env, argv;
@@ -94,7 +102,7 @@ TEST_F(ClientWindowsTest, TheLibrarysWindowsShowOnTheDisplay) {
     if (c.status < 0) kill(client, SIGKILL);
     waitpid(client, &status, 0);
     if (c.status >= 0) {
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << status;
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << status << fixtures::ReadCapturedOutput(err);
     }
     // Shown, not printed: only the client's own last word.
     const std::string said = fixtures::ReadCapturedOutput(err);
