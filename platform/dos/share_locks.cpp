@@ -120,9 +120,10 @@ Table& table() {
   return *t;
 }
 
-// 0, or -1 with errno.
-int lock_range(int fd, int command, short type, off_t offset, off_t length = 1) {
-  struct flock fl {};
+// The lock call on the range, through the installed call and again when a signal cut it
+// short; 0, or -1 with errno. `fl` is what the call left (the holder, for F_OFD_GETLK).
+int lock_call(int fd, int command, short type, off_t offset, off_t length, struct flock& fl) {
+  fl = {};
   fl.l_type = type;
   fl.l_whence = SEEK_SET;
   fl.l_start = offset;
@@ -135,20 +136,17 @@ int lock_range(int fd, int command, short type, off_t offset, off_t length = 1) 
   return r;
 }
 
+// 0, or -1 with errno.
+int lock_range(int fd, int command, short type, off_t offset, off_t length = 1) {
+  struct flock fl {};
+  return lock_call(fd, command, type, offset, length, fl);
+}
+
 // 1 when another open file description holds a lock in the range, 0 when none does, -1 when
 // the test itself failed (errno).
 int locked_elsewhere(int fd, off_t offset, off_t length = 1) {
   struct flock fl {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = offset;
-  fl.l_len = length;
-  FileLockCall call = installed_lock_call.load();
-  int r;
-  do {
-    r = call(fd, F_OFD_GETLK, &fl);
-  } while (r < 0 && errno == EINTR);
-  if (r != 0) return -1;
+  if (lock_call(fd, F_OFD_GETLK, F_WRLCK, offset, length, fl) != 0) return -1;
   return fl.l_type == F_UNLCK ? 0 : 1;
 }
 

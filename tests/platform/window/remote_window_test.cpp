@@ -2,9 +2,7 @@
 // ULMEX_TEST_WINDOW_HELPER set) owns a minimised window; this process finds it, asks it to
 // restore itself, and no longer finds it once the helper was killed.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,8 +10,8 @@
 #include <string>
 
 #include "platform/window.h"
+#include "spawned_self.h"
 
-extern char** environ;
 
 namespace {
 
@@ -47,53 +45,10 @@ LRESULT helper_proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   std::_Exit(0);
 }();
 
-class Helper {
+// A child that owns the helper window titled as given.
+class Helper : public window_test::SpawnedSelf {
  public:
-  explicit Helper(const std::string& title) {
-    int fds[2];
-    EXPECT_EQ(::pipe(fds), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::string var = std::string(kHelperVariable) + "=" + title;
-    std::vector<char*> env;
-    for (char** e = environ; *e; ++e) env.push_back(*e);
-    env.push_back(var.data());
-    env.push_back(nullptr);
-    char arg0[] = "window_helper";
-    char* argv[] = {arg0, nullptr};
-    EXPECT_EQ(posix_spawn(&pid_, "/proc/self/exe", &actions, nullptr, argv, env.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    out_ = fds[0];
-  }
-  ~Helper() {
-    kill();
-    ::close(out_);
-  }
-  // The next line the helper writes; empty after 10 s without one (a broken helper).
-  std::string line() {
-    std::string s;
-    char c;
-    while (true) {
-      pollfd p{out_, POLLIN, 0};
-      if (::poll(&p, 1, 10000) <= 0 || ::read(out_, &c, 1) != 1) return {};
-      if (c == '\n') return s;
-      s += c;
-    }
-  }
-  void kill() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-      pid_ = 0;
-    }
-  }
-
- private:
-  pid_t pid_ = 0;
-  int out_ = -1;
+  explicit Helper(const std::string& value) : SpawnedSelf(kHelperVariable, value, "window_helper") {}
 };
 
 TEST(RemoteWindows, FoundInAnotherProcessRestoredOnRequestAndGoneWhenThatProcessDies) {

@@ -2,9 +2,7 @@
 // left there goes at the next start or search, also while several processes start and search
 // at once, and the files of live processes stay.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,8 +18,8 @@
 #include <vector>
 
 #include "platform/window.h"
+#include "spawned_self.h"
 
-extern char** environ;
 
 namespace {
 
@@ -57,57 +55,10 @@ constexpr const char* kRoleVariable = "ULMEX_TEST_REGISTRY_ROLE";
   std::exit(0);  // as a program ends: its own files go
 }();
 
-class Role {
+// A child that plays the role given.
+class Role : public window_test::SpawnedSelf {
  public:
-  explicit Role(const std::string& role) {
-    int fds[2];
-    EXPECT_EQ(::pipe(fds), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::string var = std::string(kRoleVariable) + "=" + role;
-    std::vector<char*> env;
-    for (char** e = environ; *e; ++e) env.push_back(*e);
-    env.push_back(var.data());
-    env.push_back(nullptr);
-    char arg0[] = "registry_role";
-    char* argv[] = {arg0, nullptr};
-    EXPECT_EQ(posix_spawn(&pid_, "/proc/self/exe", &actions, nullptr, argv, env.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    out_ = fds[0];
-  }
-  ~Role() {
-    kill();
-    ::close(out_);
-  }
-  std::string line() {
-    std::string s;
-    char c;
-    while (true) {
-      pollfd p{out_, POLLIN, 0};
-      if (::poll(&p, 1, 10000) <= 0 || ::read(out_, &c, 1) != 1) return {};
-      if (c == '\n') return s;
-      s += c;
-    }
-  }
-  void kill() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-      pid_ = 0;
-    }
-  }
-  void wait() {
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-    pid_ = 0;
-  }
-  pid_t pid() const { return pid_; }
-
- private:
-  pid_t pid_ = 0;
-  int out_ = -1;
+  explicit Role(const std::string& value) : SpawnedSelf(kRoleVariable, value, "registry_role") {}
 };
 
 // A runtime directory of the test's own, so that the registry holds only its processes.
