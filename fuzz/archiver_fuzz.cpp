@@ -12,6 +12,7 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "platform/dos_paths.h"
 #include "ulmex/envelopes/archiver_module.h"
 
 namespace {
@@ -87,9 +88,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (PlainName(entry)) {
     fs::remove_all(c / "ARC" / "OUT");
     fs::create_directories(c / "ARC" / "OUT");
-    fuzz::Scratch::Write(c / "ARC" / "SRC DIR" / entry, archive);
-    fuzz::Scratch::Remove(c / "ARC" / "PACKED.ZIP");
+    // The file is made where its DOS name leads on the host (a name in code page 866 is kept
+    // there in UTF-8).
     const std::string source = "C:\\ARC\\SRC DIR\\" + entry;
+    const std::string source_host = platform::resolve_dos_path(source).host;
+    fuzz::Scratch::Write(source_host, archive);
+    fuzz::Scratch::Remove(c / "ARC" / "PACKED.ZIP");
     const std::string pack = "pkzip -S -j " + CommandWord("C:\\ARC\\PACKED.ZIP") + " " + CommandWord(source);
     FUZZ_CHECK(archiver.Run(envelopes::kArchiverPackOrdinal, pack.c_str()) == 0);
     const std::string unpack = "pkunzip -o " + CommandWord("C:\\ARC\\PACKED.ZIP") + " " +
@@ -98,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::set<std::string> out = Tree(c / "ARC" / "OUT");
     FUZZ_CHECK(out.size() == 1);
     FUZZ_CHECK(fuzz::Scratch::Read(c / "ARC" / "OUT" / *out.begin()) == archive);
-    fs::remove(c / "ARC" / "SRC DIR" / entry);
+    fs::remove(source_host);
   }
 
   if (command.find('\0') == std::string::npos) {

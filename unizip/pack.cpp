@@ -2,7 +2,7 @@
 // and builds the archive through the layer's handles (handle_source.h); the archive goes
 // into a temporary file beside the target, opened SH_DENYRW, and only then over the target.
 // The entry name is stored byte for byte as the file is named on disk (code page 866 for
-// Cyrillic names), without the UTF-8 flag, as DOS archivers store names.
+// Cyrillic names), without the UTF-8 flag, as DOS archivers store names (name_flag.h).
 #include "pack.h"
 
 #include <memory>
@@ -10,6 +10,7 @@
 #include "dos_results.h"
 #include "entry_names.h"
 #include "handle_source.h"
+#include "name_flag.h"
 #include "owned_handles.h"
 #include "staged_file.h"
 #include "unizip/unizip.h"
@@ -59,7 +60,7 @@ int pack(const PackCommand& command) {
   zip_source_t* data = source_reading_handle(input.get());
   if (!data) return UNIZIP_E_WRITE;
   std::string name(last_component(source.dos));
-  zip_int64_t index = zip_file_add(zip.get(), name.c_str(), data, ZIP_FL_ENC_CP437);
+  zip_int64_t index = zip_file_add(zip.get(), name.c_str(), data, name_encoding_for(name));
   if (index < 0) {
     zip_source_free(data);
     return UNIZIP_E_WRITE;
@@ -69,6 +70,7 @@ int pack(const PackCommand& command) {
   if (zip_close(zip.get()) != 0) return UNIZIP_E_WRITE;
   zip.release();  // zip_close has freed it
   if (!copy_source_to_handle(memory.get(), staged.handle())) return UNIZIP_E_WRITE;
+  if (name_needs_flag_cleared(name) && !clear_utf8_name_flag(staged.handle())) return UNIZIP_E_WRITE;
   // The source may be the archive itself: let go of it before the archive replaces it.
   input.close();
   return staged.commit(command.archive, true);

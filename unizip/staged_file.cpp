@@ -32,7 +32,8 @@ int StagedFile::create(const std::string& dos_directory) {
   discard();
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string path = join_dos_path(dos_directory, stage_name());
-    int handle = platform::sopen(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, SH_DENYRW);
+    // Read as well as written: a finished archive is mended in place (name_flag.h).
+    int handle = platform::sopen(path.c_str(), O_RDWR | O_CREAT | O_EXCL, SH_DENYRW);
     if (handle < 0) {
       if (platform::dos_errno() == DOS_EEXIST) continue;
       return result_from_dos_error(platform::dos_errno(), UNIZIP_E_WRITE);

@@ -55,6 +55,8 @@ std::string host_name(std::string_view dos_name) {
   return out;
 }
 
+bool host_keeps_as_is(std::string_view dos_name) { return is_ascii(dos_name) || !cp866_chars::is_utf8(dos_name); }
+
 std::string dos_name(std::string_view host_name) {
   if (is_ascii(host_name) || !cp866_chars::is_utf8(host_name)) return std::string(host_name);
   std::string out;

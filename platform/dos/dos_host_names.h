@@ -16,6 +16,11 @@ namespace platform::dos {
 // The host name of a DOS name (code page 866 -> UTF-8).
 std::string host_name(std::string_view dos_name);
 
+// Whether the host keeps the DOS name byte for byte: plain ASCII, or bytes that are not
+// UTF-8. Other bytes in code page 866 may also read as UTF-8 ("\xD2\xA5", "╥е", is "ҥ"
+// there) and would name another file.
+bool host_keeps_as_is(std::string_view dos_name);
+
 // The DOS name of a host name (UTF-8 -> code page 866, with substitutes).
 std::string dos_name(std::string_view host_name);
 

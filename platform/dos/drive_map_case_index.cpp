@@ -150,8 +150,9 @@ std::optional<FoundEntry> find_entry(const std::string& dir, std::string_view na
   // The spellings in one case first: the library writes those, and they cost no read of the
   // directory. The upper-case one is also the smallest of all spellings (upper-case letters sort
   // first); the other spellings come only after the lower-case one.
-  if (probe(std::string(name))) return out;
   // A name in code page 866 is kept on the host in UTF-8; an ASCII name is the same on both.
+  const bool as_is = host_keeps_as_is(name);
+  if (as_is && probe(std::string(name))) return out;
   const std::string host = host_name(name);
   if (host != name && probe(host)) return out;
   std::string upper = with_case(host, true);

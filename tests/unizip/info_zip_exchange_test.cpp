@@ -14,9 +14,10 @@ namespace {
 
 struct PackCase {
   const char* label;
-  const char* name;
+  const char* name;  // the DOS name, stored in the archive as it is
   size_t size;
   bool compressible;
+  const char* host_name = nullptr;  // the file's name on the host, when not the DOS name
 };
 
 class PackForInfoZip : public ArchiverTest, public ::testing::WithParamInterface<PackCase> {};
@@ -24,13 +25,19 @@ class PackForInfoZip : public ArchiverTest, public ::testing::WithParamInterface
 TEST_P(PackForInfoZip, UnzipListsAndExtractsTheSameBytes) {
   const PackCase& c = GetParam();
   std::string content = sample_bytes(c.size, c.compressible);
-  write_file(std::string("OUT/") + c.name, content);
+  write_file(std::string("OUT/") + (c.host_name ? c.host_name : c.name), content);
   mkdir("MAIL");
   ASSERT_EQ(pack(std::string("pkzip -S -j C:\\MAIL\\M000001.FIL C:\\OUT\\") + c.name), UNIZIP_OK);
 
   std::string names;
   ASSERT_EQ(run_tool({"unzip", "-Z1", host("MAIL/M000001.FIL")}, &names), 0);
   EXPECT_EQ(names, std::string(c.name) + "\n") << "one entry, under the file's own name, no directory";
+  // The name is in the DOS code page: no UTF-8 flag (bit 11) in the local or central header.
+  const std::string archive = read_file("MAIL/M000001.FIL");
+  const size_t central = archive.find("PK\x01\x02");
+  ASSERT_NE(central, std::string::npos);
+  EXPECT_EQ(static_cast<unsigned char>(archive[7]) & 0x08, 0) << "local header";
+  EXPECT_EQ(static_cast<unsigned char>(archive[central + 9]) & 0x08, 0) << "central directory";
   std::string verbose;
   ASSERT_EQ(run_tool({"unzip", "-Z", "-v", host("MAIL/M000001.FIL")}, &verbose), 0);
   if (c.size > 0) {
@@ -46,13 +53,16 @@ TEST_P(PackForInfoZip, UnzipListsAndExtractsTheSameBytes) {
 }
 
 const std::string kCyrillicName = platform::cp866("ОТЧЁТ.TXT");
+// In code page 866 "сад" is E1 A0 A4, which also reads as UTF-8.
+const std::string kCyrillicLowerName = platform::cp866("сад.txt");
 
 INSTANTIATE_TEST_SUITE_P(Files, PackForInfoZip,
                          ::testing::Values(PackCase{"Text", "REPORT.TXT", 600 * 1024, true},
                                            PackCase{"Incompressible", "IMAGE.BMP", 300 * 1024, false},
                                            PackCase{"Empty", "EMPTY.DAT", 0, true},
                                            PackCase{"NoExtension", "README", 700, true},
-                                           PackCase{"Cyrillic866", kCyrillicName.c_str(), 5000, true}),
+                                           PackCase{"Cyrillic866", kCyrillicName.c_str(), 5000, true},
+                                           PackCase{"Cyrillic866ReadsAsUtf8", kCyrillicLowerName.c_str(), 5000, true, "сад.txt"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 using InfoZipArchive = ArchiverTest;

@@ -120,4 +120,19 @@ TEST(DosHostNames, AnExactNameWinsOverASubstitute) {
   EXPECT_EQ(ReadThrough("C:\\B\\__.TXT"), "china");
 }
 
+// Bytes of a DOS name can also read as UTF-8 ("╥е" in code page 866 is D2 A5, which is "ҥ" in
+// UTF-8): the host file "Aҥ.txt" is "A_.txt" to DOS and must not answer to "A╥е.txt", whose
+// own host name is "A╥е.txt".
+TEST(DosHostNames, DosBytesThatReadAsUtf8AreNotTakenForAHostName) {
+  MachineRoot root;
+  root.write("c/Aҥ.txt", "other");
+  const std::string name = "C:\\" + cp866("A╥е.txt");
+  ASSERT_EQ(name.substr(4, 2), "\xD2\xA5");
+  const platform::ResolvedPath r = resolve_dos_path(name);
+  EXPECT_FALSE(r.exists);
+  EXPECT_EQ(r.host, root.c() + "/A╥е.txt");
+  EXPECT_EQ(ReadThrough(name), "<not opened>");
+  EXPECT_EQ(ReadThrough("C:\\A_.TXT"), "other");
+}
+
 }  // namespace
