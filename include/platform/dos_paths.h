@@ -84,6 +84,7 @@ struct ResolvedPath {
   int error = 0;          /* 0, or DOS_ENOPATH when the drive or a directory is missing */
   bool exists = false;    /* the last component names an existing entry */
   bool is_directory = false;
+  bool is_link = false;   /* the last component is a symbolic link, checked to stay on its drive */
   int drive = 0;          /* 0 = A */
   std::string host;       /* host path; for a missing last component, with its given case */
   std::string dos;        /* canonical DOS path "C:\DIR\NAME" with the names as found */

@@ -140,6 +140,7 @@ ResolvedPath resolve_locked(const dos::DriveState& s, std::string_view dos_path,
     names[i] = dos::dos_name(match->name);
     bool dir = S_ISDIR(match->st.st_mode);
     if (S_ISLNK(match->st.st_mode)) {
+      r.is_link = last;
       if (int e = check_link(root, host)) {
         r.error = e;
         return r;

@@ -47,8 +47,7 @@ int open_dos_file(const char* dos_path, const OpenRequest& request, OpenedFile& 
     if (request.create && request.exclusive) flags |= O_EXCL;
     if (request.append) flags |= O_APPEND;
     // Resolution checked any link under the last name; one planted since is not followed.
-    struct stat link;
-    if (::lstat(r.host.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) flags |= O_NOFOLLOW;
+    if (!r.is_link) flags |= O_NOFOLLOW;
 
     // An exclusive creation knows the one change it makes to the directory.
     const bool creating = request.create && request.exclusive;
@@ -69,10 +68,11 @@ int open_dos_file(const char* dos_path, const OpenRequest& request, OpenedFile& 
       ::close(fd);
       return fail(DOS_EACCES);
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // O_NONBLOCK kept a planted FIFO from holding the open; reads and writes block as usual.
+    ::fcntl(fd, F_SETFL, flags & O_APPEND);
 
     ShareLock share;
-    int err = acquire_share(fd, r.host, request.access, request.share_flag, share);
+    int err = acquire_share(fd, st, r.host, request.access, request.share_flag, share);
     if (err == -1) {
       ::close(fd);
       continue;

@@ -235,25 +235,30 @@ int add_markers(FileRecord& rec, const std::vector<int>& ms) {
   return 0;
 }
 
+bool same_file(int fd, const FileKey& key) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && st.st_dev == key.dev && st.st_ino == key.ino;
+}
+
 // Opens a second description of the file fd holds, read-write when the file allows it.
-int open_holder(int fd, const std::string& host_path, bool& writable) {
+// Through /proc/self/fd it is the same file by construction; through its name it is checked.
+int open_holder(int fd, const std::string& host_path, const FileKey& key, bool& writable) {
   char proc_path[64];
   std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", fd);
   for (int flags : {O_RDWR, O_RDONLY}) {
     for (const char* p : {static_cast<const char*>(proc_path), host_path.c_str()}) {
       int h = ::open(p, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-      if (h >= 0) {
-        writable = flags == O_RDWR;
-        return h;
+      if (h < 0) continue;
+      if (p != proc_path && !same_file(h, key)) {
+        ::close(h);
+        errno = EACCES;
+        return -1;
       }
+      writable = flags == O_RDWR;
+      return h;
     }
   }
   return -1;
-}
-
-bool same_file(int fd, const FileKey& key) {
-  struct stat st;
-  return ::fstat(fd, &st) == 0 && st.st_dev == key.dev && st.st_ino == key.ino;
 }
 
 bool name_leads_to(const std::string& host_path, const FileKey& key) {
@@ -340,13 +345,12 @@ void ShareLock::release() {
   id_ = 0;
 }
 
-int acquire_share(int fd, const std::string& host_path, int access, int share_flag, ShareLock& out) {
+int acquire_share(int fd, const struct stat& st, const std::string& host_path, int access, int share_flag,
+                  ShareLock& out) {
   bool compat = false;
   int deny = deny_bits(share_flag, compat);
   if (deny < 0) return DOS_EINVACC;
   install_fork_handler();
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return set_dos_errno_from_errno(errno);
   FileKey key{st.st_dev, st.st_ino};
 
   Table& t = table();
@@ -361,10 +365,9 @@ int acquire_share(int fd, const std::string& host_path, int access, int share_fl
       return refuse_without_locks(host_path, local_only);
     }
     rec.host_path = host_path;
-    rec.holder = open_holder(fd, host_path, rec.holder_writable);
-    if (rec.holder < 0 || !same_file(rec.holder, key)) {
-      int err = rec.holder < 0 ? dos_error_from_errno(errno) : DOS_EACCES;
-      if (rec.holder >= 0) ::close(rec.holder);
+    rec.holder = open_holder(fd, host_path, key, rec.holder_writable);
+    if (rec.holder < 0) {
+      const int err = dos_error_from_errno(errno);
       t.files.erase(it);
       return err;
     }

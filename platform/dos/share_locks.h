@@ -3,6 +3,7 @@
 #ifndef PLATFORM_DOS_SHARE_LOCKS_H
 #define PLATFORM_DOS_SHARE_LOCKS_H
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -31,7 +32,7 @@ class ShareLock {
   bool held() const { return id_ != 0; }
 
  private:
-  friend int acquire_share(int, const std::string&, int, int, ShareLock&);
+  friend int acquire_share(int, const struct stat&, const std::string&, int, int, ShareLock&);
   FileKey key_;
   unsigned long id_ = 0;
 };
@@ -40,7 +41,8 @@ class ShareLock {
 // and DOS share flag (-1 or SH_COMPAT for compatibility mode). Returns 0, DOS_EACCES when
 // another open conflicts, DOS_EINVACC for an unknown share flag, or -1 when host_path no
 // longer names the file that fd holds (the caller opens again).
-int acquire_share(int fd, const std::string& host_path, int access, int share_flag, ShareLock& out);
+int acquire_share(int fd, const struct stat& st, const std::string& host_path, int access, int share_flag,
+                  ShareLock& out);
 
 // Runs `operation` (a delete or rename of host_path) only when no open of the file exists in
 // any process, with the file's guard held so that no open slips in between. Returns the
