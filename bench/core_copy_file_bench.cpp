@@ -1,9 +1,13 @@
 // CopyFile of a large stored file (16 KiB blocks, as the library copies envelope files into
-// the post office) beside the host's cp of the same file.
+// the post office) beside the host's cp of the same file, and beside the floor of any copy in
+// 16 KiB blocks: a bare read/write loop on host descriptors (cp copies inside the kernel with
+// copy_file_range and moves no byte through the process).
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -57,5 +61,22 @@ void BM_HostCp200MB(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
 }
 BENCHMARK(BM_HostCp200MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HostBlocks16KiB200MB(benchmark::State& state) {
+  BigFile& big = Big();
+  std::string block(16 << 10, '\0');
+  for (auto _ : state) {
+    const int in = ::open(big.source.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(big.target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (in < 0 || out < 0) state.SkipWithError("open");
+    ssize_t got = 0;
+    while ((got = ::read(in, block.data(), block.size())) > 0)
+      if (::write(out, block.data(), static_cast<size_t>(got)) != got) state.SkipWithError("write");
+    ::close(in);
+    ::close(out);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
+}
+BENCHMARK(BM_HostBlocks16KiB200MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -10,6 +10,10 @@
 // decoded once beforehand, made into envelopes, sent to the window and freed by the client.
 // It is the floor of BM_ListUserBox/0 that reading cannot lower.
 //
+// BM_ReopenFloor: the floor of BM_ListUserBox/1 that no implementation of the reopen flag can
+// go below: for each of the 10,000 entries, both files opened with a bare host open (no path
+// resolution, no share modes), the entry and its record read, both closed; nothing decoded.
+//
 // BM_ListingGrowth/N: a box of N entries, each with its own record, listed with the files held
 // open; the counters show the time per envelope and the peak of the heap while the listing runs
 // (sampled at every message, so its time is not a speed figure): both should stay flat from
@@ -17,7 +21,9 @@
 //
 // ENVELOPE_TEST_KEEP=1 leaves the files (path printed) for timing `cat`.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -33,6 +39,7 @@
 #include "ulmex/core/library_state.h"
 #include "ulmex/core/mail_settings.h"
 #include "ulmex/core/session_table.h"
+#include "ulmex/envelopes/box_entry_codec.h"
 #include "ulmex/envelopes/central_record_codec.h"
 #include "ulmex/envelopes/envelope_listing.h"
 #include "ulmex/envelopes/field_reader.h"
@@ -105,6 +112,7 @@ struct PostOfficeOnDisk {
         const std::vector<uint8_t> entry = fixtures::BoxEntryBytes({6, 6, record.stamp, position, 2});
         box.insert(box.end(), entry.begin(), entry.end());
         delivered += static_cast<long long>(entry.size() + bytes.size());
+        listed.push_back({position, static_cast<int32_t>(bytes.size())});
       }
     }
     fixtures::CreateEmptyFile(mail / "MAIL.BOX");
@@ -137,6 +145,11 @@ struct PostOfficeOnDisk {
   fs::path mail;
   int entries = 0;
   long long delivered = 0;  // bytes of the listed entries and their records
+  struct Listed {
+    int32_t position;  // of the entry's record in MAIL.BOX
+    int32_t size;      // of that record
+  };
+  std::vector<Listed> listed;  // one per entry of the box, in its order
   platform::HWND window = 0;
   uint16_t session = 0;
 };
@@ -189,6 +202,30 @@ void BM_ReadBothFilesWhole(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReadBothFilesWhole)->Unit(benchmark::kMillisecond);
+
+void BM_ReopenFloor(benchmark::State& state) {
+  PostOfficeOnDisk& office = TheOffice();
+  const std::string box = (office.mail / "IVANOV.BOX").string();
+  const std::string records = (office.mail / "MAIL.BOX").string();
+  std::vector<char> buffer(4096);
+  for (auto _ : state) {
+    size_t total = 0;
+    off_t entry_at = 0;
+    for (const PostOfficeOnDisk::Listed& item : office.listed) {
+      const int b = ::open(box.c_str(), O_RDONLY | O_CLOEXEC);
+      const int r = ::open(records.c_str(), O_RDONLY | O_CLOEXEC);
+      const ssize_t entry = ::pread(b, buffer.data(), envelopes::kBoxEntrySize, entry_at);
+      const ssize_t record = ::pread(r, buffer.data(), static_cast<size_t>(item.size), item.position);
+      ::close(b);
+      ::close(r);
+      if (entry <= 0 || record <= 0) state.SkipWithError("read");
+      total += static_cast<size_t>(entry + record);
+      entry_at += entry;
+    }
+    benchmark::DoNotOptimize(total);
+  }
+}
+BENCHMARK(BM_ReopenFloor)->Unit(benchmark::kMillisecond);
 
 void BM_HandOverOnly(benchmark::State& state) {
   PostOfficeOnDisk& office = TheOffice();
