@@ -1,9 +1,14 @@
 // UTF-8 <-> code pages 1251 and 866 through glibc's iconv. Conversion descriptors are
 // opened per call: iconv_t is not safe to share between threads, and the texts are short.
+// Both code pages are single-byte, so their text turns into UTF-8 byte by byte through a
+// table that iconv fills once per code page (opening a descriptor costs more than a listing
+// line's whole conversion).
 #include "platform/codepage.h"
 
 #include <iconv.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <mutex>
 #include <unordered_map>
@@ -54,6 +59,30 @@ std::string convert(const char* to, const char* from, std::string_view in) {
   return out;
 }
 
+// The UTF-8 form of each byte of a code page ('?' where the code page has no character).
+struct ByteForms {
+  std::array<std::array<char, 4>, 256> bytes{};
+  std::array<unsigned char, 256> lengths{};
+};
+
+ByteForms forms_of(CodePage cp) {
+  ByteForms forms;
+  for (int b = 0; b < 256; ++b) {
+    const char byte = static_cast<char>(b);
+    const std::string utf8 = convert("UTF-8", iconv_name(cp), std::string_view(&byte, 1));
+    const std::string_view form = utf8.empty() || utf8.size() > 4 ? std::string_view("?") : std::string_view(utf8);
+    std::copy(form.begin(), form.end(), forms.bytes[b].begin());
+    forms.lengths[b] = static_cast<unsigned char>(form.size());
+  }
+  return forms;
+}
+
+const ByteForms& forms(CodePage cp) {
+  static const ByteForms cp1251 = forms_of(CodePage::Cp1251);
+  static const ByteForms cp866 = forms_of(CodePage::Cp866);
+  return cp == CodePage::Cp1251 ? cp1251 : cp866;
+}
+
 const char* interned(CodePage cp, const char* utf8) {
   static std::mutex mutex;
   static std::unordered_map<const char*, std::string> tables[2];
@@ -67,7 +96,16 @@ const char* interned(CodePage cp, const char* utf8) {
 }  // namespace
 
 std::string utf8_to(CodePage cp, std::string_view utf8) { return convert(iconv_name(cp), "UTF-8", utf8); }
-std::string to_utf8(CodePage cp, std::string_view bytes) { return convert("UTF-8", iconv_name(cp), bytes); }
+std::string to_utf8(CodePage cp, std::string_view bytes) {
+  const ByteForms& f = forms(cp);
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    out.append(f.bytes[b].data(), f.lengths[b]);
+  }
+  return out;
+}
 
 const char* cp1251_literal(const char* utf8) { return interned(CodePage::Cp1251, utf8); }
 const char* cp866_literal(const char* utf8) { return interned(CodePage::Cp866, utf8); }

@@ -47,6 +47,23 @@ TEST_F(JsonOutputTest, SendListAndDeleteNameTheirNumbers) {
   const ToolRun again = Client({"delete", "--entry", std::to_string(all[1]["entryPosition"].get<int>()), "--json"});
   EXPECT_EQ(again.status, 1);
   EXPECT_EQ(again.out, "");
+
+  // The sent box shows recipients with their states; a subject with quotes, a backslash and a
+  // tab is escaped as in a whole document.
+  ASSERT_EQ(Client({"send", "--to", "IVANOV.AAA", "--subject", "\"a\\b\"\tc", "--text", "x"}, "ws2").status, 0);
+  const ToolRun sent_box = Client({"list", "--box", "sent", "--json"}, "ws2");
+  ASSERT_EQ(sent_box.status, 0) << sent_box.err;
+  const nlohmann::json sent_items = nlohmann::json::parse(sent_box.out);
+  EXPECT_EQ(sent_box.out, sent_items.dump(2) + "\n");
+  ASSERT_FALSE(sent_items.empty());
+  EXPECT_EQ(sent_items.back()["subject"], "\"a\\b\"\tc");
+  bool first_letter_seen = false;  // the one to IVANOV and NOBODY
+  for (const auto& letter : sent_items)
+    if (letter["recipients"].size() == 2) {
+      first_letter_seen = true;
+      EXPECT_EQ(letter["recipients"][1]["state_name"], "not-delivered");
+    }
+  EXPECT_TRUE(first_letter_seen);
 }
 
 }  // namespace

@@ -4,12 +4,12 @@
 
 #include "tools/cli/status_names.h"
 #include "tools/common/json_text.h"
+#include "tools/common/json_writer.h"
 
 namespace cli {
 namespace {
 
 std::string Text(const char* cp866) { return cp866 ? tools::DosText(cp866) : std::string(); }
-nlohmann::json TextOrNull(const char* cp866) { return cp866 ? nlohmann::json(tools::DosText(cp866)) : nlohmann::json(nullptr); }
 
 std::string StampText(const uint8_t (&s)[6], bool iso) {
   char text[32];
@@ -20,17 +20,52 @@ std::string StampText(const uint8_t (&s)[6], bool iso) {
   return text;
 }
 
-nlohmann::json AddressJson(const EMADDRESSITEM& item) {
-  return {{"address", TextOrNull(item.address)}, {"name", TextOrNull(item.name)}, {"kind", item.kind},
-          {"stamp", StampJson(item.stamp)},       {"state", item.state},           {"addressBookId", item.addressBookId}};
+void TextOrNull(tools::JsonWriter& w, const char* cp866) {
+  if (cp866)
+    w.String(tools::DosText(cp866));
+  else
+    w.Null();
+}
+
+void Stamp(tools::JsonWriter& w, const uint8_t (&stamp)[6]) {
+  bool empty = true;
+  for (uint8_t b : stamp) empty = empty && b == 0;
+  if (empty)
+    w.Null();
+  else
+    w.String(StampText(stamp, true));
+}
+
+// Keys in the order a whole document prints them (sorted by their bytes).
+void Address(tools::JsonWriter& w, const EMADDRESSITEM& item, const char* state_name) {
+  w.BeginObject();
+  w.Key("address"); TextOrNull(w, item.address);
+  w.Key("addressBookId"); w.Int(item.addressBookId);
+  w.Key("kind"); w.Int(item.kind);
+  w.Key("name"); TextOrNull(w, item.name);
+  w.Key("stamp"); Stamp(w, item.stamp);
+  w.Key("state"); w.Int(item.state);
+  if (state_name) {
+    w.Key("state_name");
+    w.String(state_name);
+  }
+  w.EndObject();
+}
+
+// The mark is one byte of the record: shown as it is, or as U+FFFD when it is no ASCII
+// character (what a document made of the raw byte shows).
+std::string MarkText(uint8_t mark) {
+  if (mark == 0) return {};
+  return mark < 0x80 ? std::string(1, static_cast<char>(mark)) : std::string("\xEF\xBF\xBD");
 }
 
 }  // namespace
 
 nlohmann::json StampJson(const uint8_t (&stamp)[6]) {
-  bool empty = true;
-  for (uint8_t b : stamp) empty = empty && b == 0;
-  return empty ? nlohmann::json(nullptr) : nlohmann::json(StampText(stamp, true));
+  std::string text;
+  tools::JsonWriter w(text);
+  Stamp(w, stamp);
+  return nlohmann::json::parse(text);
 }
 
 std::string EnvelopeLine(const EMENVELOPE& e) {
@@ -41,33 +76,46 @@ std::string EnvelopeLine(const EMENVELOPE& e) {
          Text(e.subject) + "  " + (files.empty() ? "-" : files);
 }
 
-nlohmann::json EnvelopeJson(const EMENVELOPE& e) {
-  nlohmann::json files = nlohmann::json::array(), recipients = nlohmann::json::array();
+std::string EnvelopeJsonText(const EMENVELOPE& e, int depth) {
+  std::string text;
+  text.reserve(1024);
+  tools::JsonWriter w(text, depth);
+  const size_t reference_length = e.referenceLength <= EML_REFERENCE_MAX ? e.referenceLength : EML_REFERENCE_MAX;
+  w.BeginObject();
+  w.Key("boxKind"); w.Int(e.boxKind);
+  w.Key("centralPosition"); w.Int(e.centralPosition);
+  w.Key("entryPosition"); w.Int(e.entryPosition);
+  w.Key("files"); w.BeginArray();
   if (e.files != nullptr)
     for (int i = 0; i < e.files->count; ++i) {
       const EMFILEITEM& f = *e.files->items[i];
-      files.push_back({{"name", TextOrNull(f.name)}, {"storedFile", TextOrNull(f.storedFile)}, {"flags", f.flags},
-                       {"packed", (f.flags & EML_FILE_PACKED) != 0}, {"mark", f.mark ? std::string(1, static_cast<char>(f.mark)) : ""}});
+      w.BeginObject();
+      w.Key("flags"); w.Int(f.flags);
+      w.Key("mark"); w.String(MarkText(f.mark));
+      w.Key("name"); TextOrNull(w, f.name);
+      w.Key("packed"); w.Bool((f.flags & EML_FILE_PACKED) != 0);
+      w.Key("storedFile"); TextOrNull(w, f.storedFile);
+      w.EndObject();
     }
+  w.EndArray();
+  w.Key("recipients"); w.BeginArray();
   if (e.recipients != nullptr)
     for (int i = 0; i < e.recipients->count; ++i) {
-      nlohmann::json recipient = AddressJson(*e.recipients->items[i]);
-      recipient["state_name"] = DeliveryStateName(e.recipients->items[i]->state);
-      recipients.push_back(std::move(recipient));
+      const EMADDRESSITEM& recipient = *e.recipients->items[i];
+      Address(w, recipient, DeliveryStateName(recipient.state));
     }
-  const size_t reference_length = e.referenceLength <= EML_REFERENCE_MAX ? e.referenceLength : EML_REFERENCE_MAX;
-  return {{"centralPosition", e.centralPosition},
-          {"entryPosition", e.entryPosition},
-          {"reference", tools::DosText(std::string(e.reference, reference_length))},
-          {"boxKind", e.boxKind},
-          {"status", e.status},
-          {"status_name", StatusName(e.status)},
-          {"stamp", StampJson(e.stamp)},
-          {"size", e.size},
-          {"sender", AddressJson(e.sender)},
-          {"subject", TextOrNull(e.subject)},
-          {"files", files},
-          {"recipients", recipients}};
+  w.EndArray();
+  w.Key("reference"); w.String(tools::DosText(std::string_view(e.reference, reference_length)));
+  w.Key("sender"); Address(w, e.sender, nullptr);
+  w.Key("size"); w.Int(e.size);
+  w.Key("stamp"); Stamp(w, e.stamp);
+  w.Key("status"); w.Int(e.status);
+  w.Key("status_name"); w.String(StatusName(e.status));
+  w.Key("subject"); TextOrNull(w, e.subject);
+  w.EndObject();
+  return text;
 }
+
+nlohmann::json EnvelopeJson(const EMENVELOPE& e) { return nlohmann::json::parse(EnvelopeJsonText(e)); }
 
 }  // namespace cli

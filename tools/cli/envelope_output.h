@@ -13,6 +13,9 @@ namespace cli {
 nlohmann::json StampJson(const uint8_t (&stamp)[6]);
 // entry position, date, sender, subject, files
 std::string EnvelopeLine(const EMENVELOPE& envelope);
+// The envelope's JSON object as text, laid out as inside a document at this depth (1 for an
+// element of a top-level array): what a listing prints without building a document.
+std::string EnvelopeJsonText(const EMENVELOPE& envelope, int depth = 0);
 nlohmann::json EnvelopeJson(const EMENVELOPE& envelope);
 
 }  // namespace cli

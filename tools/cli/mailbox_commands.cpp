@@ -43,7 +43,7 @@ int List(const Args& args) {
   if (json) array.emplace();
   const bool listed = session.List(box_kind, [&](const EMENVELOPE& envelope) {
     if (json)
-      array->Add(EnvelopeJson(envelope));
+      array->AddText(EnvelopeJsonText(envelope, 1));
     else
       std::printf("%s\n", EnvelopeLine(envelope).c_str());
   });

@@ -37,6 +37,13 @@ void JsonArrayPrinter::Add(const nlohmann::json& element) {
   Write(std::string_view(text).substr(from));
 }
 
+void JsonArrayPrinter::AddText(std::string_view element) {
+  if (finished_) return;
+  Write(started_ ? ",\n  " : "[\n  ");
+  started_ = true;
+  Write(element);
+}
+
 void JsonArrayPrinter::Finish() {
   if (finished_) return;
   finished_ = true;

@@ -26,6 +26,8 @@ class JsonArrayPrinter {
   JsonArrayPrinter& operator=(const JsonArrayPrinter&) = delete;
 
   void Add(const nlohmann::json& element);
+  // An element already written as text at depth 1 (JsonWriter), put in as it is.
+  void AddText(std::string_view element);
   void Finish();
 
  private:
