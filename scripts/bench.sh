@@ -11,7 +11,9 @@
 # bench/table.tsv, one row a line, tab-separated: work, benchmark, anchor, goal. A benchmark or
 # anchor is PROGRAM:NAME (a benchmark of a program in bench/, as --benchmark_list_tests names
 # it; with "@cpu" appended, its CPU time instead of its real time) or cmd:cat, cmd:cp, cmd:zip,
-# cmd:unzip (the command on a 64 MiB file, best of three).
+# cmd:unzip (the command on a 64 MiB file, best of three), or cmd:list-json, cmd:whoami-cat
+# (`ulmex list --json` of a box of 10,000 envelopes against a MAIL.BOX of 100,000 records, and
+# `ulmex whoami` followed by `cat` of both files; best of three).
 # Lines starting with "#" are comments. Results stay in build-release/bench-results/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -42,7 +44,7 @@ if ((${#programs[@]} == 0)); then
   echo "bench.sh: no benchmark program matches '$only' (is Google Benchmark installed?)" >&2
   exit 1
 fi
-if ! ninja -C "$build" "${programs[@]}" >"$build/bench-build.log" 2>&1; then
+if ! ninja -C "$build" "${programs[@]}" ulmex_cli ulmex_po >"$build/bench-build.log" 2>&1; then
   tail -n 40 "$build/bench-build.log" >&2
   echo "bench.sh: the build failed (see $build/bench-build.log)" >&2
   exit 1
@@ -82,6 +84,23 @@ best_of_three() {
   if command -v zip >/dev/null && command -v unzip >/dev/null; then
     prepare="rm -f '$data/file.zip'" && echo -e "cmd:zip\t$(best_of_three "zip -q -j '$data/file.zip' '$data/file.bin'")"
     prepare="rm -rf '$data/out'" && echo -e "cmd:unzip\t$(best_of_three "unzip -q '$data/file.zip' -d '$data/out'")"
+  fi
+  # The client on a post office made by ulmex-po, its box and MAIL.BOX those of the listing
+  # benchmark (10,000 envelopes against 100,000 records).
+  if [[ -x $build/bin/envelope_listing_bench ]]; then
+    office=$data/office
+    export ULMEX_ROOT=$office/ws ULMEX_UI=headless
+    "$build/bin/ulmex-po" init "$office/post" --node AAA >/dev/null
+    "$build/bin/ulmex-po" user add "$office/post" ivanov >/dev/null <<<"secret"
+    "$build/bin/ulmex-po" workstation --user ivanov --password secret --post-office "$office/post" \
+      --local "$office/local" >/dev/null
+    kept=$(ENVELOPE_TEST_KEEP=1 "$build/bin/envelope_listing_bench" --benchmark_filter=ReadBothFilesWhole \
+             --benchmark_min_time=0.01 | sed -n 's/^files in //p')
+    cp "$kept/MAIL.BOX" "$kept/IVANOV.BOX" "$office/post/MAIL/"
+    rm -rf "$(dirname "$kept")"
+    prepare='' && echo -e "cmd:list-json\t$(best_of_three "'$build/bin/ulmex' list --json")"
+    prepare='' && echo -e "cmd:whoami-cat\t$(best_of_three "'$build/bin/ulmex' whoami; cat '$office/post/MAIL/MAIL.BOX' '$office/post/MAIL/IVANOV.BOX'")"
+    unset ULMEX_ROOT ULMEX_UI
   fi
 } >"$results/anchors.tsv"
 rm -rf "$data"
