@@ -4,6 +4,7 @@
 // naming) run on a fake clock, so the time measured is the work beyond them; the counter
 // mandated_wait_ms shows what they would add per send on a real clock.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <fstream>
@@ -109,8 +110,18 @@ class SendingPostOffice {
   EMENVELOPE* letter_ = nullptr;
 };
 
+// CPU time this process spent in its own code (not in the kernel) so far, in nanoseconds.
+double UserCpuNs() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec) * 1e9 + static_cast<double>(usage.ru_utime.tv_usec) * 1e3;
+}
+
+// user_ns: the part of each send's CPU time spent outside the kernel; most of a send's CPU is
+// the file system's (creating, writing and committing files), which moves with its state.
 void RunSends(benchmark::State& state, platform::FakeClock& clock, SendingPostOffice& office) {
   const uint64_t slept_before = clock.slept_ms();
+  const double user_before = UserCpuNs();
   for (auto _ : state) {
     if (!office.Send()) {
       state.SkipWithError("send failed");
@@ -119,6 +130,7 @@ void RunSends(benchmark::State& state, platform::FakeClock& clock, SendingPostOf
   }
   state.counters["mandated_wait_ms"] =
       benchmark::Counter(static_cast<double>(clock.slept_ms() - slept_before), benchmark::Counter::kAvgIterations);
+  state.counters["user_ns"] = benchmark::Counter(UserCpuNs() - user_before, benchmark::Counter::kAvgIterations);
 }
 
 void BM_SendToLocalRecipients(benchmark::State& state) {

@@ -10,7 +10,8 @@
 #
 # bench/table.tsv, one row a line, tab-separated: work, benchmark, anchor, goal. A benchmark or
 # anchor is PROGRAM:NAME (a benchmark of a program in bench/, as --benchmark_list_tests names
-# it; with "@cpu" appended, its CPU time instead of its real time) or cmd:cat, cmd:cp, cmd:zip,
+# it; with "@cpu" appended, its CPU time instead of its real time, with "@user_ns" its counter of
+# that name, in nanoseconds) or cmd:cat, cmd:cp, cmd:zip,
 # cmd:unzip (the command on a 64 MiB file, best of three), or cmd:list-json, cmd:whoami-cat
 # (`ulmex list --json` of a box of 10,000 envelopes against a MAIL.BOX of 100,000 records, and
 # `ulmex whoami` followed by `cat` of both files; best of three).
@@ -124,6 +125,8 @@ for name in os.listdir(results):
                 unit = scale[run.get("time_unit", "ns")]
                 times[key] = run["real_time"] * unit
                 times[key + "@cpu"] = run.get("cpu_time", 0) * unit
+                if "user_ns" in run:
+                    times[key + "@user_ns"] = run["user_ns"]
 with open(os.path.join(results, "anchors.tsv")) as f:
     for line in f:
         key, _, ns = line.rstrip("\n").partition("\t")
