@@ -14,7 +14,9 @@
 # that name, in nanoseconds) or cmd:cat, cmd:cp, cmd:zip,
 # cmd:unzip (the command on a 64 MiB file, best of three), or cmd:list-json, cmd:whoami-cat
 # (`ulmex list --json` of a box of 10,000 envelopes against a MAIL.BOX of 100,000 records, and
-# `ulmex whoami` followed by `cat` of both files; best of three).
+# `ulmex whoami` followed by `cat` of both files; best of three), or cmd:send-few-stored,
+# cmd:send-100k-stored (the CPU time of `ulmex send` of one short letter while MAILFIL holds a
+# few stored files, and 100,000; best of three).
 # Lines starting with "#" are comments. Results stay in build-release/bench-results/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -79,6 +81,18 @@ best_of_three() {
   done
   echo "$best"
 }
+# The CPU time (user and system, in nanoseconds) of a command: the best of three runs.
+cpu_best_of_three() {
+  python3 -c 'import resource, subprocess, sys
+best = None
+for _ in range(3):
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    subprocess.run(sys.argv[1], shell=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    best = cpu if best is None else min(best, cpu)
+print(int(best * 1e9))' "$1"
+}
 {
   prepare='' && echo -e "cmd:cat\t$(best_of_three "cat '$data/file.bin'")"
   prepare="rm -f '$data/copy.bin'" && echo -e "cmd:cp\t$(best_of_three "cp '$data/file.bin' '$data/copy.bin'")"
@@ -101,6 +115,14 @@ best_of_three() {
     rm -rf "$(dirname "$kept")"
     prepare='' && echo -e "cmd:list-json\t$(best_of_three "'$build/bin/ulmex' list --json")"
     prepare='' && echo -e "cmd:whoami-cat\t$(best_of_three "'$build/bin/ulmex' whoami; cat '$office/post/MAIL/MAIL.BOX' '$office/post/MAIL/IVANOV.BOX'")"
+    # A send as its own process, before and after MAILFIL holds 100,000 stored files.
+    "$build/bin/ulmex-po" user add "$office/post" petrov >/dev/null <<<"secret"
+    send="'$build/bin/ulmex' send --to PETROV.AAA --subject S --text T"
+    echo -e "cmd:send-few-stored\t$(cpu_best_of_three "$send")"
+    python3 -c 'import os, sys
+for i in range(100000): os.close(os.open(f"{sys.argv[1]}/m9{i:05d}.fil", os.O_CREAT | os.O_WRONLY, 0o644))' \
+      "$office/post/MAIL/MAILFIL"
+    echo -e "cmd:send-100k-stored\t$(cpu_best_of_three "$send")"
     unset ULMEX_ROOT ULMEX_UI
   fi
 } >"$results/anchors.tsv"
