@@ -15,12 +15,20 @@
 // Both are rare and short, so what the index holds after either is read again once it is
 // kRecheckMs old: a name another program made then is found at most that much later, and a
 // directory that is written all the time is read at most once per kRecheckMs for it.
+// A directory of thousands of names (MAILFIL) costs milliseconds to read, and every new process,
+// and every change another workstation makes, would read it again for the first new name it
+// looks up. There a short name in ASCII (at most kMaxProbedLetters letters: "m000123.fil") is
+// looked up by all its spellings in letter case instead, smallest first, which finds every name
+// in ASCII that the index would; host names beyond ASCII (reached through their substitutes) are
+// not matched for it. Names with more letters or beyond ASCII still use the index.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <time.h>
 
+#include <algorithm>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "dos_host_names.h"
 #include "drive_state.h"
@@ -32,6 +40,10 @@ namespace {
 constexpr long long kTickNs = 100'000'000;  // longer than any file system's time step
 constexpr uint64_t kRecheckMs = 60'000;
 constexpr size_t kMaxDirectories = 256;     // beyond this the index starts afresh
+// A directory whose size reaches this holds some thousands of names (ext4 and tmpfs keep 20 to
+// 40 bytes a name): reading it costs more than probing the spellings of a short name.
+constexpr off_t kLargeDirectoryBytes = 128 * 1024;
+constexpr int kMaxProbedLetters = 6;        // 64 spellings at most
 
 bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
 bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
@@ -115,9 +127,35 @@ bool read_mixed_names(const std::string& dir, const struct stat& before, Directo
 
 // The smallest indexed host name in `dir` whose DOS name equals the DOS name `name` without
 // regard to case.
-std::optional<std::string> mixed_case_entry(const std::string& dir, std::string_view name) {
-  struct stat now {};
-  if (::stat(dir.c_str(), &now) != 0) return std::nullopt;
+// The spellings of an ASCII name in letter case, in ascending order, when it has at most
+// kMaxProbedLetters letters; nothing otherwise.
+std::optional<std::vector<std::string>> case_spellings(std::string_view name) {
+  std::vector<size_t> letters;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+    if (is_upper(c) || is_lower(c)) letters.push_back(i);
+  }
+  if (letters.size() > static_cast<size_t>(kMaxProbedLetters)) return std::nullopt;
+  std::vector<std::string> spellings;
+  spellings.reserve(size_t{1} << letters.size());
+  for (unsigned mask = 0; mask < (1u << letters.size()); ++mask) {
+    std::string spelling(name);
+    for (size_t bit = 0; bit < letters.size(); ++bit) {
+      char& c = spelling[letters[bit]];
+      if (mask & (1u << bit)) {
+        if (is_lower(c)) c = static_cast<char>(c - 'a' + 'A');
+      } else if (is_upper(c)) {
+        c = static_cast<char>(c - 'A' + 'a');
+      }
+    }
+    spellings.push_back(std::move(spelling));
+  }
+  std::sort(spellings.begin(), spellings.end());
+  return spellings;
+}
+
+std::optional<std::string> mixed_case_entry(const std::string& dir, const struct stat& now, std::string_view name) {
   Index& ix = index();
   std::lock_guard<std::mutex> guard(ix.mutex);
   auto it = ix.directories.find(dir);
@@ -159,7 +197,16 @@ std::optional<FoundEntry> find_entry(const std::string& dir, std::string_view na
   if (upper != host && probe(upper)) return out;
   std::string lower = with_case(host, false);
   if (lower != host && lower != upper && probe(lower)) return out;
-  if (auto mixed = mixed_case_entry(dir, name); mixed && probe(*mixed)) return out;
+  struct stat dir_now {};
+  if (::stat(dir.c_str(), &dir_now) != 0) return std::nullopt;
+  if (dir_now.st_size >= kLargeDirectoryBytes) {
+    if (auto spellings = case_spellings(name)) {
+      for (std::string& spelling : *spellings)
+        if (spelling != name && spelling != upper && spelling != lower && probe(std::move(spelling))) return out;
+      return std::nullopt;
+    }
+  }
+  if (auto mixed = mixed_case_entry(dir, dir_now, name); mixed && probe(*mixed)) return out;
   return std::nullopt;
 }
 

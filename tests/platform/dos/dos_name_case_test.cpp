@@ -152,4 +152,60 @@ TEST(DosNameCase, AChangeHiddenFromTheDirectorysTimeIsSeenWithinAMinute) {
   EXPECT_FALSE(CreateExclusively("C:\\POST\\hidden.name"));
 }
 
+off_t DirectorySize(const std::string& host_dir) {
+  struct stat st {};
+  return ::stat(host_dir.c_str(), &st) == 0 ? st.st_size : 0;
+}
+
+// A directory of thousands of names (a post office's MAILFIL) is not read for a short name in
+// ASCII: its spellings in letter case are looked up instead. Every spelling another writer used
+// is found, also one another process makes meanwhile, the smallest first, and a new name is
+// created; a host name beyond ASCII is not matched for such a name there (a longer name still
+// reaches its substitute).
+TEST(DosNameCase, AShortNameInALargeDirectoryIsFoundByItsSpellings) {
+  MachineRoot root;
+  root.mkdir("c/post");
+  const std::string dir = root.c() + "/post";
+  const std::string filler(180, 'f');
+  for (int i = 0; i < 20000 && DirectorySize(dir) < 160 * 1024; ++i) {
+    for (int k = 0; k < 100; ++k) root.write("c/post/" + filler + std::to_string(i * 100 + k), "");
+  }
+  ASSERT_GE(DirectorySize(dir), 160 * 1024);
+  for (const char* name : {"M000007.Fil", "BOTH.txt", "Both.Txt", "Bär.txt", "Müller…x.txt"})
+    root.write(std::string("c/post/") + name, name);
+  platform::FakeClock clock;
+  platform::ScopedClock guard(clock);
+
+  struct Case {
+    const char* dos;
+    const char* found;  // below c/post/; null: no such file
+  } cases[] = {
+      {"C:\\POST\\m000007.fil", "M000007.Fil"},
+      {"C:\\POST\\M000007.FIL", "M000007.Fil"},
+      {"C:\\POST\\both.txt", "BOTH.txt"},
+      {"C:\\POST\\Both.Txt", "Both.Txt"},
+      {"C:\\POST\\BAR.TXT", nullptr},
+      {"C:\\POST\\MULLER...X.TXT", "Müller…x.txt"},
+      {"C:\\POST\\m000008.fil", nullptr},
+  };
+  for (const Case& c : cases) {
+    platform::ResolvedPath r = resolve_dos_path(c.dos);
+    EXPECT_EQ(r.exists, c.found != nullptr) << c.dos;
+    if (c.found) {
+      EXPECT_EQ(r.host, dir + "/" + c.found) << c.dos;
+    }
+  }
+  EXPECT_FALSE(CreateExclusively("C:\\POST\\m000007.fil"));
+  EXPECT_EQ(platform::dos_errno(), DOS_EEXIST);
+  EXPECT_TRUE(CreateExclusively("C:\\POST\\m000008.fil"));
+
+  const int other = ::fork();
+  if (other == 0) ::_exit(CreateExclusively("C:\\POST\\M000009.fIL") ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(other, &status, 0), other);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(resolve_dos_path("C:\\POST\\m000009.fil").host, dir + "/M000009.fIL");
+  EXPECT_FALSE(CreateExclusively("C:\\POST\\m000009.fil"));
+}
+
 }  // namespace
