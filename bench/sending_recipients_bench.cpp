@@ -149,6 +149,7 @@ void BM_SendWithStoredFiles(benchmark::State& state) {
   SendingPostOffice office(1, static_cast<int>(state.range(0)));
   RunSends(state, clock, office);
 }
-BENCHMARK(BM_SendWithStoredFiles)->Arg(21)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+// Two seconds each: most of a send's CPU is the file system's, which moves from send to send.
+BENCHMARK(BM_SendWithStoredFiles)->Arg(21)->Arg(1000)->Arg(10000)->Arg(100000)->MinTime(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
