@@ -27,6 +27,7 @@ void TextOrNull(tools::JsonWriter& w, const char* cp866) {
     w.Null();
 }
 
+// "2026-03-05T10:00:00", or null for an empty stamp.
 void Stamp(tools::JsonWriter& w, const uint8_t (&stamp)[6]) {
   bool empty = true;
   for (uint8_t b : stamp) empty = empty && b == 0;
@@ -60,13 +61,6 @@ std::string MarkText(uint8_t mark) {
 }
 
 }  // namespace
-
-nlohmann::json StampJson(const uint8_t (&stamp)[6]) {
-  std::string text;
-  tools::JsonWriter w(text);
-  Stamp(w, stamp);
-  return nlohmann::json::parse(text);
-}
 
 std::string EnvelopeLine(const EMENVELOPE& e) {
   std::string files;

@@ -9,8 +9,6 @@
 
 namespace cli {
 
-// "2026-03-05T10:00:00", or null for an empty stamp.
-nlohmann::json StampJson(const uint8_t (&stamp)[6]);
 // entry position, date, sender, subject, files
 std::string EnvelopeLine(const EMENVELOPE& envelope);
 // The envelope's JSON object as text, laid out as inside a document at this depth (1 for an
