@@ -12,42 +12,6 @@ constexpr long kEndRecordSize = 22;     // end of central directory, without a c
 constexpr long kZip64LocatorSize = 20;  // zip64 end of central directory locator
 constexpr uint32_t kNoOffset = 0xFFFFFFFF;
 
-bool valid_utf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t length = 0;
-    unsigned lowest = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      length = 2, lowest = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3, lowest = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4, lowest = 0x10000;
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) return false;
-    unsigned value = c & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k) {
-      const unsigned char next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      value = (value << 6) | (next & 0x3F);
-    }
-    if (value < lowest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
-    i += length;
-  }
-  return true;
-}
-
-bool ascii(std::string_view text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
-
 bool read_at(int handle, long offset, void* buffer, unsigned length) {
   return platform::lseek(handle, offset, SEEK_SET) == offset &&
          platform::read(handle, buffer, length) == static_cast<int>(length);
@@ -72,14 +36,6 @@ bool clear_flag_at(int handle, long record, uint32_t signature, long flag_offset
 }
 
 }  // namespace
-
-// libzip takes a name as code page 437 unless its bytes read as UTF-8 (it then refuses it);
-// such a name goes in as UTF-8 and loses the flag afterwards.
-zip_flags_t name_encoding_for(std::string_view name) {
-  return name_needs_flag_cleared(name) ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_CP437;
-}
-
-bool name_needs_flag_cleared(std::string_view name) { return !ascii(name) && valid_utf8(name); }
 
 bool clear_utf8_name_flag(int handle) {
   const long size = platform::lseek(handle, 0, SEEK_END);

@@ -60,7 +60,11 @@ int pack(const PackCommand& command) {
   zip_source_t* data = source_reading_handle(input.get());
   if (!data) return UNIZIP_E_WRITE;
   std::string name(last_component(source.dos));
-  zip_int64_t index = zip_file_add(zip.get(), name.c_str(), data, name_encoding_for(name));
+  zip_int64_t index = zip_file_add(zip.get(), name.c_str(), data, ZIP_FL_ENC_CP437);
+  // libzip refuses a name it takes for UTF-8 as code page 437: it goes in as UTF-8, and the flag
+  // that sets comes off again once the archive is written.
+  const bool flag_to_clear = index < 0;
+  if (flag_to_clear) index = zip_file_add(zip.get(), name.c_str(), data, ZIP_FL_ENC_UTF_8);
   if (index < 0) {
     zip_source_free(data);
     return UNIZIP_E_WRITE;
@@ -70,7 +74,7 @@ int pack(const PackCommand& command) {
   if (zip_close(zip.get()) != 0) return UNIZIP_E_WRITE;
   zip.release();  // zip_close has freed it
   if (!copy_source_to_handle(memory.get(), staged.handle())) return UNIZIP_E_WRITE;
-  if (name_needs_flag_cleared(name) && !clear_utf8_name_flag(staged.handle())) return UNIZIP_E_WRITE;
+  if (flag_to_clear && !clear_utf8_name_flag(staged.handle())) return UNIZIP_E_WRITE;
   // The source may be the archive itself: let go of it before the archive replaces it.
   input.close();
   return staged.commit(command.archive, true);

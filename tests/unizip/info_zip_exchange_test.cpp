@@ -53,8 +53,10 @@ TEST_P(PackForInfoZip, UnzipListsAndExtractsTheSameBytes) {
 }
 
 const std::string kCyrillicName = platform::cp866("ОТЧЁТ.TXT");
-// In code page 866 "сад" is E1 A0 A4, which also reads as UTF-8.
+// In code page 866 "сад" is E1 A0 A4, which also reads as UTF-8; "рАА" is E0 80 80, which libzip
+// takes for UTF-8 too (it does not look for overlong forms).
 const std::string kCyrillicLowerName = platform::cp866("сад.txt");
+const std::string kCyrillicMixedName = platform::cp866("рАА.txt");
 
 INSTANTIATE_TEST_SUITE_P(Files, PackForInfoZip,
                          ::testing::Values(PackCase{"Text", "REPORT.TXT", 600 * 1024, true},
@@ -62,7 +64,9 @@ INSTANTIATE_TEST_SUITE_P(Files, PackForInfoZip,
                                            PackCase{"Empty", "EMPTY.DAT", 0, true},
                                            PackCase{"NoExtension", "README", 700, true},
                                            PackCase{"Cyrillic866", kCyrillicName.c_str(), 5000, true},
-                                           PackCase{"Cyrillic866ReadsAsUtf8", kCyrillicLowerName.c_str(), 5000, true, "сад.txt"}),
+                                           PackCase{"Cyrillic866ReadsAsUtf8", kCyrillicLowerName.c_str(), 5000, true, "сад.txt"},
+                                           PackCase{"Cyrillic866LibzipTakesForUtf8", kCyrillicMixedName.c_str(), 5000, true,
+                                                    "рАА.txt"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 using InfoZipArchive = ArchiverTest;
