@@ -11,6 +11,11 @@ packages=(
   zip unzip
   dpkg-dev  # cpack -G DEB finds the package's dependencies with dpkg-shlibdeps
   xvfb xauth openbox  # openbox frames the windows of the whole-window screenshots
+  ccache  # the build uses it when present
+  libsmbclient-dev samba smbclient iproute2  # drives on an SMB server; tests start smbd in namespaces
+  libgmime-3.0-dev libcurl4-openssl-dev  # Internet messages and SMTP
+  python3-aiosmtpd s-nail  # tests: an SMTP server on loopback, a mail program that submits
+  lintian  # the Debian package test
 )
 
 missing=()
