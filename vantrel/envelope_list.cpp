@@ -37,13 +37,14 @@ std::string EnvelopeLine(const EMENVELOPE& envelope, int kind) {
   if (kind != kMailEnvelope) subject = std::strlen(subject) > kDocumentSubjectSkip ? subject + kDocumentSubjectSkip : "";
   const char* sender = envelope.sender.address ? envelope.sender.address : "";
   const auto byte = [&](int i) { return static_cast<int>(static_cast<int8_t>(envelope.stamp[i])); };
-  // The year counts from 1900 and passes 127 in 2028: read as a signed byte it would show a
-  // negative year, so it is the one byte printed unsigned.
-  const int year = envelope.stamp[2];
+  // The stamp's year counts from 1900 (126 is 2026); the line shows it in two digits, as
+  // dates were written when the line was designed ("13/12/26"). The byte is read unsigned so
+  // that 2028 and later (128 and up) never show a negative year.
+  const int year = envelope.stamp[2] % 100;
   char line[kLineBuffer];
   // A line longer than the buffer (a very long subject) loses the end of its subject.
-  std::snprintf(line, sizeof line, "%s\t%d/%d/%d %02d:%02d\t%s", sender, byte(0), byte(1), year, byte(3), byte(4),
-                subject);
+  std::snprintf(line, sizeof line, "%s\t%d/%d/%02d %02d:%02d\t%s", sender, byte(0), byte(1), year, byte(3),
+                byte(4), subject);
   return line;
 }
 

@@ -24,8 +24,9 @@ for object in "$prefix"/bin/ulmex "$prefix"/bin/ulmex-po "$prefix"/bin/vantrel "
   [[ $dynamic != *"(RPATH)"* && $dynamic != *"$build"* ]] || fail "$object names the build directory or an RPATH"
 done
 [[ -f $prefix/bin/vantrel.help/index.html ]] || fail "the notifier's help is not found beside it"
-for file in share/man/man1/ulmex.1 share/man/man1/ulmex-po.1 share/man/man1/vantrel.1 \
-            share/bash-completion/completions/ulmex share/bash-completion/completions/ulmex-po; do
+for file in share/man/man1/ulmex.1.gz share/man/man1/ulmex-po.1.gz share/man/man1/vantrel.1.gz \
+            share/bash-completion/completions/ulmex share/bash-completion/completions/ulmex-po \
+            share/doc/ulmex/copyright share/doc/ulmex/changelog.gz; do
   [[ -f $prefix/$file ]] || fail "$file is not installed"
 done
 
