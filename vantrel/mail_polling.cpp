@@ -87,7 +87,7 @@ void RaiseAlerts() {
     if (std::find(poll.previous_lines.begin(), poll.previous_lines.end(), line.line) == poll.previous_lines.end())
       arrivals.push_back({line.sender, line.subject});
   }
-  NotifyArrivals(arrivals);
+  if (s.desktop_notify) NotifyArrivals(arrivals);
   if (s.message_alert)
     MessageBox(state.panel, LoadText(kStrNewDocuments).c_str(), LoadText(kStrAttention).c_str(), MB_OK | MB_ICONSTOP);
   if (s.program_alert || s.dos_mail_start) {

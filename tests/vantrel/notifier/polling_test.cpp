@@ -247,6 +247,15 @@ TEST_F(Polling, ArrivalsReachTheTrayAndTheDesktop) {
   EXPECT_EQ(last_count, 2);
 }
 
+TEST_F(Polling, TheDesktopNotificationCanBeTurnedOff) {
+  WriteSettings("desktop_notify=0\r\n");
+  Start();
+  Deliver("Счет", 1);
+  SendMessage(vantrel::Notifier().main_window, WM_COMMAND, vantrel::kCmdPollNow, 0);
+  EXPECT_EQ(vantrel::ThePoll().listed, 1);
+  for (const auto& call : desktop::calls()) EXPECT_NE(call.kind, desktop::Call::Kind::Notify);
+}
+
 }  // namespace
 }  // namespace vantrel_test
 
