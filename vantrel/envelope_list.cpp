@@ -22,6 +22,28 @@ constexpr size_t kDocumentSubjectSkip = 10;  // "@#NNN" tag and its padding befo
 
 int IconHeight() { return GetSystemMetrics(SM_CYICON); }
 
+constexpr char kEllipsis = '\x85';  // "…" in code page 1251
+constexpr int kColumnGap = 6;        // between a cut column and the next
+
+int TextWidth(HDC dc, const std::string& text) {
+  SIZE size = {};
+  GetTextExtentPoint(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  return size.cx;
+}
+
+// The text as it fits into width pixels: whole, or cut and ended with "…".
+std::string Fitted(HDC dc, const std::string& text, int width) {
+  if (width <= 0 || TextWidth(dc, text) <= width) return text;
+  // The longest beginning that fits with the ellipsis, found by halves.
+  size_t low = 0, high = text.size();
+  while (low < high) {
+    const size_t mid = (low + high + 1) / 2;
+    if (TextWidth(dc, text.substr(0, mid) + kEllipsis) <= width) low = mid;
+    else high = mid - 1;
+  }
+  return text.substr(0, low) + kEllipsis;
+}
+
 }  // namespace
 
 int DocumentNumber(const char* subject) {
@@ -122,12 +144,18 @@ void DrawLineContent(const DRAWITEMSTRUCT* item, bool selected) {
   const int old_mode = SetBkMode(dc, TRANSPARENT);
   const int I = IconHeight();
   const int offsets[3] = {10, 120, 230};
+  // Each column ends before the next one starts, the last one at the list's right edge (a
+  // long subject ends with "…").
+  RECT client = {};
+  GetClientRect(list, &client);
   for (int c = 0; c < 3; ++c) {
     COLORREF colour = kind == kMailEnvelope ? RGB(0, 0, 0) : kDocumentColours[c];
     if (selected) colour = GetSysColor(COLOR_HIGHLIGHTTEXT);
     SetTextColor(dc, colour);
-    TextOut(dc, item->rcItem.left + I + offsets[c], item->rcItem.top, columns[c].c_str(),
-            static_cast<int>(columns[c].size()));
+    const int x = item->rcItem.left + I + offsets[c];
+    const int end = c < 2 ? item->rcItem.left + I + offsets[c + 1] - kColumnGap : client.right - 2;
+    const std::string shown = Fitted(dc, columns[c], end - x);
+    TextOut(dc, x, item->rcItem.top, shown.c_str(), static_cast<int>(shown.size()));
   }
   const HICON icon = LoadIcon(Notifier().instance, MAKEINTRESOURCE(kind == kMailEnvelope ? 118 : 119));
   if (icon != 0) DrawIcon(dc, item->rcItem.left, item->rcItem.top, icon);

@@ -235,7 +235,12 @@ void OnPollTimer() {
 
   SetWindowText(state.panel, LoadText(kStrPolling).c_str());
   ListEnvelopes(state.main_window);
-  SetWindowText(state.panel, LoadText(kStrCaption).c_str());
+  // The caption names whose box is shown ("Vantrel - IVANOV.AAA"): notifiers of several
+  // workstations are told apart on the desktop.
+  std::string caption = LoadText(kStrCaption);
+  if (poll.user_name[0] != '\0') caption += std::string(" - ") + poll.user_name;
+  SetWindowText(state.panel, caption.c_str());
+  SetWindowText(state.main_window, caption.c_str());
   // The first listing tells whether the workstation is set up for mail at all: without its
   // settings the library has said what is missing, and watching makes no sense.
   const bool first_listing = !poll.listed_once;

@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/controls.h"
@@ -51,10 +52,18 @@ class QtBackend final : public win::Backend {
  public:
   QtBackend() {
     if (!QApplication::instance()) {
+      // The program's own name: the desktop finds a window's entry (icon, name) by its window
+      // class, "vantrel" and "Vantrel" for the notifier (StartupWMClass of its entry).
+      static std::string program = program_invocation_short_name && *program_invocation_short_name
+                                       ? program_invocation_short_name
+                                       : "ulmex";
       static int argc = 1;
-      static char name[] = "ulmex";
-      static char* argv[] = {name, nullptr};
+      static char* argv[] = {program.data(), nullptr};
       app_ = new QApplication(argc, argv);
+      QString window_class = QString::fromLocal8Bit(program.c_str());
+      window_class[0] = window_class[0].toUpper();
+      QApplication::setApplicationName(window_class);
+      QGuiApplication::setDesktopFileName(QString::fromLocal8Bit(program.c_str()));
       QApplication::setQuitOnLastWindowClosed(false);
     }
     qApp->installEventFilter(new InputFilter(qApp));

@@ -45,7 +45,9 @@ TEST_F(Polling, FirstPollListsTheBoxAndAlertsOnce) {
   EXPECT_EQ(NewEnvelopeAlerts(), 1);
   EXPECT_STREQ(vantrel::ThePoll().user_name, "IVANOV.AAA");
   EXPECT_EQ(SendMessage(vantrel::Notifier().list_box, LB_GETCURSEL, 0, 0), 0);
-  EXPECT_EQ(window_text(vantrel::Notifier().panel), "Vantrel");
+  // The caption names the user whose box is shown.
+  EXPECT_EQ(window_text(vantrel::Notifier().panel), "Vantrel - IVANOV.AAA");
+  EXPECT_EQ(window_text(vantrel::Notifier().main_window), "Vantrel - IVANOV.AAA");
   // The library was dropped again: nothing of it stays loaded between polls.
   EXPECT_EQ(GetModuleHandle("ulmex.dll"), 0u);
   EXPECT_EQ(vantrel::TheMailLibrary().session, 0);

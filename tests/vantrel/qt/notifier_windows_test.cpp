@@ -28,7 +28,8 @@ TEST_F(NotifierTest, QtChildShowsTheWindows) {
   ASSERT_STREQ(window_backend_name(), "qt");
   Deliver("Отчет за квартал", 1, "PETROV");
   Deliver("@#002     Приказ о премировании", 2, "BORISOV");
-  Deliver("Совещание в пятницу", 3, "SIDOROV");
+  // A subject longer than the list is wide: it ends with "…".
+  Deliver("Совещание в пятницу: итоги квартала, план на следующий год, премии, отпуска и всё прочее", 3, "SIDOROV");
   Start();
   ASSERT_EQ(Lines().size(), 3u);
   const HWND panel = vantrel::Notifier().panel;
