@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
@@ -289,6 +290,17 @@ __attribute__((visibility("default"))) bool ulmex_qt_click_item(HWND hwnd, int i
   if (SendMessage(hwnd, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r)) == LB_ERR) return false;
   const QPoint at(static_cast<int>((r.left + 2) * v->sx), static_cast<int>((r.top + r.bottom) / 2.0 * v->sy));
   qt::send_click(v->widget, at, twice);
+  return true;
+}
+
+// The mouse wheel turned by notches (positive: away from the user) over the window's widget.
+__attribute__((visibility("default"))) bool ulmex_qt_wheel(HWND hwnd, int notches) {
+  QWidget* w = qt::widget_of(hwnd);
+  if (!w) return false;
+  const QPointF at = QRectF(w->rect()).center();
+  QWheelEvent wheel(at, QPointF(w->mapToGlobal(at.toPoint())), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(w, &wheel);
   return true;
 }
 
