@@ -74,11 +74,12 @@ int CompareStrings(const char* a, const char* b, bool counted, uint16_t count) {
   }
 }
 
-// The character of one byte of a code page (U+FFFD for a byte the code page leaves undefined).
+// The character of one byte from 0x80 up of a code page (U+FFFD for a byte the code page
+// leaves undefined, which the conversion turns into a single ASCII "?").
 char32_t CharOf(platform::CodePage cp, unsigned char byte) {
   const std::string utf8 = platform::to_utf8(cp, std::string(1, static_cast<char>(byte)));
   const auto b = [&](size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(utf8[i])); };
-  if (utf8.size() == 1) return b(0) < 0x80 ? b(0) : U'\uFFFD';
+  if (utf8.size() == 1) return U'\uFFFD';
   if (utf8.size() == 2) return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
   if (utf8.size() == 3) return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
   return U'\uFFFD';
