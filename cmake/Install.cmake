@@ -7,7 +7,8 @@
 #   LIBDIR/pkgconfig/        ulmex.pc
 #   LIBDIR/cmake/Ulmex/      UlmexConfig.cmake, UlmexConfigVersion.cmake
 #   include/ulmex, include/platform   the C interface and the platform types it is made of
-#   share/man/man1, share/bash-completion/completions, share/applications
+#   share/man/man1 (gzip), share/bash-completion/completions, share/applications
+#   share/doc/ulmex/         copyright, changelog.gz
 #   share/ulmex/             vantrel.help, the autostart entry, run-demo.sh
 #
 # The programs find the shared objects through RUNPATH $ORIGIN/../LIBDIR/ulmex, the shared objects
@@ -51,8 +52,26 @@ install(FILES ${CMAKE_BINARY_DIR}/install/UlmexConfig.cmake ${CMAKE_BINARY_DIR}/
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Ulmex)
 
 # Manual pages and bash completion, by glob: pages and completions added later come along.
+# The pages are installed compressed (gzip -n: no name or time stamp, the same bytes each build).
 file(GLOB ulmex_man_pages CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/man/*.1)
-install(FILES ${ulmex_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+set(ulmex_compressed_docs)
+function(ulmex_gzip source target)
+  add_custom_command(OUTPUT ${target} COMMAND gzip -9 -n -c ${source} > ${target} DEPENDS ${source} VERBATIM)
+  set(ulmex_compressed_docs ${ulmex_compressed_docs} ${target} PARENT_SCOPE)
+endfunction()
+set(ulmex_gz_man_pages)
+foreach(page IN LISTS ulmex_man_pages)
+  get_filename_component(name ${page} NAME)
+  ulmex_gzip(${page} ${CMAKE_BINARY_DIR}/install/man/${name}.gz)
+  list(APPEND ulmex_gz_man_pages ${CMAKE_BINARY_DIR}/install/man/${name}.gz)
+endforeach()
+install(FILES ${ulmex_gz_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The package's copyright and change log, where Debian keeps them.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in ${CMAKE_BINARY_DIR}/install/changelog @ONLY)
+ulmex_gzip(${CMAKE_BINARY_DIR}/install/changelog ${CMAKE_BINARY_DIR}/install/changelog.gz)
+add_custom_target(ulmex_compressed_docs ALL DEPENDS ${ulmex_compressed_docs})
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/copyright ${CMAKE_BINARY_DIR}/install/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ulmex)
 file(GLOB ulmex_completions CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/completion/*.bash)
 foreach(completion IN LISTS ulmex_completions)
   get_filename_component(command ${completion} NAME_WE)  # bash-completion looks a command's file up by its name

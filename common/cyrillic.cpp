@@ -1,22 +1,16 @@
-// Code-page conversion by byte ranges (866 and 1251 keep the letters А..п and р..я in
-// contiguous runs, so each direction is two additions), and comparison after case folding.
+// Code-page conversion through two 256-byte tables built once from the platform's own
+// tables of the two code pages (so they cannot drift from them), and comparison after case
+// folding.
 #include "common/cyrillic.h"
 
 #include <array>
+#include <optional>
+#include <vector>
+
+#include "platform/codepage.h"
+#include "platform/transliteration.h"
 
 namespace {
-
-constexpr unsigned char DosToWinByte(unsigned char c) {
-  if (c >= 0x80 && c <= 0xAF) return static_cast<unsigned char>(c + 0x40);
-  if (c >= 0xE0 && c <= 0xEF) return static_cast<unsigned char>(c + 0x10);
-  return c;
-}
-
-constexpr unsigned char WinToDosByte(unsigned char c) {
-  if (c >= 0xC0 && c <= 0xEF) return static_cast<unsigned char>(c - 0x40);
-  if (c >= 0xF0) return static_cast<unsigned char>(c - 0x10);
-  return c;
-}
 
 constexpr unsigned char FoldLatin(unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 0x20) : c; }
 
@@ -80,23 +74,96 @@ int CompareStrings(const char* a, const char* b, bool counted, uint16_t count) {
   }
 }
 
-constexpr FoldTable kDosToWin = MakeFoldTable<DosToWinByte>();
-constexpr FoldTable kWinToDos = MakeFoldTable<WinToDosByte>();
+// The character of one byte from 0x80 up of a code page (U+FFFD for a byte the code page
+// leaves undefined, which the conversion turns into a single ASCII "?").
+char32_t CharOf(platform::CodePage cp, unsigned char byte) {
+  const std::string utf8 = platform::to_utf8(cp, std::string(1, static_cast<char>(byte)));
+  const auto b = [&](size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(utf8[i])); };
+  if (utf8.size() == 1) return U'\uFFFD';
+  if (utf8.size() == 2) return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+  if (utf8.size() == 3) return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+  return U'\uFFFD';
+}
 
-template <const FoldTable& Convert>
-char* ConvertString(const char* src, char* dst) {
+// What stands in 1251 for a DOS pseudo-graphic character or sign 1251 lacks.
+unsigned char LookAlike(char32_t c) {
+  switch (c) {
+    case U'\u2500': case U'\u2550': return '-';
+    case U'\u2502': case U'\u2551': return '|';
+    case U'\u2219': return 0xB7;  // bullet operator: the middle dot
+    case U'\u221A': return 'V';
+    default: break;
+  }
+  if (c >= 0x2500 && c <= 0x257F) return '+';  // corners and junctions
+  if (c >= 0x2580 && c <= 0x25A0) return '#';  // blocks, shades, the black square
+  return '?';
+}
+
+struct Conversions {
+  std::array<unsigned char, 256> dos_to_win{};
+  std::array<unsigned char, 256> win_to_dos{};
+  std::array<std::string, 256> win_to_dos_form;  // the whole form, where it is not one byte
+};
+
+Conversions MakeConversions() {
+  Conversions t;
+  std::vector<std::optional<unsigned char>> win_byte(0x10000), dos_byte(0x10000);
+  for (int b = 0x80; b < 256; ++b) {
+    const char32_t w = CharOf(platform::CodePage::Cp1251, static_cast<unsigned char>(b));
+    const char32_t d = CharOf(platform::CodePage::Cp866, static_cast<unsigned char>(b));
+    if (w < 0x10000 && w != U'\uFFFD') win_byte[w] = static_cast<unsigned char>(b);
+    if (d < 0x10000 && d != U'\uFFFD') dos_byte[d] = static_cast<unsigned char>(b);
+  }
+  for (int b = 0; b < 256; ++b) {
+    t.dos_to_win[b] = t.win_to_dos[b] = static_cast<unsigned char>(b);
+    t.win_to_dos_form[b] = std::string(1, static_cast<char>(b));
+  }
+  for (int b = 0x80; b < 256; ++b) {
+    const auto byte = static_cast<unsigned char>(b);
+    const char32_t d = CharOf(platform::CodePage::Cp866, byte);
+    t.dos_to_win[b] = d < 0x10000 && win_byte[d] ? *win_byte[d] : LookAlike(d);
+
+    const char32_t w = CharOf(platform::CodePage::Cp1251, byte);
+    if (w < 0x10000 && dos_byte[w]) {
+      t.win_to_dos[b] = *dos_byte[w];
+      t.win_to_dos_form[b] = std::string(1, static_cast<char>(*dos_byte[w]));
+      continue;
+    }
+    const std::optional<std::string_view> form = platform::common_form(w);
+    const std::string dos = form ? platform::cp866(*form) : std::string("?");
+    t.win_to_dos_form[b] = dos;
+    // One byte for one byte: an invisible mark (the soft hyphen) keeps its place as a hyphen.
+    t.win_to_dos[b] = dos.size() == 1 ? static_cast<unsigned char>(dos[0]) : dos.empty() ? '-' : '?';
+  }
+  return t;
+}
+
+const Conversions& TheConversions() {
+  static const Conversions conversions = MakeConversions();
+  return conversions;
+}
+
+char* ConvertString(const std::array<unsigned char, 256>& table, const char* src, char* dst) {
   char* out = dst;
   for (;;) {
     const unsigned char c = static_cast<unsigned char>(*src++);
-    *out++ = static_cast<char>(Convert[c]);
+    *out++ = static_cast<char>(table[c]);
     if (c == 0) return dst;
   }
 }
 
 }  // namespace
 
-char* DosToWin(const char* src, char* dst) { return ConvertString<kDosToWin>(src, dst); }
-char* WinToDos(const char* src, char* dst) { return ConvertString<kWinToDos>(src, dst); }
+char* DosToWin(const char* src, char* dst) { return ConvertString(TheConversions().dos_to_win, src, dst); }
+char* WinToDos(const char* src, char* dst) { return ConvertString(TheConversions().win_to_dos, src, dst); }
+
+std::string WinToDos(std::string_view win) {
+  const Conversions& t = TheConversions();
+  std::string dos;
+  dos.reserve(win.size());
+  for (const char c : win) dos += t.win_to_dos_form[static_cast<unsigned char>(c)];
+  return dos;
+}
 
 int CompareWinChar(char a, char b) { return CompareChars<kFoldWin, kFoldWin>(a, b); }
 int CompareDosChar(char a, char b) { return CompareChars<kFoldDos, kFoldDos>(a, b); }

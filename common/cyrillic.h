@@ -1,18 +1,28 @@
 /* The two Cyrillic code pages of the system: 866 in post-office and dictionary files,
- * 1251 on screen and in ini files. Only the letters А..я are converted (Ё, ё, the DOS
- * pseudo-graphics and every byte below 0x80 pass unchanged), and the comparisons fold case
- * for Latin and Cyrillic letters in either code page and across the two. Pure functions on
- * zero-terminated byte strings; no state. */
+ * 1251 on screen and in ini files. Every character both code pages hold is converted (А..я,
+ * Ё ё Є є Ї ї Ў ў, №, °, ·, ¤ and the no-break space); a character one of them lacks takes
+ * a form the other holds: in 1251 -> 866 the common form the command-line client uses for
+ * the DOS code page (dashes "-", quotes '"', "…" "..."), in 866 -> 1251 a look-alike for the
+ * DOS pseudo-graphics ("|", "-", "+", "#"); bytes below 0x80 pass unchanged. The comparisons
+ * fold case for Latin and Cyrillic letters in either code page and across the two. Pure
+ * functions on zero-terminated byte strings. */
 #ifndef COMMON_CYRILLIC_H
 #define COMMON_CYRILLIC_H
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
-/* 866 -> 1251. Writes every byte of src and its terminating zero to dst; dst may be src
- * (conversion in place) and must hold strlen(src) + 1 bytes. Returns dst. */
+/* 866 -> 1251, one byte for one byte. Writes every byte of src and its terminating zero to
+ * dst; dst may be src (conversion in place) and must hold strlen(src) + 1 bytes. Returns dst. */
 char* DosToWin(const char* src, char* dst);
-/* 1251 -> 866, as DosToWin. */
+/* 1251 -> 866, one byte for one byte as DosToWin: a character whose common form is longer
+ * than one byte ("…", "©", "€", "™") becomes "?" here; the string form below keeps the whole
+ * form. */
 char* WinToDos(const char* src, char* dst);
+/* 1251 -> 866 with every common form whole ("…" -> "...", "©" -> "(C)"); a character without
+ * one becomes "?". For texts that may grow (subjects, letters, names typed by the user). */
+std::string WinToDos(std::string_view win);
 
 /* Single characters after case folding: -1, 0 or 1 as unsigned bytes. */
 int CompareWinChar(char a, char b);     /* both 1251 */

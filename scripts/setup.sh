@@ -16,6 +16,7 @@ packages=(
   libgmime-3.0-dev libcurl4-openssl-dev  # Internet messages and SMTP
   python3-aiosmtpd s-nail  # tests: an SMTP server on loopback, a mail program that submits
   lintian  # the Debian package test
+  dbus-daemon x11-utils  # the notifier's tests: a session bus of their own, the window class (xwininfo)
 )
 
 missing=()

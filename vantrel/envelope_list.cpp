@@ -22,6 +22,28 @@ constexpr size_t kDocumentSubjectSkip = 10;  // "@#NNN" tag and its padding befo
 
 int IconHeight() { return GetSystemMetrics(SM_CYICON); }
 
+constexpr char kEllipsis = '\x85';  // "…" in code page 1251
+constexpr int kColumnGap = 6;        // between a cut column and the next
+
+int TextWidth(HDC dc, const std::string& text) {
+  SIZE size = {};
+  GetTextExtentPoint(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  return size.cx;
+}
+
+// The text as it fits into width pixels: whole, or cut and ended with "…".
+std::string Fitted(HDC dc, const std::string& text, int width) {
+  if (width <= 0 || TextWidth(dc, text) <= width) return text;
+  // The longest beginning that fits with the ellipsis, found by halves.
+  size_t low = 0, high = text.size();
+  while (low < high) {
+    const size_t mid = (low + high + 1) / 2;
+    if (TextWidth(dc, text.substr(0, mid) + kEllipsis) <= width) low = mid;
+    else high = mid - 1;
+  }
+  return text.substr(0, low) + kEllipsis;
+}
+
 }  // namespace
 
 int DocumentNumber(const char* subject) {
@@ -37,13 +59,14 @@ std::string EnvelopeLine(const EMENVELOPE& envelope, int kind) {
   if (kind != kMailEnvelope) subject = std::strlen(subject) > kDocumentSubjectSkip ? subject + kDocumentSubjectSkip : "";
   const char* sender = envelope.sender.address ? envelope.sender.address : "";
   const auto byte = [&](int i) { return static_cast<int>(static_cast<int8_t>(envelope.stamp[i])); };
-  // The year counts from 1900 and passes 127 in 2028: read as a signed byte it would show a
-  // negative year, so it is the one byte printed unsigned.
-  const int year = envelope.stamp[2];
+  // The stamp's year counts from 1900 (126 is 2026); the line shows it in two digits, as
+  // dates were written when the line was designed ("13/12/26"). The byte is read unsigned so
+  // that 2028 and later (128 and up) never show a negative year.
+  const int year = envelope.stamp[2] % 100;
   char line[kLineBuffer];
   // A line longer than the buffer (a very long subject) loses the end of its subject.
-  std::snprintf(line, sizeof line, "%s\t%d/%d/%d %02d:%02d\t%s", sender, byte(0), byte(1), year, byte(3), byte(4),
-                subject);
+  std::snprintf(line, sizeof line, "%s\t%d/%d/%02d %02d:%02d\t%s", sender, byte(0), byte(1), year, byte(3),
+                byte(4), subject);
   return line;
 }
 
@@ -121,12 +144,18 @@ void DrawLineContent(const DRAWITEMSTRUCT* item, bool selected) {
   const int old_mode = SetBkMode(dc, TRANSPARENT);
   const int I = IconHeight();
   const int offsets[3] = {10, 120, 230};
+  // Each column ends before the next one starts, the last one at the list's right edge (a
+  // long subject ends with "…").
+  RECT client = {};
+  GetClientRect(list, &client);
   for (int c = 0; c < 3; ++c) {
     COLORREF colour = kind == kMailEnvelope ? RGB(0, 0, 0) : kDocumentColours[c];
     if (selected) colour = GetSysColor(COLOR_HIGHLIGHTTEXT);
     SetTextColor(dc, colour);
-    TextOut(dc, item->rcItem.left + I + offsets[c], item->rcItem.top, columns[c].c_str(),
-            static_cast<int>(columns[c].size()));
+    const int x = item->rcItem.left + I + offsets[c];
+    const int end = c < 2 ? item->rcItem.left + I + offsets[c + 1] - kColumnGap : client.right - 2;
+    const std::string shown = Fitted(dc, columns[c], end - x);
+    TextOut(dc, x, item->rcItem.top, shown.c_str(), static_cast<int>(shown.size()));
   }
   const HICON icon = LoadIcon(Notifier().instance, MAKEINTRESOURCE(kind == kMailEnvelope ? 118 : 119));
   if (icon != 0) DrawIcon(dc, item->rcItem.left, item->rcItem.top, icon);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/dos_files.h"
 #include "platform/dos_paths.h"
@@ -17,6 +18,7 @@
 #include "vantrel/resources/vantrel_resources.h"
 #include "vantrel/send_letter.h"
 #include "vantrel/settings.h"
+#include "vantrel/terminal_messages.h"
 
 using namespace platform;
 
@@ -40,10 +42,29 @@ std::string ReadKey(const std::string& file, const char* key, int size) {
   return value.data();
 }
 
-void Run(HWND owner, const std::string& command_line, bool report, unsigned message) {
+// A text of the string table with each "%s" replaced by the next of args, in order.
+std::string Filled(unsigned id, std::initializer_list<std::string> args) {
+  std::string text = LoadText(id);
+  size_t at = 0;
+  for (const std::string& arg : args) {
+    at = text.find("%s", at);
+    if (at == std::string::npos) break;
+    text.replace(at, 2, arg);
+    at += arg.size();
+  }
+  return text;
+}
+
+void ReportLaunchFailure(HWND owner, const std::string& message) {
+  MessageBox(owner, message.c_str(), LoadText(kStrError).c_str(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+// Runs the command line; a failure beeps and says which program could not start and where
+// it is set (message).
+void Run(HWND owner, const std::string& command_line, const std::string& message) {
   if (WinExec(command_line.c_str(), SW_SHOWNORMAL) >= 32) return;
   MessageBeep(0);
-  if (report) MessageBox(owner, LoadText(message).c_str(), LoadText(kStrError).c_str(), MB_OK | MB_ICONEXCLAMATION);
+  ReportLaunchFailure(owner, message);
 }
 
 bool RestoreWindowOfClass(const char* class_name) {
@@ -66,7 +87,7 @@ void RaiseAlerts() {
     if (std::find(poll.previous_lines.begin(), poll.previous_lines.end(), line.line) == poll.previous_lines.end())
       arrivals.push_back({line.sender, line.subject});
   }
-  NotifyArrivals(arrivals);
+  if (s.desktop_notify) NotifyArrivals(arrivals);
   if (s.message_alert)
     MessageBox(state.panel, LoadText(kStrNewDocuments).c_str(), LoadText(kStrAttention).c_str(), MB_OK | MB_ICONSTOP);
   if (s.program_alert || s.dos_mail_start) {
@@ -122,17 +143,24 @@ std::string WatchedUserBox(const std::string& mail_box) {
 // sender appends the user's entry after the letter's record: a listing that ran in between
 // misses the letter, and only the box tells that it came. The sizes and times are taken before
 // the listing, so whatever changes while it runs shows at the next test. The file's name comes
-// from the profiles, read again after every listing (the library reads its settings anew with
-// every load) and at every test while none is configured; in between, an unchanged post office
-// costs two stats of the host files the drive map gave.
+// from the profiles, read at every test: when the post office moves (IsCnfDir or the user's
+// name changed), the new files are watched from then on, and the move counts as a change. An
+// unchanged post office costs the profile look-ups (cached by the platform) and two stats of
+// the host files the drive map gave.
 int MailBoxChanged() {
   PollState& poll = ThePoll();
   bool changed = poll.force;
   poll.force = false;
-  if (!poll.watched_known || poll.watched_dos.empty()) {
-    poll.watched_dos = WatchedMailBox();
+  std::string watched = WatchedMailBox();
+  std::string box = WatchedUserBox(watched);
+  if (!poll.watched_known || watched != poll.watched_dos || box != poll.box_dos) {
+    if (poll.watched_known) {
+      changed = true;
+      ForgetMailBox();
+    }
+    poll.watched_dos = std::move(watched);
     poll.watched_host.clear();
-    poll.box_dos = WatchedUserBox(poll.watched_dos);
+    poll.box_dos = std::move(box);
     poll.box_host.clear();
     poll.watched_known = true;
   }
@@ -174,7 +202,6 @@ int ListEnvelopes(HWND client) {
     if (auto header = BoundMailFunction<EmlGetEnvelopeHeaderProc>("EMLGetEnvelopeHeader")) {
       if (!TheMailLibrary().offline) header(TheMailLibrary().session, EML_BOX_USER, 1);
       ReleaseMailLibrary();
-      poll.watched_known = false;
       return 1;
     }
     ReleaseMailLibrary();
@@ -208,7 +235,21 @@ void OnPollTimer() {
 
   SetWindowText(state.panel, LoadText(kStrPolling).c_str());
   ListEnvelopes(state.main_window);
-  SetWindowText(state.panel, LoadText(kStrCaption).c_str());
+  // The caption names whose box is shown ("Vantrel - IVANOV.AAA"): notifiers of several
+  // workstations are told apart on the desktop.
+  std::string caption = LoadText(kStrCaption);
+  if (poll.user_name[0] != '\0') caption += std::string(" - ") + poll.user_name;
+  SetWindowText(state.panel, caption.c_str());
+  SetWindowText(state.main_window, caption.c_str());
+  // The first listing tells whether the workstation is set up for mail at all: without its
+  // settings the library has said what is missing, and watching makes no sense.
+  const bool first_listing = !poll.listed_once;
+  poll.listed_once = true;
+  if (first_listing && NotSetUpSaid()) {
+    std::fprintf(stderr, "vantrel: this workstation is not set up for mail: run ulmex-po workstation\n");
+    PostQuitMessage(kExitNotSetUp);
+    return;
+  }
   SendMessage(state.list_box, LB_SETCURSEL, 0, 0);
   ShowWaitingCount(poll.listed);
   ReportList();
@@ -224,21 +265,31 @@ void PollNow() {
 void LaunchProgram(HWND owner, int kind) {
   const Settings& s = TheSettings();
   if (s.dos_mail_start) {
-    Run(owner, s.dos_mail_path, true, kStrDosMailFailed);
+    Run(owner, s.dos_mail_path, LoadText(kStrDosMailFailed) + Filled(kStrDosMailHow, {s.dos_mail_path}));
     return;
   }
   if (kind == kMailEnvelope) {
     if (RestoreWindowOfClass("QZMailMDI")) return;
     const std::string ini = MailIniFile(kLaunchText);
-    if (ini.empty()) return;
-    Run(owner, ReadKey(ini, "ExeMailDir", kLaunchText) + "\\qzwmail.exe", false, 0);
+    if (ini.empty()) {
+      MessageBeep(0);
+      ReportLaunchFailure(owner, LoadText(kStrMailUnconfigured));
+      return;
+    }
+    const std::string command_line = ReadKey(ini, "ExeMailDir", kLaunchText) + "\\qzwmail.exe";
+    Run(owner, command_line, Filled(kStrMailFailed, {command_line, ini}));
     return;
   }
   if (RestoreWindowOfClass("QZDocFlow")) return;
   char directory[kLaunchText + 1] = {};
-  if (GetProfileString("QZWMail", "QZDFLOWDIR", "", directory, kLaunchText) == 0) return;
+  if (GetProfileString("QZWMail", "QZDFLOWDIR", "", directory, kLaunchText) == 0) {
+    MessageBeep(0);
+    ReportLaunchFailure(owner, LoadText(kStrDocFlowUnset));
+    return;
+  }
   // The value carries its own trailing backslash.
-  Run(owner, std::string(directory) + "loader.exe wp", true, kStrDocFlowFailed);
+  const std::string command_line = std::string(directory) + "loader.exe wp";
+  Run(owner, command_line, LoadText(kStrDocFlowFailed) + Filled(kStrDocFlowHow, {command_line}));
 }
 
 }  // namespace vantrel

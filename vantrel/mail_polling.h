@@ -29,6 +29,7 @@ struct PollState {
   long box_size = 0;          // the user's own box at the last look
   std::time_t box_time = 0;
   bool force = true;          // the first change test reports a change without comparing
+  bool listed_once = false;   // a listing has run since the start
   char user_name[16] = {};    // as the library last reported it (15 characters)
   std::vector<ListedLine> lines;           // added by this poll
   std::vector<std::string> previous_lines; // the lines of the poll before

@@ -61,20 +61,24 @@ bool MainWindowFollowsPanel(HWND panel) {
   return true;
 }
 
-void LayOutControls() {
+// The controls in the panel's client area (below its caption, inside its frame), so that the
+// buttons show whole at every size: the two buttons in the bottom right corner, the list above
+// the banner, which lies at the bottom left.
+void LayOutControls(HWND panel) {
   const NotifierState& state = Notifier();
-  RECT main_rect;
-  if (!GetWindowRect(state.main_window, &main_rect)) return;
-  const int W = main_rect.right - main_rect.left, H = main_rect.bottom - main_rect.top;
+  RECT client;
+  if (!GetClientRect(panel, &client)) return;
+  const int W = client.right, H = client.bottom;
   auto place_button = [&](HWND button, int x_from_right) {
     RECT r;
     if (button == 0 || !GetWindowRect(button, &r)) return;
     const int w = r.right - r.left, h = r.bottom - r.top;
-    MoveWindow(button, W - x_from_right * (w + 10) - 10, H - 10 - w / 2, w, h, TRUE);
+    MoveWindow(button, W - x_from_right * (w + 10), H - 8 - h, w, h, TRUE);
   };
   place_button(state.settings_button, 2);
   place_button(state.help_button, 1);
-  if (state.list_box != 0) MoveWindow(state.list_box, 15, 15, W - 40, H - 90, TRUE);
+  // Above the banner (32 pixels and 2 below it) with room for the list's sunken frame.
+  if (state.list_box != 0) MoveWindow(state.list_box, 15, 15, W - 30, std::max(H - 15 - 34 - 8, 20), TRUE);
 }
 
 BOOL OnInitDialog(HWND panel) {
@@ -166,7 +170,7 @@ BOOL SOUNDERWNDPROC(HWND panel, UINT message, WPARAM wparam, LPARAM lparam) {
       if (MainWindowFollowsPanel(panel)) return TRUE;
       InvalidateRect(panel, nullptr, TRUE);
       PlacePanelOnMainWindow(panel);
-      LayOutControls();
+      LayOutControls(panel);
       return TRUE;
     case WM_GETMINMAXINFO: {
       auto* info = reinterpret_cast<MINMAXINFO*>(lparam);

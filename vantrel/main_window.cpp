@@ -13,6 +13,7 @@
 #include "vantrel/resources/vantrel_resources.h"
 #include "vantrel/send_letter_dialog.h"
 #include "vantrel/settings.h"
+#include "vantrel/terminal_messages.h"
 
 using namespace platform;
 
@@ -134,7 +135,8 @@ int RunMessageLoop() {
     TranslateMessage(&msg);
     DispatchMessage(&msg);
   }
-  SaveSettings();
+  // A workstation without mail settings gets no settings file of the notifier either.
+  if (msg.wParam != kExitNotSetUp) SaveSettings();
   StopDesktopAlerts();
   DeleteBanner();
   return static_cast<int>(msg.wParam);

@@ -30,6 +30,7 @@ enum : int {
   kPlaySound = 109,
   kDosMail = 110,
   kDosMailPick = 111,
+  kDesktopNotify = 112,
   kUserName = 128,
 };
 constexpr int kFieldText = 128;
@@ -102,6 +103,7 @@ void OnInit(HWND dialog) {
   CheckDlgButton(dialog, kProgramAlert, s.program_alert ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(dialog, kDosMail, s.dos_mail_start ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(dialog, kPlaySound, s.play_wav ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(dialog, kDesktopNotify, s.desktop_notify ? BST_CHECKED : BST_UNCHECKED);
   SetDlgItemText(dialog, kSoundPath, s.wav_path.c_str());
   Enable(dialog, kSoundPath, s.play_wav);
   Enable(dialog, kSoundPick, s.play_wav);
@@ -137,6 +139,7 @@ void OnOk(HWND dialog) {
   s.program_alert = Checked(dialog, kProgramAlert);
   s.play_wav = Checked(dialog, kPlaySound);
   s.dos_mail_start = Checked(dialog, kDosMail);
+  s.desktop_notify = Checked(dialog, kDesktopNotify);
   const int check_mail = Checked(dialog, kCheckMail);
   if (check_mail != s.check_qzwmail) ForgetMailBox();  // the other channel lists other envelopes
   s.check_qzwmail = check_mail;

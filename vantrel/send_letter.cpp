@@ -20,11 +20,8 @@ using EmlGetConnectionTypeProc = uint16_t (*)();  // "EMLGetConnectionType"
 constexpr uint16_t kLoggedOn = 1;                 // PO_TYPE_LAN
 constexpr uint8_t kLetterBoxKind = 5;
 
-std::string ToDos(const std::string& win) {
-  std::string dos = win;
-  WinToDos(dos.c_str(), dos.data());
-  return dos;
-}
+// Characters the DOS code page lacks take their common form, as the command-line client's.
+std::string ToDos(const std::string& win) { return WinToDos(std::string_view(win)); }
 
 bool sending = false;
 

@@ -60,6 +60,7 @@ void LoadSettings() {
   s.ywin = InRangeOr(ReadInt(file, "ywin", 10), 0, 1000, 10);
   s.wwin = InRangeOr(ReadInt(file, "wwin", 620), 620, 1500, 620);
   s.hwin = InRangeOr(ReadInt(file, "hwin", 200), 200, 1500, 200);
+  s.desktop_notify = ReadInt(file, "desktop_notify", 1);
 }
 
 void SaveSettings() {
@@ -77,6 +78,7 @@ void SaveSettings() {
   WriteInt(file, "ywin", s.ywin);
   WriteInt(file, "wwin", s.wwin);
   WriteInt(file, "hwin", s.hwin);
+  WriteInt(file, "desktop_notify", s.desktop_notify);
 }
 
 uint16_t SessionUserType() { return TheSettings().check_qzwmail ? 1 : 2; }

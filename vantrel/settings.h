@@ -17,6 +17,9 @@ struct Settings {
   int dos_mail_start = 0;      // start the DOS mail program instead of the Windows programs
   std::string dos_mail_path;   // its command line
   int xwin = 10, ywin = 10, wwin = 620, hwin = 200;  // the main window's outer rectangle
+  // A desktop notification naming the new envelopes (beyond the alerts above): on unless the
+  // user turns it off, so that a new user learns of new mail without setting anything.
+  int desktop_notify = 1;
 };
 
 Settings& TheSettings();

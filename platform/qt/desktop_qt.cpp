@@ -88,8 +88,12 @@ class QtDesktop final : public desktop::Presenter {
   bool notify(const std::string& title, const std::string& body) override {
 #ifdef ULMEX_QT_DBUS
     QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString service = QStringLiteral("org.freedesktop.Notifications");
+    // Many desktops start their notification service on the first call (D-Bus activation):
+    // one that is not running yet but can be started counts.
     if (bus.isConnected() && bus.interface() &&
-        bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications"))) {
+        (bus.interface()->isServiceRegistered(service) ||
+         bus.interface()->activatableServiceNames().value().contains(service))) {
       QDBusMessage call = QDBusMessage::createMethodCall(
           QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
           QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));

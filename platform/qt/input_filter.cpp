@@ -9,11 +9,13 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QWidget>
 #include <QWindowStateChangeEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "dialogs/dialog_manager.h"
@@ -267,6 +269,7 @@ bool InputFilter::eventFilter(QObject* watched, QEvent* e) {
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
+    case QEvent::Wheel:
     case QEvent::ContextMenu:
     case QEvent::Close:
     case QEvent::WindowStateChange:
@@ -296,6 +299,17 @@ bool InputFilter::eventFilter(QObject* watched, QEvent* e) {
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove: return mouse(*v, watched, static_cast<QMouseEvent*>(e));
+    case QEvent::Wheel: {
+      // The layer draws no scroll bars: the wheel scrolls an owner-drawn list three lines a
+      // notch (Qt's own lists scroll themselves).
+      if (v->kind != ViewKind::OwnerList) return false;
+      const int notches = static_cast<QWheelEvent*>(e)->angleDelta().y() / 120;
+      if (notches == 0) return true;
+      const int top = static_cast<int>(SendMessage(h, LB_GETTOPINDEX, 0, 0));
+      SendMessage(h, LB_SETTOPINDEX, static_cast<WPARAM>(std::max(0, top - 3 * notches)), 0);
+      settle(h);
+      return true;
+    }
     default: return false;
   }
 }

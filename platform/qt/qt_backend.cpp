@@ -19,12 +19,14 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 #include <cerrno>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/controls.h"
@@ -51,10 +53,18 @@ class QtBackend final : public win::Backend {
  public:
   QtBackend() {
     if (!QApplication::instance()) {
+      // The program's own name: the desktop finds a window's entry (icon, name) by its window
+      // class, "vantrel" and "Vantrel" for the notifier (StartupWMClass of its entry).
+      static std::string program = program_invocation_short_name && *program_invocation_short_name
+                                       ? program_invocation_short_name
+                                       : "ulmex";
       static int argc = 1;
-      static char name[] = "ulmex";
-      static char* argv[] = {name, nullptr};
+      static char* argv[] = {program.data(), nullptr};
       app_ = new QApplication(argc, argv);
+      QString window_class = QString::fromLocal8Bit(program.c_str());
+      window_class[0] = window_class[0].toUpper();
+      QApplication::setApplicationName(window_class);
+      QGuiApplication::setDesktopFileName(QString::fromLocal8Bit(program.c_str()));
       QApplication::setQuitOnLastWindowClosed(false);
     }
     qApp->installEventFilter(new InputFilter(qApp));
@@ -280,6 +290,17 @@ __attribute__((visibility("default"))) bool ulmex_qt_click_item(HWND hwnd, int i
   if (SendMessage(hwnd, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r)) == LB_ERR) return false;
   const QPoint at(static_cast<int>((r.left + 2) * v->sx), static_cast<int>((r.top + r.bottom) / 2.0 * v->sy));
   qt::send_click(v->widget, at, twice);
+  return true;
+}
+
+// The mouse wheel turned by notches (positive: away from the user) over the window's widget.
+__attribute__((visibility("default"))) bool ulmex_qt_wheel(HWND hwnd, int notches) {
+  QWidget* w = qt::widget_of(hwnd);
+  if (!w) return false;
+  const QPointF at = QRectF(w->rect()).center();
+  QWheelEvent wheel(at, QPointF(w->mapToGlobal(at.toPoint())), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(w, &wheel);
   return true;
 }
 

@@ -7,8 +7,12 @@
 // only). Each process holding top-level windows keeps there:
 //   <pid>.lock          write-locked (open-file-description lock) while the process lives;
 //   <pid>.sock          a datagram socket for requests ("R <hwnd>": restore and activate);
-//   <pid>-<hwnd>.win    one entry per top-level window: class name, a zero byte, the title;
-//                       replaced atomically (temporary file and rename) when the title changes.
+//   <pid>-<hwnd>.win    one entry per top-level window: class name, a zero byte, the title,
+//                       a zero byte and the process's machine root; replaced atomically
+//                       (temporary file and rename) when the title changes.
+// FindWindow sees the windows of processes of its own machine root (workstation) only: two
+// workstations of one desktop user run side by side, each program finding its own peers.
+// An entry without a machine root is seen by every workstation.
 // A process that finds another's lock free knows that process is gone, whatever way it ended:
 // every start and every search that meets such files removes them (temporary files of a cut-off
 // write too), holding the dead process's lock meanwhile, so the registry holds live processes
@@ -25,6 +29,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +42,7 @@
 #include <strings.h>
 
 #include "platform/clock.h"
+#include "platform/dos_paths.h"
 #include "window/window_state.h"
 
 namespace platform::win {
@@ -222,6 +228,14 @@ bool ready(Registry& r) {
   return true;
 }
 
+// The machine root this process belongs to, as one spelling (symbolic links resolved where
+// the directory exists).
+std::string workstation_key() {
+  const std::string root = platform::machine_root();
+  char resolved[PATH_MAX];
+  return ::realpath(root.c_str(), resolved) ? std::string(resolved) : root;
+}
+
 void write_entry(const std::string& dir, HWND hwnd, const std::string& cls, const std::string& title) {
   std::string name = entry_name(::getpid(), hwnd);
   std::string tmp = dir + "/." + name + ".tmp";
@@ -230,6 +244,8 @@ void write_entry(const std::string& dir, HWND hwnd, const std::string& cls, cons
   std::string content = cls;
   content += '\0';
   content += title;
+  content += '\0';
+  content += workstation_key();
   bool ok = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
   ::close(fd);
   if (ok)
@@ -238,7 +254,12 @@ void write_entry(const std::string& dir, HWND hwnd, const std::string& cls, cons
     ::unlink(tmp.c_str());
 }
 
-std::optional<std::pair<std::string, std::string>> read_entry(const std::string& path) {
+struct Entry {
+  std::string cls, title;
+  std::optional<std::string> workstation;  // absent in an entry written without one
+};
+
+std::optional<Entry> read_entry(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return std::nullopt;
   std::string content;
@@ -248,7 +269,12 @@ std::optional<std::pair<std::string, std::string>> read_entry(const std::string&
   ::close(fd);
   size_t zero = content.find('\0');
   if (zero == std::string::npos) return std::nullopt;
-  return std::make_pair(content.substr(0, zero), content.substr(zero + 1));
+  Entry entry{content.substr(0, zero), content.substr(zero + 1), std::nullopt};
+  if (size_t second = entry.title.find('\0'); second != std::string::npos) {
+    entry.workstation = entry.title.substr(second + 1);
+    entry.title.resize(second);
+  }
+  return entry;
 }
 
 // Entries of live processes, other than this one; entries of dead processes are removed.
@@ -387,7 +413,7 @@ std::string remote_window_text(HWND hwnd) {
   auto remote = remote_of(r, hwnd);
   if (!remote || r.dir.empty()) return {};
   auto entry = read_entry(r.dir + "/" + entry_name(remote->pid, remote->hwnd));
-  return entry ? entry->second : std::string();
+  return entry ? entry->title : std::string();
 }
 
 HWND find_local_window(LPCSTR className, LPCSTR windowName) {
@@ -423,9 +449,11 @@ HWND FindWindow(LPCSTR className, LPCSTR windowName) {
   std::lock_guard g(r.mutex);
   if (!ready(r)) return 0;
   HWND found = 0;
+  const std::string workstation = workstation_key();
   for_each_remote_entry(r, [&](pid_t pid, HWND hwnd, const std::string& path) {
     auto entry = read_entry(path);
-    if (!entry || !matches(entry->first, className) || !matches(entry->second, windowName)) return false;
+    if (!entry || !matches(entry->cls, className) || !matches(entry->title, windowName)) return false;
+    if (entry->workstation && *entry->workstation != workstation) return false;
     found = proxy_for(r, pid, hwnd);
     return found != 0;
   });

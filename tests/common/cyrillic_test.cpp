@@ -40,21 +40,57 @@ TEST(Cyrillic, ConversionAgreesWithIconvOverEveryLetter) {
   }
 }
 
-// Every byte that is not one of those letters passes unchanged: ASCII, Ё/ё, pseudo-graphics.
-TEST(Cyrillic, NonLettersPassUnchanged) {
+// Every character the two code pages share converts, both ways (iconv says which they share):
+// Ё ё Є є Ї ї Ў ў № ° · ¤ and the no-break space as well as the letters; ASCII passes unchanged.
+TEST(Cyrillic, EveryCharacterBothCodePagesHoldConverts) {
+  int shared = 0;
   for (int b = 1; b < 256; ++b) {
     const std::string one(1, static_cast<char>(b));
-    const bool dos_letter = (b >= 0x80 && b <= 0xAF) || (b >= 0xE0 && b <= 0xEF);
-    const bool win_letter = b >= 0xC0;
-    if (!dos_letter) {
+    if (b < 0x80) {
       EXPECT_EQ(Convert(DosToWin, one), one) << b;
-    }
-    if (!win_letter) {
       EXPECT_EQ(Convert(WinToDos, one), one) << b;
+      continue;
+    }
+    const std::string as_win = platform::cp1251(platform::to_utf8(CodePage::Cp866, one));
+    if (as_win != "?") {
+      ++shared;
+      EXPECT_EQ(Convert(DosToWin, one), as_win) << "866 byte " << b;
+      EXPECT_EQ(Convert(WinToDos, as_win), one) << "866 byte " << b;
     }
   }
-  EXPECT_EQ(Convert(DosToWin, "\x80\xAF\xE0\xEF\xB0\xF0"), "\xC0\xEF\xF0\xFF\xB0\xF0");
-  EXPECT_EQ(Convert(WinToDos, "\xA8\xB8\xFF"), "\xA8\xB8\xEF");
+  EXPECT_EQ(shared, 64 + 8 + 5);  // А..я, Ё ё Є є Ї ї Ў ў, and № ° · ¤ no-break space
+  EXPECT_EQ(Convert(DosToWin, platform::cp866("Ёлка ёж №5 ¤")), platform::cp1251("Ёлка ёж №5 ¤"));
+  EXPECT_EQ(WinToDos(platform::cp1251("Ёлка ёж №5")), platform::cp866("Ёлка ёж №5"));
+}
+
+// A character one code page lacks takes a form the other holds: in 1251 -> 866 the common
+// form the command-line client uses, in 866 -> 1251 a look-alike of the pseudo-graphics.
+TEST(Cyrillic, CharactersOnePageLacksTakeAFormTheOtherHolds) {
+  const struct {
+    const char* win;       // UTF-8 of the 1251 text
+    const char* dos;       // UTF-8 of what the string form gives in 866
+    const char* dos_byte;  // and the one-byte-for-one form
+  } to_dos[] = {
+      {"Отчёт — «итог»", "Отчёт - \"итог\"", "Отчёт - \"итог\""},
+      {"‘a’ “b” – „c“", "'a' \"b\" - \"c\"", "'a' \"b\" - \"c\""},
+      {"Итак…", "Итак...", "Итак?"},
+      {"© ® ™ €", "(C) (R) (TM) EUR", "? ? ? ?"},
+      {"Ґанок і", "Ганок i", "Ганок i"},
+      {"Ђ", "?", "?"},
+  };
+  for (const auto& c : to_dos) {
+    const std::string win = platform::cp1251(c.win);
+    EXPECT_EQ(platform::to_utf8(CodePage::Cp866, WinToDos(win)), c.dos) << c.win;
+    EXPECT_EQ(platform::to_utf8(CodePage::Cp866, Convert(WinToDos, win)), c.dos_byte) << c.win;
+  }
+  const struct {
+    const char* dos;
+    const char* win;
+  } to_win[] = {
+      {"┌─┐│└┘", "+-+|++"}, {"║═╬", "|-+"}, {"░▒▓█▄▀■", "#######"}, {"∙√", "·V"}, {"Т═ест", "Т-ест"},
+  };
+  for (const auto& c : to_win)
+    EXPECT_EQ(platform::to_utf8(CodePage::Cp1251, Convert(DosToWin, platform::cp866(c.dos))), c.win) << c.dos;
 }
 
 TEST(Cyrillic, ConvertsInPlace) {
@@ -63,6 +99,10 @@ TEST(Cyrillic, ConvertsInPlace) {
   EXPECT_EQ(text, platform::cp1251("Почта 1995"));
   WinToDos(text.data(), text.data());
   EXPECT_EQ(text, platform::cp866("Почта 1995"));
+  // The one-byte-for-one forms keep the length in place too.
+  text = platform::cp1251("«Ёж»…");
+  WinToDos(text.data(), text.data());
+  EXPECT_EQ(text, platform::cp866("\"Ёж\"?"));
 }
 
 // Small and capital forms of every letter (from iconv) compare equal in each code page and

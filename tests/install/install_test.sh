@@ -3,8 +3,8 @@
 # Installs the built tree under a scratch prefix and checks that its programs and shared
 # objects find each other there (RUNPATH relative to themselves, never the build directory);
 # builds a C client against it through pkg-config and through the CMake package (FLAGS go to
-# the client's compiler and linker); makes the Debian package, unpacks it into a scratch root
-# and runs `ulmex --version` and the demo from there.
+# the client's compiler and linker); makes the Debian package, checks it with lintian, unpacks
+# it into a scratch root and runs `ulmex --version` and the demo from there.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 shift
@@ -24,8 +24,9 @@ for object in "$prefix"/bin/ulmex "$prefix"/bin/ulmex-po "$prefix"/bin/vantrel "
   [[ $dynamic != *"(RPATH)"* && $dynamic != *"$build"* ]] || fail "$object names the build directory or an RPATH"
 done
 [[ -f $prefix/bin/vantrel.help/index.html ]] || fail "the notifier's help is not found beside it"
-for file in share/man/man1/ulmex.1 share/man/man1/ulmex-po.1 share/man/man1/vantrel.1 \
-            share/bash-completion/completions/ulmex share/bash-completion/completions/ulmex-po; do
+for file in share/man/man1/ulmex.1.gz share/man/man1/ulmex-po.1.gz share/man/man1/vantrel.1.gz \
+            share/bash-completion/completions/ulmex share/bash-completion/completions/ulmex-po \
+            share/doc/ulmex/copyright share/doc/ulmex/changelog.gz; do
   [[ -f $prefix/$file ]] || fail "$file is not installed"
 done
 
@@ -70,6 +71,10 @@ cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/package" >"$work/cpac
   fail "cpack failed:"$'\n'"$(cat "$work/cpack.log")"
 debs=("$work"/package/*.deb)
 [[ ${#debs[@]} -eq 1 && -f ${debs[0]} ]] || fail "cpack made no package"
+# Debian's package check: no errors (warnings are printed, not failed on).
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/setup.sh lists it)"
+lintian --fail-on error "${debs[0]}" >"$work/lintian.log" 2>&1 ||
+  fail "lintian found errors in the package:"$'\n'"$(cat "$work/lintian.log")"
 root="$work/scratch root"
 dpkg-deb -x "${debs[0]}" "$root"
 version=$("$root/usr/bin/ulmex" --version)

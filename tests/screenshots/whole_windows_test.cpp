@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -148,6 +149,35 @@ TEST(WholeWindows, ScreenshotsAtScaleOneAndTwo) {
         EXPECT_TRUE(fs::exists(dir / picture)) << (dir / picture) << " at scale " << scale;
     }
   }
+}
+
+// The notifier's window carries the window class its desktop entries name (StartupWMClass),
+// so that the desktop shows the entry's icon and name for it.
+TEST(WholeWindows, TheNotifierWindowHasTheClassOfItsDesktopEntry) {
+  if (!on_path("Xvfb") || !on_path("openbox") || !on_path("xwininfo")) GTEST_SKIP() << "Xvfb, openbox, xwininfo";
+  Desktop desktop;
+  if (!desktop.up()) GTEST_SKIP() << "no X server with a window manager could be started";
+  char root[] = "/tmp/vantrel-class.XXXXXX";
+  ASSERT_NE(::mkdtemp(root), nullptr);
+  const pid_t notifier = spawn({(program_dir() / "vantrel").string(), "C:\\VANTREL\\VANTREL.EXE"},
+                               environment_with({"DISPLAY=" + desktop.display(), "QT_QPA_PLATFORM=xcb",
+                                                 "ULMEX_UI=qt", std::string("ULMEX_ROOT=") + root,
+                                                 std::string("XDG_RUNTIME_DIR=") + root}));
+  ASSERT_GT(notifier, 0);
+  std::string tree;
+  for (int i = 0; i < 100 && tree.find("(\"vantrel\" \"Vantrel\")") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    tree.clear();
+    if (FILE* out = ::popen(("DISPLAY=" + desktop.display() + " xwininfo -root -tree 2>/dev/null").c_str(), "r")) {
+      char buffer[4096];
+      size_t n;
+      while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0) tree.append(buffer, n);
+      ::pclose(out);
+    }
+  }
+  stop(notifier);
+  fs::remove_all(root);
+  EXPECT_NE(tree.find("(\"vantrel\" \"Vantrel\")"), std::string::npos) << tree;
 }
 
 }  // namespace

@@ -63,13 +63,20 @@ class ClientWindowsTest : public ToolTest {
     return pid;
   }
 
-  // Whether a top-level window with the caption (UTF-8) comes up within a few seconds.
-  static bool WindowComesUp(const char* caption) {
-    for (int i = 0; i < 150; ++i) {
-      if (platform::FindWindow(nullptr, platform::cp1251_literal(caption)) != 0) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Whether a top-level window with the caption (UTF-8) comes up within a few seconds. The
+  // window registry shows the windows of one workstation: looked for as the client's.
+  bool WindowComesUp(const char* caption) const {
+    const char* previous = getenv("ULMEX_ROOT");
+    const std::string restore = previous ? previous : "";
+    setenv("ULMEX_ROOT", machine().c_str(), 1);
+    bool up = false;
+    for (int i = 0; i < 150 && !up; ++i) {
+      up = platform::FindWindow(nullptr, platform::cp1251_literal(caption)) != 0;
+      if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    return false;
+    if (previous) setenv("ULMEX_ROOT", restore.c_str(), 1);
+    else unsetenv("ULMEX_ROOT");
+    return up;
   }
 };
 

@@ -126,8 +126,10 @@ class NotifierTest : public ::testing::Test {
     return (workstation_->post_office().mail_dir_host() / (user + ".BOX")).string();
   }
 
-  // An envelope delivered into IVANOV's box as another workstation leaves it.
-  void Deliver(const std::string& subject_utf8, int second, const std::string& sender = "PETROV") {
+  // An envelope delivered into IVANOV's box as another workstation leaves it (in the post
+  // office's mail directory, or in the one given).
+  void Deliver(const std::string& subject_utf8, int second, const std::string& sender = "PETROV",
+               const std::filesystem::path& mail_dir = {}) {
     fixtures::RecordSpec record;
     record.stamp = StampOf(second);
     record.sender_name = sender;
@@ -136,8 +138,10 @@ class NotifierTest : public ::testing::Test {
     record.subject = platform::cp866(subject_utf8);
     record.reference = "      ABCDEF";
     record.recipients = {{"IVANOV", "AAA", {}, 2}};
-    const int32_t position = fixtures::AppendCentralRecord(MailBoxHost(), record);
-    fixtures::AppendBoxEntry(BoxHost(), {6, 6, record.stamp, position, 2});
+    const int32_t position =
+        fixtures::AppendCentralRecord(mail_dir.empty() ? MailBoxHost() : (mail_dir / "MAIL.BOX").string(), record);
+    fixtures::AppendBoxEntry(mail_dir.empty() ? BoxHost() : (mail_dir / "IVANOV.BOX").string(),
+                             {6, 6, record.stamp, position, 2});
   }
 
   // The list's lines as shown (1251 text turned into UTF-8), with their kinds.

@@ -9,6 +9,7 @@ namespace ulmex {
 
 namespace {
 
+// One byte for one byte, so the lengths checked on the typed text hold in the record.
 std::string DosText(std::string_view winText) {
   std::string text(winText);
   WinToDos(text.c_str(), text.data());

@@ -34,6 +34,18 @@ std::vector<platform::StringResource> NotifierStrings() {
       {kStrTrayOpen, "Показать окно"},
       {kStrTrayQuit, "Выход"},
       {kStrNotifyMore, "и ещё конвертов: %d"},
+      {kStrMailFailed,
+       "Невозможно запустить QZ:Почту!\nКоманда: %s\nКаталог программы qzwmail.exe задаёт ключ "
+       "ExeMailDir раздела [QZWMail] в файле %s."},
+      {kStrMailUnconfigured,
+       "Невозможно запустить QZ:Почту!\nРабочее место не настроено: в WIN.INI нет ключа MailINI "
+       "раздела [QZWMail] (его записывает \"ulmex-po workstation\")."},
+      {kStrDocFlowUnset,
+       "Невозможно запустить QZ:Документооборот!\nКаталог программы не задан: укажите его ключом "
+       "QZDFLOWDIR раздела [QZWMail] в файле WIN.INI (с \\ в конце)."},
+      {kStrDocFlowHow, "\nКоманда: %s\nКаталог программы задаёт ключ QZDFLOWDIR раздела [QZWMail] в файле WIN.INI."},
+      {kStrDosMailHow,
+       "\nКоманда: %s\nПрограмму задают в настройках: \"Запуск QZ:Почты для DOS\", кнопка \"...\"."},
   };
 }
 

@@ -18,9 +18,11 @@ std::vector<DialogTemplate> PanelDialogTemplates() {
   d.font_name = "MS Sans Serif";
   d.font_size = 8;
   d.x = 6, d.y = 15, d.cx = 281, d.cy = 84;
-  constexpr DWORD kList = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL |
-                          LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_SORT | LBS_NOTIFY | LBS_USETABSTOPS |
-                          LBS_NOINTEGRALHEIGHT | LBS_DISABLENOSCROLL;
+  // No scroll bars: the window layer draws none, and their places would stay empty grey
+  // blocks in the list's frame. The list scrolls with the keyboard and the mouse wheel, and a
+  // line too long for it ends with "…".
+  constexpr DWORD kList = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS |
+                          LBS_SORT | LBS_NOTIFY | LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT;
   constexpr DWORD kButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
   d.controls = {
       {kEnvelopeList, "LISTBOX", kList, "", 11, 12, 261, 44},

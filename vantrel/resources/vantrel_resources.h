@@ -53,6 +53,11 @@ enum : unsigned {
   kStrTrayOpen = 1025,
   kStrTrayQuit = 1026,
   kStrNotifyMore = 1027,
+  kStrMailFailed = 1028,         // a program that cannot start: which one, and where it is set
+  kStrMailUnconfigured = 1029,
+  kStrDocFlowUnset = 1030,
+  kStrDocFlowHow = 1031,
+  kStrDosMailHow = 1032,
   // 2000..2099: the send-letter dialog's texts (send_letter_resources.cpp).
 };
 

@@ -42,6 +42,9 @@ inline bool click_item(platform::HWND h, int index, bool twice = false) {
 inline bool key(int qt_key, int modifiers = 0, const char* text = "") {
   return entry<bool (*)(int, int, const char*)>("ulmex_qt_key")(qt_key, modifiers, text);
 }
+inline bool wheel(platform::HWND h, int notches) {
+  return entry<bool (*)(platform::HWND, int)>("ulmex_qt_wheel")(h, notches);
+}
 inline int widget_state(platform::HWND h) { return entry<int (*)(platform::HWND)>("ulmex_qt_widget_state")(h); }
 inline bool widget_geometry(platform::HWND h, int& x, int& y, int& w, int& hh) {
   return entry<bool (*)(platform::HWND, int*, int*, int*, int*)>("ulmex_qt_widget_geometry")(h, &x, &y, &w, &hh);

@@ -29,11 +29,16 @@ using namespace platform;
 constexpr const char* kRoleVariable = "ULMEX_TEST_REGISTRY_ROLE";
 
 // "window:TITLE" holds a window so titled until killed; "find:A,B" prints, for each title,
-// whether FindWindow finds it ("1") or not ("0"), and ends.
+// whether FindWindow finds it ("1") or not ("0"), and ends. "...@ROOT": as a program of the
+// workstation (machine root) ROOT.
 [[maybe_unused]] const bool role_ran = [] {
   const char* role = std::getenv(kRoleVariable);
   if (!role) return false;
   std::string r(role);
+  if (const size_t at = r.find('@'); at != std::string::npos) {
+    ::setenv("ULMEX_ROOT", r.substr(at + 1).c_str(), 1);
+    r.resize(at);
+  }
   if (r.rfind("window:", 0) == 0) {
     WNDCLASS wc{};
     wc.lpfnWndProc = DefWindowProc;
@@ -147,6 +152,22 @@ TEST_F(RegistryTest, ProcessesStartingAndSearchingAtOnceKeepEveryLiveEntry) {
   for (int i = kWindows / 2; i < kWindows; ++i) live.insert(windows[i]->pid());
   for (auto& l : late) live.insert(l->pid());
   EXPECT_EQ(owners(), live);
+}
+
+// Two workstations of one user: each program finds the windows of its own workstation only.
+TEST_F(RegistryTest, WindowsOfAnotherWorkstationAreNotFound) {
+  const std::string a = (runtime_ / "ws a").string(), b = (runtime_ / "ws b").string();
+  Role here("window:Here@" + a);
+  Role there("window:There@" + b);
+  ASSERT_EQ(here.line(), "ready");
+  ASSERT_EQ(there.line(), "ready");
+  for (const auto& [root, expected] : {std::pair{a, "10"}, std::pair{b, "01"}}) {
+    Role finder("find:Here,There@" + root);
+    EXPECT_EQ(finder.line(), expected) << root;
+    finder.wait();
+  }
+  here.kill();
+  there.kill();
 }
 
 }  // namespace

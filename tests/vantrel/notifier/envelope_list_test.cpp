@@ -43,9 +43,16 @@ TEST(EnvelopeLine, FormatsSenderStampAndSubject) {
   envelope.sender.address = nullptr;
   envelope.subject = nullptr;
   EXPECT_EQ(vantrel::EnvelopeLine(envelope, vantrel::kMailEnvelope), "\t-56/3/95 09:07\t");
-  // Years count from 1900: 2028 and later print as 128 and up, never negative.
-  envelope.stamp[2] = 128;
-  EXPECT_EQ(vantrel::EnvelopeLine(envelope, vantrel::kMailEnvelope), "\t-56/3/128 09:07\t");
+  // Years count from 1900 and show in two digits: 2000 and 2005 too, and 2028 and later
+  // (128 and up) never negative.
+  const struct {
+    uint8_t stored;
+    const char* shown;
+  } years[] = {{126, "26"}, {100, "00"}, {105, "05"}, {128, "28"}, {255, "55"}, {0, "00"}};
+  for (const auto& y : years) {
+    envelope.stamp[2] = y.stored;
+    EXPECT_EQ(vantrel::EnvelopeLine(envelope, vantrel::kMailEnvelope), std::string("\t-56/3/") + y.shown + " 09:07\t");
+  }
   envelope.stamp[2] = 95;
   // A very long subject is cut to the 300-byte line.
   std::string long_subject(1000, 'x');
@@ -80,9 +87,9 @@ TEST_F(EnvelopeMessages, AddsKindsSkipsCoversAndSortsBySender) {
   EXPECT_EQ(SendMessage(vantrel::Notifier().main_window, EMLM_ENVELOPE, 0, 0), 0);  // end mark
   const auto lines = Lines();
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0], std::make_pair(std::string("ANTONOV.AAA\t3/1/126 00:00\tКонверт для документооборота"), 1));
-  EXPECT_EQ(lines[1], std::make_pair(std::string("BORISOV.AAA\t9/1/126 00:00\tДоговор"), 2));
-  EXPECT_EQ(lines[2], std::make_pair(std::string("ZAITSEV.AAA\t1/1/126 00:00\tПервое"), 1));
+  EXPECT_EQ(lines[0], std::make_pair(std::string("ANTONOV.AAA\t3/1/26 00:00\tКонверт для документооборота"), 1));
+  EXPECT_EQ(lines[1], std::make_pair(std::string("BORISOV.AAA\t9/1/26 00:00\tДоговор"), 2));
+  EXPECT_EQ(lines[2], std::make_pair(std::string("ZAITSEV.AAA\t1/1/26 00:00\tПервое"), 1));
   EXPECT_EQ(vantrel::ThePoll().listed, 3);
 }
 
@@ -108,7 +115,7 @@ TEST_F(EnvelopeMessages, DrawsColumnsInKindColoursAndNothingBeyondTheEnd) {
   const auto document = draw(0, ODA_DRAWENTIRE);
   ASSERT_EQ(document.size(), 3u);
   EXPECT_EQ(document[0], "BORISOV.AAA");
-  EXPECT_EQ(document[1], "9/1/126 00:00");
+  EXPECT_EQ(document[1], "9/1/26 00:00");
   EXPECT_EQ(document[2], cp1251("Договор"));
   std::vector<COLORREF> colours;
   for (const auto& call : drawing_record(list))

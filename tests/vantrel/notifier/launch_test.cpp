@@ -60,17 +60,42 @@ TEST_F(Launching, DocumentFlowLoaderFollowsItsDirectoryWithoutASeparator) {
   EXPECT_EQ(failure.uses(), 1);
 }
 
-TEST_F(Launching, MailProgramFromExeMailDirFailsWithABeepOnly) {
+TEST_F(Launching, MailProgramFromExeMailDir) {
   const auto marker = Program("QZMAIL", "qzwmail");
   WritePrivateProfileString("QZWMail", "ExeMailDir", "C:\\QZMAIL", "C:\\QZWMAIL\\qzwmail.ini");
   SendMessage(vantrel::Notifier().panel, WM_SYSCOMMAND, vantrel::kSysCmdMail, 0);
   EXPECT_NE(Started(marker).find("qzwmail"), std::string::npos);
+}
 
-  WritePrivateProfileString("QZWMail", "ExeMailDir", "C:\\NOWHERE", "C:\\QZWMAIL\\qzwmail.ini");
-  automation::clear_beeps();
-  vantrel::LaunchProgram(vantrel::Notifier().panel, vantrel::kMailEnvelope);
-  EXPECT_EQ(automation::beeps().size(), 1u);
-  for (const auto& record : automation::history()) EXPECT_FALSE(record.info.message_box);
+// A program that cannot start is never a silent beep: the message names the command line or
+// the missing setting, and where it is set.
+TEST_F(Launching, AProgramThatCannotStartSaysWhichAndWhereItIsSet) {
+  const struct {
+    const char* name;
+    std::function<void()> set_up;
+    int kind;
+    std::vector<std::string> said;  // parts of the message (UTF-8)
+  } cases[] = {
+      {"mail program missing",
+       [] { WritePrivateProfileString("QZWMail", "ExeMailDir", "C:\\NOWHERE", "C:\\QZWMAIL\\qzwmail.ini"); },
+       vantrel::kMailEnvelope,
+       {"Невозможно запустить QZ:Почту!", "C:\\NOWHERE\\qzwmail.exe", "ExeMailDir", "C:\\QZWMAIL\\qzwmail.ini"}},
+      {"no library settings", [] { WritePrivateProfileString("QZWMail", "MailINI", nullptr, "WIN.INI"); },
+       vantrel::kMailEnvelope, {"Невозможно запустить QZ:Почту!", "MailINI", "ulmex-po workstation"}},
+      {"document flow not set", [] { WritePrivateProfileString("QZWMail", "QZDFLOWDIR", nullptr, "WIN.INI"); },
+       vantrel::kDocumentEnvelope, {"Невозможно запустить QZ:Документооборот!", "QZDFLOWDIR", "WIN.INI"}},
+      {"document flow missing", [] { WritePrivateProfileString("QZWMail", "QZDFLOWDIR", "C:\\NODF\\", "WIN.INI"); },
+       vantrel::kDocumentEnvelope, {"Невозможно запустить QZ:Документооборот!", "C:\\NODF\\loader.exe wp", "QZDFLOWDIR"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.set_up();
+    auto failure = automation::on(automation::message_box("", cp1251("Ошибка!")), automation::press_enter());
+    automation::clear_history();
+    vantrel::LaunchProgram(vantrel::Notifier().panel, c.kind);
+    ASSERT_EQ(failure.uses(), 1);
+    for (const std::string& part : c.said) EXPECT_EQ(MessageBoxesSaying(part), 1) << part;
+  }
 }
 
 TEST_F(Launching, DosMailProgramRunsWhateverTheKind) {
@@ -90,6 +115,9 @@ TEST_F(Launching, DosMailProgramRunsWhateverTheKind) {
   auto failure = automation::on(automation::message_box(cp1251("Невозможно запустить QZ:Почту для DOS!")), automation::press_enter());
   vantrel::LaunchProgram(vantrel::Notifier().panel, vantrel::kMailEnvelope);
   EXPECT_EQ(failure.uses(), 1);
+  // The message names the command and where the program is chosen.
+  EXPECT_EQ(MessageBoxesSaying("C:\\DOSMAIL\\MISSING.EXE"), 1);
+  EXPECT_EQ(MessageBoxesSaying("Запуск QZ:Почты для DOS"), 1);
 }
 
 TEST_F(Launching, NewEnvelopesStartTheProgramOfTheFirstLine) {

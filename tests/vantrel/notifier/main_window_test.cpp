@@ -28,11 +28,36 @@ class MainWindow : public NotifierTest {
     EXPECT_EQ(p.right - p.left, m.right - m.left - 1);
     EXPECT_EQ(p.bottom - p.top, m.bottom - m.top - 1);
   }
+  // The controls lie whole in the panel's client area: the buttons in the bottom right corner
+  // side by side, the list (with its 2-pixel frame) above the banner's 34 pixels at the bottom.
+  void ExpectControlsWhole() const {
+    RECT client;
+    GetClientRect(panel(), &client);
+    auto in_panel = [&](HWND control) {
+      RECT r = Rect(control);
+      MapWindowPoints(0, panel(), reinterpret_cast<POINT*>(&r), 2);
+      return r;
+    };
+    const RECT settings = in_panel(vantrel::Notifier().settings_button);
+    const RECT help = in_panel(vantrel::Notifier().help_button);
+    const RECT list = in_panel(vantrel::Notifier().list_box);
+    for (const RECT& button : {settings, help}) {
+      EXPECT_GE(button.top, 0);
+      EXPECT_LE(button.bottom, client.bottom - 8);
+      EXPECT_GT(button.bottom - button.top, 0);
+    }
+    EXPECT_EQ(help.right, client.right - 10);
+    EXPECT_EQ(settings.right, help.left - 10);
+    EXPECT_EQ(list.left, 15);
+    EXPECT_EQ(list.top, 15);
+    EXPECT_EQ(list.right, client.right - 15);
+    EXPECT_LE(list.bottom + 2, client.bottom - 34);
+  }
 };
 
 TEST_F(MainWindow, StartsAtTheSavedRectangleWithThePanelOverIt) {
   EXPECT_EQ(window_class_name(main()), "Vantrel");
-  EXPECT_EQ(window_text(main()), "Vantrel");
+  EXPECT_EQ(window_text(main()), "Vantrel - IVANOV.AAA");  // after the first poll: whose box it shows
   const RECT m = Rect(main());
   EXPECT_EQ(m.left, 10);
   EXPECT_EQ(m.top, 10);
@@ -40,10 +65,7 @@ TEST_F(MainWindow, StartsAtTheSavedRectangleWithThePanelOverIt) {
   EXPECT_EQ(m.bottom - m.top, 200);
   ExpectPanelOnMain();
   EXPECT_TRUE(GetWindowLong(panel(), GWL_STYLE) & WS_THICKFRAME);
-  // The list box: at 15,15, W - 40 wide and H - 90 high.
-  RECT list = Rect(vantrel::Notifier().list_box);
-  EXPECT_EQ(list.right - list.left, 620 - 40);
-  EXPECT_EQ(list.bottom - list.top, 200 - 90);
+  ExpectControlsWhole();
 }
 
 TEST_F(MainWindow, PanelFollowsTheMainWindowAndTheMainWindowFollowsThePanel) {
@@ -66,13 +88,10 @@ TEST_F(MainWindow, CannotBeMadeSmallerThan620By200) {
   RECT p = Rect(panel());
   EXPECT_EQ(p.right - p.left, 619);
   EXPECT_EQ(p.bottom - p.top, 199);
+  ExpectControlsWhole();
   // The buttons sit at the bottom right of the new size.
   user_moves_window(main(), 10, 10, 800, 400);
-  RECT help = Rect(vantrel::Notifier().help_button);
-  MapWindowPoints(0, panel(), reinterpret_cast<POINT*>(&help), 2);
-  const int w = help.right - help.left;
-  EXPECT_EQ(help.left, 800 - (w + 10) - 10);
-  EXPECT_EQ(help.top, 400 - 10 - w / 2);
+  ExpectControlsWhole();
 }
 
 TEST_F(MainWindow, EscapeMinimisesAndTheSystemMenuReachesTheMainWindow) {

@@ -31,6 +31,7 @@ TEST_F(OptionsDialog, ShowsTheSettingsWithTheirEnablingRules) {
     EXPECT_EQ(d.text(102), "5");
     EXPECT_EQ(d.text(128), cp1251("Имя пользователя:  IVANOV.AAA"));
     EXPECT_TRUE(d.checked(106));
+    EXPECT_TRUE(d.checked(112));  // the desktop's notification
     EXPECT_FALSE(Enabled(d, 103));
     EXPECT_FALSE(Enabled(d, 107));
     EXPECT_TRUE(Enabled(d, 110));
@@ -163,10 +164,13 @@ TEST_F(OptionsDialog, OkStoresTheChecksAndAnotherChannelForgetsTheMailBox) {
   Open([](Dialog& d) {
     d.check(104);
     d.check(106, false);
+    d.check(112, false);
     d.click(1);
   });
   const vantrel::Settings& s = vantrel::TheSettings();
   EXPECT_EQ(s.message_alert, 1);
+  EXPECT_EQ(s.desktop_notify, 0);
+  EXPECT_NE(ReadSettingsFile().find("desktop_notify=0"), std::string::npos);
   EXPECT_EQ(s.check_qzwmail, 0);
   EXPECT_EQ(vantrel::SessionUserType(), 2);
   // The forced poll after the dialog found the file "changed" and recorded it anew.

@@ -39,16 +39,53 @@ TEST_F(Polling, FirstPollListsTheBoxAndAlertsOnce) {
   const auto lines = Lines();
   ASSERT_EQ(lines.size(), 2u);
   // Sorted by sender address, whatever the dates.
-  EXPECT_EQ(lines[0].first, "PETROV.AAA\t12/12/126 09:30\tОтчет за ноябрь");
-  EXPECT_EQ(lines[1].first, "SIDOROV.AAA\t12/12/126 09:30\tПлан");
+  EXPECT_EQ(lines[0].first, "PETROV.AAA\t12/12/26 09:30\tОтчет за ноябрь");
+  EXPECT_EQ(lines[1].first, "SIDOROV.AAA\t12/12/26 09:30\tПлан");
   EXPECT_EQ(lines[0].second, 1);
   EXPECT_EQ(NewEnvelopeAlerts(), 1);
   EXPECT_STREQ(vantrel::ThePoll().user_name, "IVANOV.AAA");
   EXPECT_EQ(SendMessage(vantrel::Notifier().list_box, LB_GETCURSEL, 0, 0), 0);
-  EXPECT_EQ(window_text(vantrel::Notifier().panel), "Vantrel");
+  // The caption names the user whose box is shown.
+  EXPECT_EQ(window_text(vantrel::Notifier().panel), "Vantrel - IVANOV.AAA");
+  EXPECT_EQ(window_text(vantrel::Notifier().main_window), "Vantrel - IVANOV.AAA");
   // The library was dropped again: nothing of it stays loaded between polls.
   EXPECT_EQ(GetModuleHandle("ulmex.dll"), 0u);
   EXPECT_EQ(vantrel::TheMailLibrary().session, 0);
+}
+
+// The post office moves (its directory renamed, IsCnfDir and MAILDIR following it): the next
+// change test watches the new MAIL.BOX, and a letter that arrives there is announced.
+TEST_F(Polling, APostOfficeThatMovedIsWatchedWhereItIsNow) {
+  WriteSettings("messageAlert=1\r\n");
+  Deliver("Первое", 1);
+  Start();
+  Tick(31);  // a change test after the listing: the old place is watched
+  ASSERT_EQ(Lines().size(), 1u);
+  const auto old_dir = workstation_->post_office().cnf_dir_host();
+  const auto new_dir = old_dir.parent_path() / "NEWPOST";
+  std::filesystem::rename(old_dir, new_dir);
+  std::string cnf = fixtures::ReadFile(new_dir / "is99.cnf");
+  const std::string old_mail_dir = "F:\\POST\\MAIL";
+  ASSERT_NE(cnf.find(old_mail_dir), std::string::npos);
+  cnf.replace(cnf.find(old_mail_dir), old_mail_dir.size(), "F:\\NEWPOST\\MAIL");
+  fixtures::WriteFile(new_dir / "is99.cnf", cnf);
+  WritePrivateProfileString("QZWMail", "IsCnfDir", "F:\\NEWPOST", workstation_->qzwmail_ini_dos().c_str());
+  Tick(31);
+  EXPECT_EQ(Lines().size(), 1u);
+  Deliver("Второе", 2, "PETROV", new_dir / "MAIL");
+  Tick(31);
+  const auto lines = Lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].first.find("Второе"), std::string::npos);
+  EXPECT_EQ(NewEnvelopeAlerts(), 2);
+}
+
+// The list shows every character the two code pages share.
+TEST_F(Polling, TheListShowsYoAndNumeroAsSent) {
+  Deliver("Счёт №7 от Ёлкина, 20°", 1);
+  Start();
+  ASSERT_EQ(Lines().size(), 1u);
+  EXPECT_EQ(Lines()[0].first, "PETROV.AAA\t12/12/26 09:30\tСчёт №7 от Ёлкина, 20°");
 }
 
 TEST_F(Polling, AnUnforcedPollRunsOnTheThirtyFirstTick) {
@@ -186,9 +223,9 @@ TEST_F(Polling, DocumentEnvelopesAndCoversInTheRealListing) {
   Start();
   const auto lines = Lines();
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0].first, "ANTONOV.AAA\t12/12/126 09:30\tКонверт для документооборота");
+  EXPECT_EQ(lines[0].first, "ANTONOV.AAA\t12/12/26 09:30\tКонверт для документооборота");
   EXPECT_EQ(lines[0].second, 1);
-  EXPECT_EQ(lines[1].first, "BORISOV.AAA\t12/12/126 09:30\tПриказ 5");
+  EXPECT_EQ(lines[1].first, "BORISOV.AAA\t12/12/26 09:30\tПриказ 5");
   EXPECT_EQ(lines[1].second, 2);
   EXPECT_EQ(vantrel::ThePoll().listed, 2);
 }
@@ -210,6 +247,15 @@ TEST_F(Polling, ArrivalsReachTheTrayAndTheDesktop) {
   }
   EXPECT_EQ(notifications, 1);
   EXPECT_EQ(last_count, 2);
+}
+
+TEST_F(Polling, TheDesktopNotificationCanBeTurnedOff) {
+  WriteSettings("desktop_notify=0\r\n");
+  Start();
+  Deliver("Счет", 1);
+  SendMessage(vantrel::Notifier().main_window, WM_COMMAND, vantrel::kCmdPollNow, 0);
+  EXPECT_EQ(vantrel::ThePoll().listed, 1);
+  for (const auto& call : desktop::calls()) EXPECT_NE(call.kind, desktop::Call::Kind::Notify);
 }
 
 }  // namespace

@@ -37,6 +37,8 @@ TEST_F(SettingsFile, MissingFileGivesTheDefaults) {
   EXPECT_EQ(s.wwin, 620);
   EXPECT_EQ(s.hwin, 200);
   EXPECT_EQ(vantrel::SessionUserType(), 1);
+  // The desktop's notification is on for a new user; the alerts above stay off.
+  EXPECT_EQ(s.desktop_notify, 1);
 }
 
 TEST_F(SettingsFile, WindowRectangleOutsideItsRangeFallsBack) {

@@ -1,6 +1,8 @@
 // The notifier's windows on the Qt backend (offscreen, in a child process): the main window
 // with its list of both kinds of lines and the banner, and the options dialog, photographed
 // into BUILD/screenshots and checked for real content.
+#include <algorithm>
+
 #include "fixtures/child_process.h"
 #include "tests/platform/qt/qt_test_support.h"
 #include "tests/vantrel/notifier_fixture.h"
@@ -28,7 +30,8 @@ TEST_F(NotifierTest, QtChildShowsTheWindows) {
   ASSERT_STREQ(window_backend_name(), "qt");
   Deliver("Отчет за квартал", 1, "PETROV");
   Deliver("@#002     Приказ о премировании", 2, "BORISOV");
-  Deliver("Совещание в пятницу", 3, "SIDOROV");
+  // A subject longer than the list is wide: it ends with "…".
+  Deliver("Совещание в пятницу: итоги квартала, план на следующий год, премии, отпуска и всё прочее", 3, "SIDOROV");
   Start();
   ASSERT_EQ(Lines().size(), 3u);
   const HWND panel = vantrel::Notifier().panel;
@@ -46,6 +49,16 @@ TEST_F(NotifierTest, QtChildShowsTheWindows) {
   });
   SendMessage(panel, WM_COMMAND, vantrel::kSettingsButton, 0);
   fixtures::TellParent("options colours " + std::to_string(options_colours));
+
+  // More lines than the list shows: the wheel scrolls it (there are no scroll bars).
+  for (int i = 0; i < 20; ++i) Deliver("Письмо " + std::to_string(i), 10 + i, "ZAITSEV");
+  vantrel::PollNow();
+  const HWND list = vantrel::Notifier().list_box;
+  qt_test::wheel(list, -2);
+  const auto down = SendMessage(list, LB_GETTOPINDEX, 0, 0);
+  qt_test::wheel(list, 1);
+  const auto up = SendMessage(list, LB_GETTOPINDEX, 0, 0);
+  fixtures::TellParent("wheel " + std::to_string(down) + " " + std::to_string(up));
   fixtures::TellParent("done");
 }
 
@@ -63,6 +76,7 @@ TEST(NotifierOnQt, MainWindowAndOptionsDialog) {
   // Face, list, three text colours, icons and the banner's artwork.
   EXPECT_GE(colours("main"), 8u);
   EXPECT_GE(colours("options"), 4u);
+  EXPECT_NE(std::find(said.begin(), said.end(), "wheel 6 3"), said.end());  // three lines a notch
   EXPECT_TRUE(std::filesystem::exists(qt_test::screenshot_dir() + "/vantrel_main.png"));
   EXPECT_TRUE(std::filesystem::exists(qt_test::screenshot_dir() + "/vantrel_options.png"));
 }

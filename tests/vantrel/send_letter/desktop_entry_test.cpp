@@ -80,6 +80,7 @@ TEST(DesktopEntry, StartsTheNotifierWithTheProgramPathOfItsSessions) {
     auto keys = EntryKeys(dir / e.file);
     EXPECT_EQ(keys["Type"], "Application");
     EXPECT_EQ(keys["TryExec"], "vantrel");
+    EXPECT_EQ(keys["StartupWMClass"], "Vantrel");  // the class of the program's windows on Qt
     const auto args = ExecArguments(keys["Exec"]);
     EXPECT_EQ(args, e.arguments);
     EXPECT_EQ(vantrel::ProgramDirectoryOf(args.back()), "C:\\VANTREL");

@@ -47,7 +47,6 @@ class SendLetterDelivery : public SendLetterTest {
 };
 
 TEST_F(SendLetterDelivery, AnotherWorkstationReceivesTheLetterFromItsSender) {
-  // (Ё and ё pass the code-page conversion unchanged: they are left out of the texts here.)
   const std::string text = "Добрый день!\r\nОтчет готов.\r\n\r\nИванов И.";
   ASSERT_TRUE(Send("petrov.aaa", "Отчет за квартал", text));  // typed in lower case
 
@@ -61,6 +60,18 @@ TEST_F(SendLetterDelivery, AnotherWorkstationReceivesTheLetterFromItsSender) {
   // 866 with the dialog's CR LF line ends as they were, down to the last character.
   EXPECT_EQ(files[0].second, cp866(text));
   EXPECT_EQ(TempEntries(), 0u);  // the letter's own directory went with the letter
+}
+
+// Ё, ё and № exist in both code pages; dashes, guillemets and "…" only on screen: they arrive
+// in the forms the command-line client sends them in.
+TEST_F(SendLetterDelivery, EveryCharacterOfTheDialogArrivesAsTheCommandLineSendsIt) {
+  ASSERT_TRUE(Send("PETROV.AAA", "Отчёт — «итог» №5…", "Ёлки — «палки»\r\nёж…"));
+  const nlohmann::json listed = List(*petrov_);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0]["subject"], "Отчёт - \"итог\" №5...");
+  const auto files = ReceiveAll();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].second, cp866("Ёлки - \"палки\"\r\nёж..."));
 }
 
 TEST_F(SendLetterDelivery, TheEnvelopeCarriesOneRecipientAndTheTextOnlyWhenThereIsOne) {
