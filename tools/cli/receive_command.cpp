@@ -15,6 +15,8 @@
 #include "tools/cli/envelope_output.h"
 #include "tools/cli/library_messages.h"
 #include "tools/cli/received_letter.h"
+#include "tools/cli/refusal_reasons.h"
+#include "tools/cli/terminal_text.h"
 #include "tools/common/command_line.h"
 #include "tools/common/json_text.h"
 
@@ -80,7 +82,7 @@ void Print(const Received& received, bool json, nlohmann::json& document) {
   std::printf("received %s\n", received.line.c_str());
   for (size_t i = 0; i < received.files.size(); ++i) {
     const ReceivedFile& file = received.files[i];
-    const std::string name = tools::DosText(file.name);
+    const std::string name = Printable(tools::DosText(file.name));
     const std::string delivered_name = fs::path(received.delivered_hosts[i]).filename().string();
     if (file.placed == file.delivered)
       std::printf("  %s  %s\n", name.c_str(), received.delivered_hosts[i].c_str());
@@ -119,8 +121,11 @@ int Receive(const Args& args) {
   nlohmann::json document = nlohmann::json::array();
   for (const auto& envelope : chosen) {
     std::optional<Received> received;
+    const size_t said = LibraryTextCount();
     if (session.Receive(*envelope, [&](const EMENVELOPE& delivered) { received = Capture(delivered); }) != 0 || !received) {
-      const std::string& reason = session.NotTakenReason();
+      const std::string reason = !session.NotTakenReason().empty()
+                                     ? session.NotTakenReason()
+                                     : RefusalReason(session, box_kind, *envelope, LibraryTextsFrom(said));
       status = Fail("could not receive " + EnvelopeLine(*envelope) + ": " +
                     (reason.empty() ? "it stays where it was" + SeeAbove()
                                     : reason + "; it stays where it was"));
