@@ -36,8 +36,11 @@ std::string DosCodePageText(const std::string& utf8, const std::string& field) {
   return text;
 }
 
+// A tab only moves the cursor on: it may stay.
 void RefuseControls(const std::string& utf8, const std::string& field) {
-  const std::string control = FirstControl(utf8);
+  std::string without_tabs = utf8;
+  std::erase(without_tabs, '\t');
+  const std::string control = FirstControl(without_tabs);
   if (!control.empty())
     throw tools::UsageError(field + " holds a control character (" + control + "): " + Printable(utf8));
 }
@@ -58,7 +61,8 @@ OutgoingLetter::OutgoingLetter(const std::vector<std::string>& recipients, const
                                const std::optional<std::string>& text, const std::vector<std::string>& files) {
   if (recipients.empty()) throw tools::UsageError("a letter needs at least one --to");
   // What the letter's record carries is shown on other users' terminals: no control
-  // characters in it (the text of the letter is a file of its own and may have line breaks).
+  // characters but tabs in it (the text of the letter is a file of its own and may have
+  // line breaks).
   RefuseControls(subject, "the subject");
   for (const std::string& file : files) RefuseControls(std::filesystem::path(file).filename().string(), "the file name");
   for (const std::string& address : recipients) RefuseControls(address, "the address");
