@@ -148,7 +148,7 @@ std::vector<std::string> StoredFiles(const EMENVELOPE& envelope) {
 
 // Each file put into the receive directory is noted before anything else happens to it.
 DeliveredFileNotice NoteDelivered(ReceiveJournal& journal) {
-  return [&journal](const std::string& path) { journal.Note("delivered", path); };
+  return [&journal](std::string_view key, const std::string& value) { journal.Note(key, value); };
 }
 
 // Steps 5 to 7 of finishing: the client gets the envelope with the delivered files (one

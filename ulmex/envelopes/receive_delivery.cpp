@@ -26,14 +26,37 @@ std::string LocalStoredFile(const char* stored) {
   return ulmex::JoinPath(ulmex::TheMailSettings().local_file_dir.value_or(std::string()), stored);
 }
 
-std::optional<std::string> CopyPlainFile(const std::string& source, const char* receive_dir,
-                                         const DeliveredFileNotice& notice) {
-  const std::optional<std::string> target = ulmex::UniqueName(receive_dir, kDeliveredPattern);
-  if (!target) return std::nullopt;
-  notice(*target);
-  if (ulmex::CopyFile(target->c_str(), source.c_str()) == ulmex::kCopyOk) return target;
-  platform::remove(target->c_str());
+constexpr int kMostNamesTried = 10000;
+
+// Renames a file of the scratch directory to a free M??????.FIL name of the receive
+// directory; each name is noted before the rename that may take it (a rename never
+// replaces a file).
+std::optional<std::string> MoveIntoReceiveDirectory(const std::string& source, const char* receive_dir,
+                                                    const DeliveredFileNotice& notice) {
+  int32_t number = ulmex::NextNumber(receive_dir, kDeliveredPattern);
+  if (number < 0) return std::nullopt;
+  for (int tried = 0; tried < kMostNamesTried; ++tried, ++number) {
+    const std::string target = ulmex::JoinPath(receive_dir, ulmex::FillPattern(kDeliveredPattern, number % 1000000));
+    if (platform::access(target.c_str(), 0) == 0) continue;
+    notice("delivering", target + "|" + source);
+    if (platform::rename(source.c_str(), target.c_str()) == 0) {
+      notice("delivered", target);
+      return target;
+    }
+    if (platform::access(target.c_str(), 0) != 0) return std::nullopt;  // not taken: the rename failed
+  }
   return std::nullopt;
+}
+
+std::optional<std::string> CopyPlainFile(const std::string& source, const char* receive_dir, ScratchDirectory& scratch,
+                                         const DeliveredFileNotice& notice) {
+  const std::string* dir = scratch.Directory();
+  if (dir == nullptr) return std::nullopt;
+  const std::string copy = ulmex::JoinPath(*dir, "COPY.FIL");
+  if (ulmex::CopyFile(copy.c_str(), source.c_str()) != ulmex::kCopyOk) return std::nullopt;
+  const std::optional<std::string> target = MoveIntoReceiveDirectory(copy, receive_dir, notice);
+  if (!target) platform::remove(copy.c_str());
+  return target;
 }
 
 // What the packed files of a letter may still unpack to: ARCRATIO times the size of the
@@ -84,8 +107,8 @@ std::optional<std::string> UnpackFile(const std::string& source, std::string nam
   }
   const std::string extracted = ulmex::JoinPath(*dir, name);
   budget.Spend(extracted);
-  const std::optional<std::string> target = ulmex::MoveToUniqueName(extracted.c_str(), receive_dir, kDeliveredPattern);
-  if (target) notice(*target);
+  const std::optional<std::string> target = MoveIntoReceiveDirectory(extracted, receive_dir, notice);
+  if (!target) platform::remove(extracted.c_str());
   return target;
 }
 
@@ -112,7 +135,7 @@ std::optional<std::vector<std::string>> DeliverFiles(const EMENVELOPE& envelope,
       const std::string source = LocalStoredFile(item->storedFile);
       path = (item->flags & EML_FILE_PACKED) != 0
                  ? UnpackFile(source, item->name != nullptr ? item->name : "", receive_dir, scratch, archiver, budget, notice)
-                 : CopyPlainFile(source, receive_dir, notice);
+                 : CopyPlainFile(source, receive_dir, scratch, notice);
     }
     if (!path) {
       ADDOEMDEBFSTR("    File %s not delivered into %s", item && item->name ? item->name : "-", receive_dir);
