@@ -6,6 +6,7 @@
 #include "fixtures/mailbox_writer.h"
 #include "platform/codepage.h"
 #include "tool_fixture.h"
+#include "tool_launch.h"
 
 namespace tool_tests {
 namespace {
@@ -125,6 +126,32 @@ TEST_F(ReceiveRefusalsTest, ARefusedReceiveSaysWhy) {
     EXPECT_TRUE(Listed(c.entry)) << c.reason;
   }
   EXPECT_EQ(InboxNames(), std::vector<std::string>{});
+}
+
+// Two programs of the workstation receive one letter at once: one gets it, the other says
+// that another program took it first (or that it is no longer there), never a raw copy error.
+TEST_F(ReceiveRefusalsTest, ALetterAnotherProgramTookFirstIsSaidSo) {
+  for (int round = 0; round < 3; ++round) {
+    const std::string entry = SendFile("note" + std::to_string(round) + ".txt", std::string(3000, 'n'));
+    ASSERT_FALSE(entry.empty());
+    const Launch launch{.args = {"receive", "--entry", entry, "--into", inbox().string()}, .machine_root = machine()};
+    StartedTool first("ulmex", launch);
+    StartedTool second("ulmex", launch);
+    const ToolRun runs[] = {first.Finish(), second.Finish()};
+    int received = 0;
+    for (const ToolRun& run : runs) {
+      if (run.status == 0) {
+        ++received;
+        continue;
+      }
+      EXPECT_EQ(run.status, 1) << run.err;
+      EXPECT_TRUE(run.err.find("another program of this workstation received or deleted it first") != std::string::npos ||
+                  run.err.find("no envelope at entry") != std::string::npos)
+          << run.err;
+      EXPECT_EQ(run.err.find("CopyFile"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(received, 1) << runs[0].err << runs[1].err;
+  }
 }
 
 // A subject or a name with ESC, BEL or a line break is printed escaped, so that no letter

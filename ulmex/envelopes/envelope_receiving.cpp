@@ -94,7 +94,9 @@ bool FetchFiles(EMENVELOPE& copy, ReceiveJournal& journal, const std::function<b
       break;
     }
     const std::string source = ulmex::JoinPath(office_files, item->storedFile);
-    if (platform::access(source.c_str(), 0) != 0) {
+    // Held open while it is copied, so that it cannot go between this look and the copy.
+    const ulmex::DosFilePtr held(platform::_fsopen(source.c_str(), "rb", SH_DENYWR));
+    if (!held && platform::dos_errno() == DOS_ENOFILE) {
       RefuseReceive(still_listed() ? ReceiveRefusal::kStoredFileMissing : ReceiveRefusal::kTakenMeanwhile,
                     item->name != nullptr ? item->name : item->storedFile);
       complete = false;
