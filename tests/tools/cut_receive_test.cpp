@@ -68,7 +68,9 @@ TEST_F(ToolTest, AReceiveKilledBeforeTheFilesHadTheirNamesIsFinishedByTheNext) {
   EXPECT_TRUE(nlohmann::json::parse(Client({"list", "--json"}).out).empty());
   ASSERT_TRUE(ReadyNoteIn(notes));
 
-  const ToolRun next = Client({"receive", "--all", "--into", inbox.string()});
+  // The next receive goes elsewhere: the cut one is finished in its own directory.
+  const fs::path elsewhere = root() / "elsewhere";
+  const ToolRun next = Client({"receive", "--all", "--into", elsewhere.string()});
   ASSERT_EQ(next.status, 0) << next.err;
   EXPECT_NE(next.out.find("received "), std::string::npos) << next.out;
   EXPECT_NE(next.out.find("Отчёт"), std::string::npos) << next.out;
@@ -77,6 +79,7 @@ TEST_F(ToolTest, AReceiveKilledBeforeTheFilesHadTheirNamesIsFinishedByTheNext) {
   EXPECT_TRUE(fixtures::ReadFile(inbox / "QZMAIL.TXT") == text);
   EXPECT_TRUE(fixtures::ReadFile(inbox / "DATA.BIN") == bytes);
   EXPECT_FALSE(ReadyNoteIn(notes));
+  EXPECT_TRUE(fs::is_empty(elsewhere));
 
   // Finished once: a later receive has nothing more to say.
   const ToolRun again = Client({"receive", "--all", "--into", inbox.string()});

@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 
 #include "platform/dos_errors.h"
 #include "platform/dos_files.h"
+#include "platform/dos_paths.h"
 
 namespace cli {
 namespace {
@@ -51,6 +53,17 @@ std::string ReadAll(int handle) {
 
 std::string Join(const std::string& name) { return std::string(kNoteDirectory) + "\\" + name; }
 
+// Paths are noted as host paths: the receive directory may be reached through a drive of
+// the receiving process alone, which the next one maps elsewhere.
+std::string HostOf(const std::string& dos_path) {
+  std::string host;
+  return platform::dos_to_host(dos_path, host) == 0 ? host : dos_path;
+}
+
+std::string DosOf(std::string_view host_path) {
+  return platform::reach_host_path(host_path).value_or(std::string(host_path));
+}
+
 // What a note says; nothing when it was cut off before it was ready.
 std::optional<NotedReceive> Parse(const std::string& text) {
   NotedReceive receive;
@@ -65,7 +78,7 @@ std::optional<NotedReceive> Parse(const std::string& text) {
     const std::string_view key = line.substr(0, blank);
     const std::string_view value = blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
     try {
-      if (key == "into") receive.into = value;
+      if (key == "into") receive.into = DosOf(value);
       if (key == "line") receive.line = value;
       if (key == "json") receive.json = nlohmann::json::parse(value);
       if (key == "ready") ready = true;
@@ -75,7 +88,9 @@ std::optional<NotedReceive> Parse(const std::string& text) {
         ReceivedFile file;
         file.letter_text = value[0] == '1';
         file.name = Unhex(value.substr(2, second - 2));
-        file.delivered = value.substr(second + 1);
+        // A file that is gone keeps its host path: it is not reached, and is known as placed.
+        const std::string_view host = value.substr(second + 1);
+        file.delivered = std::filesystem::exists(std::string(host)) ? DosOf(host) : std::string(host);
         receive.files.push_back(file);
       }
     } catch (const std::exception&) {
@@ -105,9 +120,9 @@ bool ReceiveNote::Write(const NotedReceive& receive) {
       return false;
   }
   if (handle_ < 0) return false;
-  std::string text = "into " + receive.into + "\nline " + receive.line + "\njson " + receive.json.dump() + "\n";
+  std::string text = "into " + HostOf(receive.into) + "\nline " + receive.line + "\njson " + receive.json.dump() + "\n";
   for (const ReceivedFile& file : receive.files)
-    text += std::string("file ") + (file.letter_text ? "1" : "0") + " " + Hex(file.name) + " " + file.delivered + "\n";
+    text += std::string("file ") + (file.letter_text ? "1" : "0") + " " + Hex(file.name) + " " + HostOf(file.delivered) + "\n";
   text += "ready\n";
   return WriteAll(handle_, text) && platform::commit(handle_) == 0;
 }

@@ -7,9 +7,9 @@
 // The note is C:\QZWMAIL\CUT?????.RCV (drive C of the workstation), made exclusively and
 // held open denied to everybody else while the receive lives: a note that can be opened so
 // belongs to a dead process. Lines: "into DIR", "line TEXT", "json OBJECT", one
-// "file TEXT-FLAG NAME-HEX DELIVERED" per file, and "ready" when complete (a note without it
-// was cut off before the client answered, and the library still has the letter). A file
-// whose delivered copy is gone reached its name before the cut.
+// "file TEXT-FLAG NAME-HEX DELIVERED" per file (paths of the host), and "ready" when
+// complete (a note without it was cut off before the client answered, and the library
+// still has the letter). A file whose delivered copy is gone reached its name before the cut.
 #pragma once
 
 #include <functional>

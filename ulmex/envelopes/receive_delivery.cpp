@@ -71,7 +71,8 @@ class UnpackBudget {
       const int32_t stored = ulmex::FileSize(LocalStoredFile(item->storedFile).c_str());
       size += stored < 0 ? 0 : static_cast<uint64_t>(stored);
     }
-    left_ = size * ulmex::TheMailSettings().arc.unpack_ratio;
+    const uint64_t ratio = ulmex::TheMailSettings().arc.unpack_ratio;
+    left_ = size > UINT64_MAX / ratio ? UINT64_MAX : size * ratio;
   }
   uint64_t left() const { return left_; }
   void Spend(const std::string& file) {
