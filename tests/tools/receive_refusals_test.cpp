@@ -154,6 +154,24 @@ TEST_F(ReceiveRefusalsTest, ALetterAnotherProgramTookFirstIsSaidSo) {
   }
 }
 
+// The same for a delete that meets a receive of another program of the workstation.
+TEST_F(ReceiveRefusalsTest, ADeleteOfALetterAnotherProgramTookFirstIsSaidSo) {
+  for (int round = 0; round < 3; ++round) {
+    const std::string entry = SendFile("gone" + std::to_string(round) + ".txt", "g");
+    ASSERT_FALSE(entry.empty());
+    StartedTool receive("ulmex", {.args = {"receive", "--entry", entry, "--into", inbox().string()}, .machine_root = machine()});
+    StartedTool remove("ulmex", {.args = {"delete", "--entry", entry}, .machine_root = machine()});
+    const ToolRun runs[] = {receive.Finish(), remove.Finish()};
+    EXPECT_EQ((runs[0].status == 0) + (runs[1].status == 0), 1) << runs[0].err << runs[1].err;
+    for (const ToolRun& run : runs) {
+      if (run.status == 0) continue;
+      EXPECT_TRUE(run.err.find("another program of this workstation received or deleted it first") != std::string::npos ||
+                  run.err.find("no envelope at entry") != std::string::npos)
+          << run.err;
+    }
+  }
+}
+
 // A subject or a name with ESC, BEL or a line break is printed escaped, so that no letter
 // rewrites the terminal or forges a line of output; JSON carries the text as it is.
 TEST_F(ReceiveRefusalsTest, ControlCharactersAreShownEscaped) {
