@@ -4,10 +4,13 @@
 
 #include <cctype>
 
+#include "platform/clock.h"
 #include "platform/dos_files.h"
 
 namespace po {
 namespace {
+
+constexpr unsigned kSecondLookMs = 300;
 
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -21,13 +24,18 @@ PostOfficeShutOut::PostOfficeShutOut(const PostOfficePaths& paths) : lock_path_(
   if (lock_.get() < 0)
     throw ToolError("the post office is in use: " + NameForMessages(lock_path_) +
                     " is held by another program (an administrator's repair or compaction)");
+  // Looked at twice: a log-on that got past MAIL.LOC just before it was made has its own
+  // .LOC file a moment later.
   std::string logged_on;
-  for (const std::string& file : ListDosFiles(paths.mail_dir, "*.LOC")) {
-    if (Upper(file) == "MAIL.LOC") continue;
-    // A .LOC file that nobody holds open was left by a workstation that died: it goes.
-    const std::string path = DosJoin(paths.mail_dir, file);
-    if (platform::unlink(path.c_str()) != 0 && DosExists(path))
-      logged_on += (logged_on.empty() ? "" : ", ") + file.substr(0, file.size() - 4);
+  for (int look = 0; look < 2 && logged_on.empty(); ++look) {
+    if (look > 0) platform::sleep_ms(kSecondLookMs);
+    for (const std::string& file : ListDosFiles(paths.mail_dir, "*.LOC")) {
+      if (Upper(file) == "MAIL.LOC") continue;
+      // A .LOC file that nobody holds open was left by a workstation that died: it goes.
+      const std::string path = DosJoin(paths.mail_dir, file);
+      if (platform::unlink(path.c_str()) != 0 && DosExists(path))
+        logged_on += (logged_on.empty() ? "" : ", ") + file.substr(0, file.size() - 4);
+    }
   }
   if (!logged_on.empty()) {
     lock_ = DosHandle();
