@@ -82,8 +82,14 @@ std::optional<UnpackCommand> parse_unpack_command(std::string_view line) {
   if (!words || words->paths.size() != 3) return std::nullopt;
   UnpackCommand command;
   for (const std::string& option : words->options) {
-    if (option != "-o") return std::nullopt;
-    command.overwrite = true;
+    if (option == "-o") {
+      command.overwrite = true;
+    } else if (option.size() > 2 && option.size() <= 2 + 19 && option[1] == 'm' &&
+               option.find_first_not_of("0123456789", 2) == std::string::npos) {
+      command.most_bytes = std::stoull(option.substr(2));
+    } else {
+      return std::nullopt;
+    }
   }
   command.archive = words->paths[0];
   command.destination = words->paths[1];

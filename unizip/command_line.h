@@ -6,6 +6,7 @@
 #ifndef UNIZIP_COMMAND_LINE_H
 #define UNIZIP_COMMAND_LINE_H
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,12 +21,13 @@ struct PackCommand {
   std::string source;
 };
 
-// "pkunzip [-o] ARCHIVE DESTDIR FILE".
+// "pkunzip [-o] [-mBYTES] ARCHIVE DESTDIR FILE".
 struct UnpackCommand {
   std::string archive;
   std::string destination;
   std::string entry;
   bool overwrite = false;
+  std::optional<uint64_t> most_bytes;  // -mBYTES: the most the entry may unpack to
 };
 
 std::optional<PackCommand> parse_pack_command(std::string_view line);

@@ -3,7 +3,9 @@
 // destination directory. An entry is found by its name, or else by the DOS short form of its
 // name (archives made of files with longer names), and then written under that short form.
 // The data is checked against the entry's size and CRC before the file is renamed into
-// place; a damaged entry leaves nothing behind.
+// place; a damaged entry leaves nothing behind. The bytes are counted as they are written:
+// no more than the entry declares is ever written (a small archive can claim a small size
+// and inflate to gigabytes), and none beyond the caller's bound.
 #include "unpack.h"
 
 #include <optional>
@@ -66,8 +68,10 @@ bool write_all(int handle, const char* data, size_t size) {
   return true;
 }
 
-// Copies the entry's data into the staged file, checking its length and CRC.
-int extract_to(zip_t* zip, zip_uint64_t index, const zip_stat_t& stat, StagedFile& staged) {
+// Copies the entry's data into the staged file, checking its length and CRC, and stopping
+// at the first byte beyond the declared size or the bound.
+int extract_to(zip_t* zip, zip_uint64_t index, const zip_stat_t& stat, std::optional<uint64_t> most_bytes,
+               StagedFile& staged) {
   ZipEntryReader entry(zip_fopen_index(zip, index, 0));
   if (!entry) return UNIZIP_E_BADZIP;
   std::vector<char> buffer(kCopyBuffer);
@@ -76,6 +80,9 @@ int extract_to(zip_t* zip, zip_uint64_t index, const zip_stat_t& stat, StagedFil
     zip_int64_t got = zip_fread(entry.get(), buffer.data(), buffer.size());
     if (got < 0) return UNIZIP_E_BADZIP;  // unreadable data or a CRC that does not match
     if (got == 0) break;
+    const zip_uint64_t after = total + static_cast<zip_uint64_t>(got);
+    if (most_bytes && after > *most_bytes) return UNIZIP_E_TOOBIG;
+    if ((stat.valid & ZIP_STAT_SIZE) && after > stat.size) return UNIZIP_E_BADZIP;
     if (!write_all(staged.handle(), buffer.data(), static_cast<size_t>(got))) return UNIZIP_E_WRITE;
     total += static_cast<zip_uint64_t>(got);
   }
@@ -121,10 +128,11 @@ int unpack(const UnpackCommand& command) {
   if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE) return UNIZIP_E_BADZIP;
   if ((stat.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(stat.comp_method, 0))
     return UNIZIP_E_BADZIP;
+  if (command.most_bytes && (stat.valid & ZIP_STAT_SIZE) && stat.size > *command.most_bytes) return UNIZIP_E_TOOBIG;
 
   StagedFile staged;
   if (int created = staged.create(destination.dos); created != UNIZIP_OK) return created;
-  if (int extracted = extract_to(zip.get(), match->index, stat, staged); extracted != UNIZIP_OK) return extracted;
+  if (int extracted = extract_to(zip.get(), match->index, stat, command.most_bytes, staged); extracted != UNIZIP_OK) return extracted;
   // A long name takes its short form, as a DOS unpacker writes it.
   std::string target =
       join_dos_path(destination.dos, match->by_short_name ? dos_short_name(stat.name) : std::string(stat.name));

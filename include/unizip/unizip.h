@@ -15,6 +15,10 @@
  *              without regard to case; when no entry has the name FILE, an entry whose DOS
  *              short form (8 + 3 characters: LONGFILENAME.TXT -> LONGFILE.TXT) is FILE is
  *              taken and written under that short form.
+ *              -mBYTES bounds what the entry may unpack to: an entry that declares, or
+ *              turns out to hold, more than BYTES is refused (UNIZIP_E_TOOBIG). Whatever
+ *              the bound, no entry is written beyond the size it declares (a damaged or
+ *              hostile archive): the bytes are counted as they are written.
  *
  * Both take a 16-bit value (the callers pass 0; it is not used) and the command line, and
  * return UNIZIP_OK (0) when the file was written, else one of the UNIZIP_E* numbers. Words
@@ -42,6 +46,7 @@
 #define UNIZIP_E_EXISTS 7      /* the target exists and -o was not given */
 #define UNIZIP_E_WRITE 8       /* the output could not be written or put in place */
 #define UNIZIP_E_ACCESS 9      /* a file is in use by another program (sharing) or denied */
+#define UNIZIP_E_TOOBIG 10     /* the entry unpacks to more than the -m bound */
 
 /* The type of both exports: (ignored 16-bit value, command line) -> result. */
 #ifdef __cplusplus

@@ -97,6 +97,38 @@ TEST_F(TwoPostOfficesTest, ACommandThatCannotReachTheMailDirectoryRefuses) {
   EXPECT_EQ(fixtures::ReadFile(machine("ws") / "drives.ini"), drives_);
 }
 
+// A copy of a post office (cp -a po po-copy) is a post office of its own: its is99.cnf still
+// names the original's folder, and every command works on the copy's files and says so.
+TEST_F(ToolTest, ACopyOfAPostOfficeIsWorkedOnNotTheOriginal) {
+  PoOk({"init", po().string(), "--node", "AAA"});
+  PoOk({"user", "add", po().string(), "ivanov", "--password", "pw"});
+  const fs::path copy = root() / "po-copy";
+  fs::copy(po(), copy, fs::copy_options::recursive);
+  const std::string original_registry = fixtures::ReadFile(po() / "freg.dbf");
+  fixtures::WriteFile(copy / "MAIL" / "VSEM.BOX", "torn");  // damage in the copy only
+
+  const ToolRun added = Po({"user", "add", copy.string(), "zed", "--password", "pw"});
+  ASSERT_EQ(added.status, 0) << added.err;
+  EXPECT_NE(added.err.find("names another folder than this post office's; working on " + (copy / "MAIL").string()),
+            std::string::npos)
+      << added.err;
+  EXPECT_TRUE(fs::exists(copy / "MAIL" / "ZED.BOX"));
+  EXPECT_FALSE(fs::exists(mail() / "ZED.BOX"));
+  EXPECT_EQ(fixtures::ReadFile(po() / "freg.dbf"), original_registry);
+
+  const ToolRun checked = Po({"check", copy.string()});
+  EXPECT_EQ(checked.status, 1) << checked.out << checked.err;
+  EXPECT_NE(checked.out.find("VSEM.BOX"), std::string::npos) << checked.out;
+  EXPECT_EQ(Po({"check", po().string()}).status, 0);
+
+  // A workstation set up on the copy would be led to the original by MAILDIR's drive.
+  const ToolRun workstation = Po({"workstation", "--user", "zed", "--password", "pw", "--post-office", copy.string(),
+                                  "--local", (root() / "local").string()},
+                                 "ws9");
+  EXPECT_EQ(workstation.status, 1);
+  EXPECT_NE(workstation.err.find("correct MAILDIR in is99.cnf first"), std::string::npos) << workstation.err;
+}
+
 TEST_F(ToolTest, APostOfficeTheAdminMayOnlyReadIsCheckedAndListedButNotChanged) {
   PoOk({"init", po().string(), "--node", "AAA"});
   PoOk({"user", "add", po().string(), "ivanov", "--password", "pw"});

@@ -125,6 +125,36 @@ bool WaitForPrompt(const StartedTool& tool, const std::string& text) {
   return false;
 }
 
+// passwd takes the new password from the same sources as user add; the old one stops
+// working, the new one logs on.
+TEST_F(PasswordTest, PasswdChangesAUsersPassword) {
+  PoOk({"user", "add", po().string(), "ivanov", "--password", "old"});
+  const auto workstation = [&](const std::string& password) {
+    return Po({"workstation", "--user", "ivanov", "--password", password, "--post-office", po().string(), "--local",
+               (root() / "local").string()});
+  };
+  ASSERT_EQ(workstation("old").status, 0);
+
+  const ToolRun changed = PoWithInput({"passwd", po().string(), "IVANOV", "--clear-password"}, "tulip\n");
+  ASSERT_EQ(changed.status, 0) << changed.err;
+  EXPECT_NE(changed.out.find("password of IVANOV.AAA changed, kept in clear text"), std::string::npos) << changed.out;
+  EXPECT_NE(fixtures::ReadFile(po() / "freg.dbf").find("TULIP"), std::string::npos);
+  EXPECT_EQ(workstation("old").status, 1);
+  ASSERT_EQ(workstation("tulip").status, 0);
+  EXPECT_EQ(Client({"list"}).status, 0);
+
+  ASSERT_EQ(PoWithInput({"passwd", po().string(), "ivanov"}, "rose").status, 0);
+  EXPECT_EQ(fixtures::ReadFile(po() / "freg.dbf").find("TULIP"), std::string::npos);
+  EXPECT_EQ(workstation("rose").status, 0);
+
+  const ToolRun unknown = PoWithInput({"passwd", po().string(), "nobody"}, "x\n");
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_NE(unknown.err.find("no user NOBODY"), std::string::npos) << unknown.err;
+  const ToolRun bad = PoWithInput({"passwd", po().string(), "ivanov"}, "has blank\n");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(workstation("rose").status, 0);
+}
+
 TEST_F(PasswordTest, OnATerminalThePasswordIsAskedForTwiceWithoutEcho) {
   for (const bool same : {true, false}) {
     SCOPED_TRACE(same ? "the same twice" : "two different");

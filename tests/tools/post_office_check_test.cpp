@@ -1,8 +1,13 @@
 // ulmex-po check on a clean post office and on one damaged in each way it names.
 #include <functional>
 
+#include <unistd.h>
+
+#include "fixtures/held_file.h"
 #include "fixtures/mailbox_writer.h"
+#include "platform/dos_files.h"
 #include "tool_fixture.h"
+#include "tool_launch.h"
 #include <nlohmann/json.hpp>
 
 namespace tool_tests {
@@ -90,6 +95,10 @@ const std::vector<Damage>& Damages() {
       {"OrphanStoredFile", "orphan-file", "MAILFIL\\m000099.fil",
        [](const fs::path& m, int32_t, int32_t) { fixtures::WriteFile(m / "MAILFIL" / "m000099.fil", "x"); }},
       {"MissingStoredFile", "missing-file", "MAIL.BOX", [](const fs::path& m, int32_t, int32_t) { fs::remove(m / "MAILFIL" / "m000017.fil"); }},
+      {"UnknownEntryKind", "unknown-entry", "IVANOV.BOX", [](const fs::path& m, int32_t, int32_t) { Patch(m / "IVANOV.BOX", 0, 9); }},
+      {"UnknownEntryStatus", "unknown-entry", "PETROV.BOX", [](const fs::path& m, int32_t, int32_t) { Patch(m / "PETROV.BOX", 12, 2); }},
+      {"UnreadableRegistry", "unreadable-registry", "freg.dbf",
+       [](const fs::path& m, int32_t, int32_t) { fixtures::WriteFile(m.parent_path() / "freg.dbf", "not a table"); }},
   };
   return damages;
 }
@@ -119,6 +128,61 @@ TEST_P(DamageTest, IsReportedAndNothingIsChanged) {
   const ToolRun text = Po({"check", po().string()});
   EXPECT_EQ(text.status, 1);
   EXPECT_NE(text.out.find(damage.kind), std::string::npos);
+}
+
+// A registry the workstations' users may not read lets nobody log on: check, run as one of
+// them, says so.
+TEST_F(CheckTest, ARegistryOthersCannotReadIsReported) {
+  fs::permissions(root(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(po() / "freg.dbf", fs::perms::owner_read | fs::perms::owner_write);
+  const fs::path own_root = root() / "nobody";
+  fs::create_directories(own_root);
+  ASSERT_EQ(::chown(own_root.c_str(), 65534, 65534), 0);
+  const ToolRun run =
+      RunLaunch("ulmex-po", {.args = {"check", po().string()}, .machine_root = own_root, .as_nobody = true});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find("unreadable-registry: freg.dbf"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("every log-on fails"), std::string::npos) << run.out;
+}
+
+// --repair lists what it will mend and mends it only when told to; then the check is clean.
+TEST_F(CheckTest, RepairMendsOrphansAndDanglingEntriesWhenTold) {
+  fixtures::WriteFile(mail() / "MAILFIL" / "m000099.fil", "x");
+  const int32_t dangling =
+      fixtures::AppendBoxEntry((mail() / "IVANOV.BOX").string(), {6, 6, {5, 3, 126, 10, 0, 0}, record_ + 5, 2});
+  const std::string box = fixtures::ReadFile(mail() / "IVANOV.BOX");
+
+  const ToolRun asked = RunLaunch("ulmex-po", {.args = {"check", po().string(), "--repair"}, .machine_root = machine()});
+  EXPECT_EQ(asked.status, 1);
+  EXPECT_NE(asked.out.find("delete MAILFIL\\m000099.fil"), std::string::npos) << asked.out;
+  EXPECT_NE(asked.out.find("mark the entry of IVANOV.BOX at byte " + std::to_string(dangling) + " deleted"),
+            std::string::npos)
+      << asked.out;
+  EXPECT_NE(asked.out.find("nothing changed"), std::string::npos) << asked.out;
+  EXPECT_TRUE(fs::exists(mail() / "MAILFIL" / "m000099.fil"));
+  EXPECT_EQ(fixtures::ReadFile(mail() / "IVANOV.BOX"), box);
+
+  // Refused while a workstation is logged on (its presence file held open).
+  {
+    fixtures::WriteFile(mail() / "PETROV.LOC", "PETROV");
+    const fixtures::HeldFile logged_on(mail() / "PETROV.LOC", "r+b", SH_DENYWR);
+    ASSERT_TRUE(logged_on.held());
+    const ToolRun refused = Po({"check", po().string(), "--repair", "--yes"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("in use: logged on: PETROV"), std::string::npos) << refused.err;
+    EXPECT_TRUE(fs::exists(mail() / "MAILFIL" / "m000099.fil"));
+  }
+
+  const ToolRun mended = Po({"check", po().string(), "--repair", "--yes"});
+  EXPECT_EQ(mended.status, 0) << mended.out << mended.err;
+  EXPECT_NE(mended.out.find("mended 2 of 2"), std::string::npos) << mended.out;
+  EXPECT_FALSE(fs::exists(mail() / "MAILFIL" / "m000099.fil"));
+  EXPECT_EQ(fixtures::ReadFile(mail() / "IVANOV.BOX")[static_cast<size_t>(dangling) + 1], 'D');
+  EXPECT_FALSE(fs::exists(mail() / "MAIL.LOC"));
+  EXPECT_EQ(Po({"check", po().string()}).status, 0);
+  // Workstations log on again.
+  EXPECT_EQ(Client({"list"}).status, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, DamageTest, ::testing::Range<size_t>(0, Damages().size()),

@@ -36,6 +36,8 @@ class StartedTool {
   ToolRun Finish();
   // Output written so far to standard error.
   std::string ErrSoFar() const;
+  // The tool's process, for a signal (-1 when it did not start or was waited for).
+  pid_t pid() const { return pid_; }
 
  private:
   fixtures::TempDir capture_;

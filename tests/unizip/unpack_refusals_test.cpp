@@ -81,6 +81,44 @@ TEST_F(Refusals, DamagedArchivesFailAndLeaveNothing) {
   }
 }
 
+// A small archive of a large entry (8 MiB of zeros deflate to a few kilobytes): the -m
+// bound refuses it before a byte is written, and an entry that holds more than it declares
+// is stopped at its declared size. Neither leaves anything behind.
+TEST_F(Refusals, EntriesBeyondTheirBoundOrTheirDeclaredSizeAreRefused) {
+  constexpr size_t kBomb = 8u << 20;
+  const std::string zeros(kBomb, '\0');
+  {
+    int error = 0;
+    zip_t* zip = zip_open(host("WORK/BOMB.FIL").c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(zip, nullptr);
+    zip_source_t* data = zip_source_buffer(zip, zeros.data(), zeros.size(), 0);
+    ASSERT_GE(zip_file_add(zip, "BOMB.TXT", data, ZIP_FL_ENC_CP437), 0);
+    ASSERT_EQ(zip_close(zip), 0);
+  }
+  const std::string bomb = read_file("WORK/BOMB.FIL");
+  ASSERT_LT(bomb.size(), 64u * 1024);
+  // The same archive declaring 1000 bytes in its local and central headers.
+  std::string lying = bomb;
+  const auto put_size = [&](size_t at) {
+    lying[at] = static_cast<char>(1000 & 0xFF);
+    lying[at + 1] = static_cast<char>(1000 >> 8);
+    lying[at + 2] = lying[at + 3] = 0;
+  };
+  put_size(22);
+  const size_t central = lying.rfind(std::string("PK\x01\x02", 4));
+  ASSERT_NE(central, std::string::npos);
+  put_size(central + 24);
+  write_file("WORK/LYING.FIL", lying);
+
+  const std::vector<std::string> before = work_tree();
+  EXPECT_EQ(unpack("pkunzip -o -m1000000 C:\\WORK\\BOMB.FIL C:\\WORK\\RECV BOMB.TXT"), UNIZIP_E_TOOBIG);
+  EXPECT_EQ(work_tree(), before);
+  EXPECT_EQ(unpack("pkunzip -o C:\\WORK\\LYING.FIL C:\\WORK\\RECV BOMB.TXT"), UNIZIP_E_BADZIP);
+  EXPECT_EQ(work_tree(), before);
+  EXPECT_EQ(unpack("pkunzip -o -m" + std::to_string(kBomb) + " C:\\WORK\\BOMB.FIL C:\\WORK\\RECV BOMB.TXT"), UNIZIP_OK);
+  EXPECT_EQ(fs::file_size(host("WORK/RECV/BOMB.TXT")), kBomb);
+}
+
 TEST_F(Refusals, MissingPiecesAreReportedAndChangeNothing) {
   ASSERT_EQ(pack("pkzip -S -j C:\\WORK\\A.FIL C:\\WORK\\LETTER.TXT"), UNIZIP_OK);
   const std::string archive = read_file("WORK/A.FIL");
@@ -186,6 +224,11 @@ TEST_F(Refusals, CommandLinesAreTakenOnlyInTheirOwnForms) {
       {"pkunzip -o C:\\WORK\\A.FIL \"C:\\WORK\\RECV\"X LETTER.TXT", UNIZIP_E_COMMAND, UNIZIP_E_COMMAND},
       {"pkunzip -o C:\\WORK\\A.FIL C:\\WORK\\\"RECV\" LETTER.TXT", UNIZIP_E_COMMAND, UNIZIP_E_COMMAND},
       {"pkunzip -o C:\\WORK\\A.FIL \"\" LETTER.TXT", UNIZIP_E_COMMAND, UNIZIP_E_COMMAND},
+      // The bound on what an entry may unpack to: digits after -m, nothing else.
+      {"pkunzip -o -m1000000 C:\\WORK\\A.FIL C:\\WORK\\RECV LETTER.TXT", UNIZIP_E_COMMAND, UNIZIP_OK},
+      {"pkunzip -o -m C:\\WORK\\A.FIL C:\\WORK\\RECV LETTER.TXT", UNIZIP_E_COMMAND, UNIZIP_E_COMMAND},
+      {"pkunzip -o -m1k C:\\WORK\\A.FIL C:\\WORK\\RECV LETTER.TXT", UNIZIP_E_COMMAND, UNIZIP_E_COMMAND},
+      {"pkunzip -o -m-1 C:\\WORK\\A.FIL C:\\WORK\\RECV LETTER.TXT", UNIZIP_E_COMMAND, UNIZIP_E_COMMAND},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(pack(c.command), c.pack_result) << c.command;

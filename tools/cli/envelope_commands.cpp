@@ -10,6 +10,7 @@
 #include "tools/cli/envelope_choice.h"
 #include "tools/cli/envelope_output.h"
 #include "tools/cli/library_messages.h"
+#include "tools/cli/refusal_reasons.h"
 #include "tools/common/command_line.h"
 #include "tools/common/json_text.h"
 
@@ -56,8 +57,11 @@ int Delete(const Args& args) {
   std::vector<ClientSession::OwnedEnvelope> chosen;
   if (!Listed(session, box_kind, entry, chosen)) return Fail("the " + box + " box could not be read");
   if (chosen.empty()) return Fail("no envelope at entry " + entry_text + " of the " + box + " box");
-  if (session.Delete(*chosen.front()) != 0)
-    return Fail("could not delete " + EnvelopeLine(*chosen.front()) + SeeAbove());
+  const size_t said = LibraryTextCount();
+  if (session.Delete(*chosen.front()) != 0) {
+    const std::string reason = RefusalReason(session, box_kind, *chosen.front(), LibraryTextsFrom(said));
+    return Fail("could not delete " + EnvelopeLine(*chosen.front()) + (reason.empty() ? SeeAbove() : ": " + reason));
+  }
   if (line.flag("--json"))
     tools::PrintJson({{"result", "deleted"}, {"envelope", EnvelopeJson(*chosen.front())}});
   else

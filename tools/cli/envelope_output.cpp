@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "tools/cli/status_names.h"
+#include "tools/cli/terminal_text.h"
 #include "tools/common/json_text.h"
 #include "tools/common/json_writer.h"
 
@@ -63,11 +64,13 @@ std::string MarkText(uint8_t mark) {
 }  // namespace
 
 std::string EnvelopeLine(const EMENVELOPE& e) {
+  if (HasDamagedRecord(e))
+    return std::to_string(e.entryPosition) + "  (damaged: the letter's record in the mailbox file cannot be read)";
   std::string files;
   if (e.files != nullptr)
-    for (int i = 0; i < e.files->count; ++i) files += (i ? "," : "") + Text(e.files->items[i]->name);
-  return std::to_string(e.entryPosition) + "  " + StampText(e.stamp, false) + "  " + Text(e.sender.address) + "  " +
-         Text(e.subject) + "  " + (files.empty() ? "-" : files);
+    for (int i = 0; i < e.files->count; ++i) files += (i ? "," : "") + Printable(Text(e.files->items[i]->name));
+  return std::to_string(e.entryPosition) + "  " + StampText(e.stamp, false) + "  " + Printable(Text(e.sender.address)) +
+         "  " + Printable(Text(e.subject)) + "  " + (files.empty() ? "-" : files);
 }
 
 std::string EnvelopeJsonText(const EMENVELOPE& e, int depth) {

@@ -115,6 +115,14 @@ int StartFailed() {
   return kNotDone;
 }
 
+size_t LibraryTextCount() { return Shown().size(); }
+
+std::vector<std::string> LibraryTextsFrom(size_t n) {
+  const std::vector<std::string>& shown = Shown();
+  return n < shown.size() ? std::vector<std::string>(shown.begin() + static_cast<long>(n), shown.end())
+                          : std::vector<std::string>();
+}
+
 std::string SeeAbove() { return Shown().empty() ? std::string() : " (see the library's message)"; }
 
 int LogOnRefused() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tools/cli/exit_status.h"
 
@@ -21,5 +22,9 @@ int StartFailed();
 int LogOnRefused();
 // " (see the library's message)" when the library has shown one in this run, else "".
 std::string SeeAbove();
+// How many texts the library has shown in this run, and those from the n-th on (UTF-8,
+// "CAPTION: TEXT"): what one call of the library said.
+size_t LibraryTextCount();
+std::vector<std::string> LibraryTextsFrom(size_t n);
 
 }  // namespace cli

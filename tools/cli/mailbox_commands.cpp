@@ -7,6 +7,7 @@
 #include "tools/cli/commands.h"
 #include "tools/cli/envelope_output.h"
 #include "tools/cli/library_messages.h"
+#include "tools/cli/terminal_text.h"
 #include "tools/common/command_line.h"
 #include "tools/common/json_text.h"
 
@@ -41,7 +42,9 @@ int List(const Args& args) {
   const bool json = line.flag("--json");
   std::optional<tools::JsonArrayPrinter> array;
   if (json) array.emplace();
+  size_t damaged = 0;
   const bool listed = session.List(box_kind, [&](const EMENVELOPE& envelope) {
+    damaged += HasDamagedRecord(envelope) ? 1 : 0;
     if (json)
       array->AddText(EnvelopeJsonText(envelope, 1));
     else
@@ -49,6 +52,9 @@ int List(const Args& args) {
   });
   if (array) array->Finish();
   if (!listed) return Fail("the " + box + " box could not be read");
+  if (damaged > 0)
+    return Fail(std::to_string(damaged) + " envelope(s) of the " + box +
+                " box cannot be read: their records are damaged (ulmex-po check shows the damage)");
   return kDone;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/codepage.h"
 #include "platform/dos_paths.h"
 #include "platform/transliteration.h"
+#include "tools/cli/terminal_text.h"
 #include "tools/common/command_line.h"
 
 namespace cli {
@@ -35,6 +36,15 @@ std::string DosCodePageText(const std::string& utf8, const std::string& field) {
   return text;
 }
 
+// A tab only moves the cursor on: it may stay.
+void RefuseControls(const std::string& utf8, const std::string& field) {
+  std::string without_tabs = utf8;
+  std::erase(without_tabs, '\t');
+  const std::string control = FirstControl(without_tabs);
+  if (!control.empty())
+    throw tools::UsageError(field + " holds a control character (" + control + "): " + Printable(utf8));
+}
+
 std::string DosPath(const std::filesystem::path& host) {
   std::error_code error;
   const auto absolute = std::filesystem::canonical(host, error);
@@ -50,6 +60,12 @@ std::string DosPath(const std::filesystem::path& host) {
 OutgoingLetter::OutgoingLetter(const std::vector<std::string>& recipients, const std::string& subject,
                                const std::optional<std::string>& text, const std::vector<std::string>& files) {
   if (recipients.empty()) throw tools::UsageError("a letter needs at least one --to");
+  // What the letter's record carries is shown on other users' terminals: no control
+  // characters but tabs in it (the text of the letter is a file of its own and may have
+  // line breaks).
+  RefuseControls(subject, "the subject");
+  for (const std::string& file : files) RefuseControls(std::filesystem::path(file).filename().string(), "the file name");
+  for (const std::string& address : recipients) RefuseControls(address, "the address");
   const std::string dos_subject = DosCodePageText(subject, "the subject");
   if (dos_subject.size() > kSubjectMax) throw tools::UsageError("the subject is longer than 250 characters");
 

@@ -1,6 +1,9 @@
 // ulmex receive [--box BOX] (--entry POS | --all) --into DIR [--raw] [--json]
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -14,7 +17,10 @@
 #include "tools/cli/envelope_choice.h"
 #include "tools/cli/envelope_output.h"
 #include "tools/cli/library_messages.h"
+#include "tools/cli/receive_notes.h"
 #include "tools/cli/received_letter.h"
+#include "tools/cli/refusal_reasons.h"
+#include "tools/cli/terminal_text.h"
 #include "tools/common/command_line.h"
 #include "tools/common/json_text.h"
 
@@ -80,7 +86,7 @@ void Print(const Received& received, bool json, nlohmann::json& document) {
   std::printf("received %s\n", received.line.c_str());
   for (size_t i = 0; i < received.files.size(); ++i) {
     const ReceivedFile& file = received.files[i];
-    const std::string name = tools::DosText(file.name);
+    const std::string name = Printable(tools::DosText(file.name));
     const std::string delivered_name = fs::path(received.delivered_hosts[i]).filename().string();
     if (file.placed == file.delivered)
       std::printf("  %s  %s\n", name.c_str(), received.delivered_hosts[i].c_str());
@@ -90,6 +96,76 @@ void Print(const Received& received, bool json, nlohmann::json& document) {
       std::printf("  %s  %s  (%s %s)\n", name.c_str(), HostPath(file.placed).c_str(),
                   file.letter_text ? "converted from" : "delivered as", delivered_name.c_str());
   }
+}
+
+// A received letter as the library handed it over, with the note that keeps it until its
+// files have their names.
+struct Handed {
+  Received received;
+  std::unique_ptr<ReceiveNote> note;
+};
+
+// Moves the files to their names (unless raw), prints the letter, lets the note go. The
+// status of a failure, or 0.
+int Settle(const std::string& into, Received& received, bool raw, bool json, nlohmann::json& document) {
+  std::string error;
+  if (raw)
+    for (ReceivedFile& file : received.files) file.placed = file.delivered;
+  else
+    error = PlaceReceivedFiles(into, received.files);
+  Print(received, json, document);
+  if (error.empty()) return 0;
+  std::string left;
+  for (size_t i = 0; i < received.files.size(); ++i)
+    if (received.files[i].placed.empty()) left += (left.empty() ? "" : ", ") + received.delivered_hosts[i];
+  return Fail("received " + received.line + ", but " + error + "; its files that were not moved are as delivered: " + left);
+}
+
+void TellFinished(const Received& received, bool json, nlohmann::json& document) {
+  std::fprintf(stderr, "ulmex: a receive that was cut off is finished now: %s\n", received.line.c_str());
+  if (json && !document.empty()) document.back()["finished_cut_receive"] = true;
+}
+
+// A file of the receive directory holding this text: a converted letter text that reached
+// its name just before the cut, while its delivered copy was still there.
+std::optional<std::string> SameText(const std::string& into, const std::string& text) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(HostPath(into), error)) {
+    if (!entry.is_regular_file(error) || entry.file_size(error) != text.size()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (content == text) return platform::host_to_dos(entry.path().string());
+  }
+  return std::nullopt;
+}
+
+// The receives of this workstation that were cut off after the library had handed their
+// letter over: their files get their names, and the letters are printed.
+int FinishCutReceives(bool json, nlohmann::json& document) {
+  int status = 0;
+  ForEachCutReceive([&](NotedReceive& noted) {
+    Received received{noted.line, noted.json, noted.files, {}};
+    for (ReceivedFile& file : received.files) {
+      received.delivered_hosts.push_back(HostPath(file.delivered));
+      // Gone: it reached its name before the cut.
+      if (!platform::resolve_dos_path(file.delivered).exists) {
+        file.placed = file.delivered;
+        continue;
+      }
+      if (!file.letter_text) continue;
+      platform::unlink(ConvertedTextPath(file.delivered).c_str());  // a conversion cut off
+      std::string text, error;
+      if (!ConvertedText(file.delivered, text, error)) continue;
+      if (const std::optional<std::string> same = SameText(noted.into, text)) {
+        file.placed = *same;
+        platform::unlink(file.delivered.c_str());
+      }
+    }
+    if (const int failed = Settle(noted.into, received, false, json, document)) status = failed;
+    TellFinished(received, json, document);
+    return true;
+  });
+  return status;
 }
 
 }  // namespace
@@ -110,17 +186,39 @@ int Receive(const Args& args) {
 
   ClientSession session;
   if (const int failed = Open(session, box_kind, into.c_str())) return failed;
+  nlohmann::json document = nlohmann::json::array();
+  int status = FinishCutReceives(json, document);
   std::vector<ClientSession::OwnedEnvelope> chosen;
-  if (!Listed(session, box_kind, entry, chosen)) return Fail("the " + box + " box could not be read");
-  if (entry && chosen.empty()) return Fail("no envelope at entry " + *entry_text + " of the " + box + " box");
+  // What was finished above is printed whatever happens next.
+  const auto failed_early = [&](const std::string& message) {
+    if (json) tools::PrintJson(document);
+    return Fail(message);
+  };
+  if (!Listed(session, box_kind, entry, chosen)) return failed_early("the " + box + " box could not be read");
+  if (entry && chosen.empty()) return failed_early("no envelope at entry " + *entry_text + " of the " + box + " box");
   // With --all, one envelope that fails does not keep the others back. A letter that is
   // not received whole stays where it was.
-  int status = 0;
-  nlohmann::json document = nlohmann::json::array();
   for (const auto& envelope : chosen) {
-    std::optional<Received> received;
-    if (session.Receive(*envelope, [&](const EMENVELOPE& delivered) { received = Capture(delivered); }) != 0 || !received) {
-      const std::string& reason = session.NotTakenReason();
+    // The library may hand over letters of its own receives that were cut off before this
+    // one's; each is noted before the library hears that the client took its files.
+    std::vector<Handed> handed;
+    const auto take = [&](const EMENVELOPE& delivered) {
+      Handed next{Capture(delivered), std::make_unique<ReceiveNote>()};
+      if (!raw && !next.note->Write({into, next.received.line, next.received.json, next.received.files}))
+        std::fprintf(stderr, "ulmex: warning: cannot keep a note of this receive in C:\\QZWMAIL\n");
+      handed.push_back(std::move(next));
+    };
+    const size_t said = LibraryTextCount();
+    const bool taken = session.Receive(*envelope, take) == 0 && !handed.empty();
+    for (size_t i = 0; i + (taken ? 1 : 0) < handed.size(); ++i) {
+      if (const int failed = Settle(into, handed[i].received, raw, json, document)) status = failed;
+      TellFinished(handed[i].received, json, document);
+      handed[i].note->Finish();
+    }
+    if (!taken) {
+      const std::string reason = !session.NotTakenReason().empty()
+                                     ? session.NotTakenReason()
+                                     : RefusalReason(session, box_kind, *envelope, LibraryTextsFrom(said));
       status = Fail("could not receive " + EnvelopeLine(*envelope) + ": " +
                     (reason.empty() ? "it stays where it was" + SeeAbove()
                                     : reason + "; it stays where it was"));
@@ -128,18 +226,8 @@ int Receive(const Args& args) {
     }
     // The letter is ours now: its files are moved to their own names, and whatever cannot
     // be stays where the library put it.
-    std::string error;
-    if (raw)
-      for (ReceivedFile& file : received->files) file.placed = file.delivered;
-    else
-      error = PlaceReceivedFiles(into, received->files);
-    Print(*received, json, document);
-    if (!error.empty()) {
-      std::string left;
-      for (size_t i = 0; i < received->files.size(); ++i)
-        if (received->files[i].placed.empty()) left += (left.empty() ? "" : ", ") + received->delivered_hosts[i];
-      status = Fail("received " + received->line + ", but " + error + "; its files that were not moved are as delivered: " + left);
-    }
+    if (const int failed = Settle(into, handed.back().received, raw, json, document)) status = failed;
+    handed.back().note->Finish();
   }
   if (json) tools::PrintJson(document);
   return status;

@@ -78,17 +78,10 @@ std::string HostLines(const std::string& dos_text) {
   return platform::to_utf8(platform::CodePage::Cp866, lines);
 }
 
-// Writes the text into a file created under `path` only when the name is free; false with
-// `taken` when it is not, false with `error` when the file could not be written (then
-// nothing is left under the name).
-bool WriteNew(const std::string& path, const std::string& text, bool& taken, std::string& error) {
-  taken = false;
+// Writes the whole text into a new file at path; false with `error` (nothing is left then).
+bool WriteWhole(const std::string& path, const std::string& text, std::string& error) {
   const int handle = platform::sopen(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY, SH_DENYWR);
-  if (handle < 0) {
-    taken = platform::dos_errno() == DOS_EEXIST || Taken(path);
-    if (!taken) error = DosError("cannot create " + Shown(path));
-    return false;
-  }
+  if (handle < 0) return error = DosError("cannot create " + Shown(path)), false;
   bool written = true;
   for (size_t at = 0; written && at < text.size();) {
     const unsigned part = static_cast<unsigned>(std::min<size_t>(kChunk, text.size() - at));
@@ -96,46 +89,60 @@ bool WriteNew(const std::string& path, const std::string& text, bool& taken, std
     written = put == static_cast<int>(part);
     at += part;
   }
-  if (!written) error = DosError("cannot write " + Shown(path));
-  if (platform::close(handle) != 0 && written) written = false, error = DosError("cannot write " + Shown(path));
-  if (!written) platform::unlink(path.c_str());
+  if (platform::close(handle) != 0) written = false;
+  if (!written) {
+    error = DosError("cannot write " + Shown(path));
+    platform::unlink(path.c_str());
+  }
   return written;
 }
 
 // One file to its first free name. Returns an empty string or why not.
 std::string Place(const std::string& directory, ReceivedFile& file) {
   const std::string name = SafeFileName(file.name);
-  std::string text;
+  // The letter's text is converted into a file beside the delivered one, which then moves
+  // to its name whole: a receive cut off meanwhile leaves no part of a text under a name.
   std::string error;
+  const std::string converted = ConvertedTextPath(file.delivered);
   if (file.letter_text) {
-    if (!ReadAll(file.delivered, text, error)) return error;
-    text = HostLines(text);
+    std::string text;
+    if (!ConvertedText(file.delivered, text, error) || !WriteWhole(converted, text, error)) return error;
   }
+  const std::string& source = file.letter_text ? converted : file.delivered;
   for (int n = 1; n <= kMostCopiesOfAName; ++n) {
     const std::string target = Join(directory, Copy(name, n));
-    if (target.size() >= MAXPATH) return "the name " + tools::DosText(target) + " is too long";
-    if (file.letter_text) {
-      bool taken = false;
-      if (WriteNew(target, text, taken, error)) {
-        file.placed = target;
-        // Done: the delivered copy is no longer needed.
-        platform::unlink(file.delivered.c_str());
-        return {};
-      }
-      if (!taken) return error;
-      continue;
-    }
+    if (target.size() >= MAXPATH) error = "the name " + tools::DosText(target) + " is too long";
     // A rename never replaces a file (nor one that differs only in letter case).
-    if (platform::rename(file.delivered.c_str(), target.c_str()) == 0) {
+    else if (platform::rename(source.c_str(), target.c_str()) == 0) {
       file.placed = target;
+      // Done: the delivered copy of a converted text is no longer needed.
+      if (file.letter_text) platform::unlink(file.delivered.c_str());
       return {};
-    }
-    if (!Taken(target)) return DosError("cannot rename " + Shown(file.delivered) + " to " + tools::DosText(target));
+    } else if (!Taken(target))
+      error = DosError("cannot rename " + Shown(source) + " to " + tools::DosText(target));
+    if (!error.empty()) break;
   }
-  return "every name from " + tools::DosText(name) + " to " + tools::DosText(Copy(name, kMostCopiesOfAName)) + " is taken";
+  if (error.empty())
+    error = "every name from " + tools::DosText(name) + " to " + tools::DosText(Copy(name, kMostCopiesOfAName)) + " is taken";
+  if (file.letter_text) platform::unlink(converted.c_str());
+  return error;
 }
 
 }  // namespace
+
+std::string ConvertedTextPath(const std::string& delivered) {
+  const size_t dot = delivered.rfind('.');
+  const size_t slash = delivered.find_last_of("\\/:");
+  const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return (has_extension ? delivered.substr(0, dot) : delivered) + ".UTF";
+}
+
+bool ConvertedText(const std::string& delivered, std::string& text, std::string& error) {
+  std::string dos_text;
+  if (!ReadAll(delivered, dos_text, error)) return false;
+  text = HostLines(dos_text);
+  return true;
+}
 
 std::string SafeFileName(std::string_view name) {
   std::string safe;

@@ -3,9 +3,9 @@
 // letter gives it, the letter's text (QZMAIL.TXT) turned from the DOS code page with CR LF
 // lines into UTF-8 with the host's line ends. A name is taken only when it is free (a
 // taken one becomes "NAME (2).EXT", "NAME (3).EXT", ...), by a rename that never replaces
-// and an exclusive creation, so programs receiving into one directory at once never
-// overwrite each other; and it never leads out of the directory. A delivered file is let
-// go only once its final file is complete.
+// (the converted text too, written beside the delivered copy first), so programs receiving
+// into one directory at once never overwrite each other; and it never leads out of the
+// directory. A delivered file is let go only once its final file is complete.
 #pragma once
 
 #include <string>
@@ -25,6 +25,11 @@ struct ReceivedFile {
 // separator, drive colon or DOS wildcard, no control character, not "." or ".."; an empty
 // name reads "file". Code page 866, as given.
 std::string SafeFileName(std::string_view name);
+
+// Where a delivered letter text (M000012.FIL) is converted before it takes its name
+// (M000012.UTF beside it), and the converted text itself (false with `error`).
+std::string ConvertedTextPath(const std::string& delivered);
+bool ConvertedText(const std::string& delivered, std::string& text, std::string& error);
 
 // Whether the file is the letter's own text.
 bool IsLetterText(std::string_view name);

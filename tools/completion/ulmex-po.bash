@@ -11,7 +11,7 @@ _ulmex_po() {
       ;;
   esac
   if ((cword == 1)); then
-    COMPREPLY=($(compgen -W "init user workstation check --help --version" -- "$cur"))
+    COMPREPLY=($(compgen -W "init user workstation passwd check --help --version" -- "$cur"))
     return
   fi
   local options=""
@@ -29,7 +29,8 @@ _ulmex_po() {
       esac
       ;;
     workstation) options="--user --password --post-office --local --help" ;;
-    check) options="--json --help" ;;
+    passwd) options="--password --clear-password --checksum --help" ;;
+    check) options="--json --repair --yes --help" ;;
   esac
   if [[ $cur == -* || $command == workstation ]]; then
     COMPREPLY=($(compgen -W "$options" -- "$cur"))

@@ -43,11 +43,22 @@ constexpr const char* kWorkstationHelp =
     "  (readable by its owner only: it holds the password) and WIN.INI, and makes the local\n"
     "  mail directory. The password must match the registry's; it is read as for user add\n"
     "  (asked for once on a terminal), --password P shows it to every user of the machine.\n";
+constexpr const char* kPasswdHelp =
+    "usage: ulmex-po passwd DIR NAME [--password P] [--clear-password]\n"
+    "  gives the user NAME a new password, read as for user add (one line of standard input,\n"
+    "  asked for twice without echo on a terminal, or --password P, which every user of the\n"
+    "  machine can see), kept as a checksum or with --clear-password in clear text.\n"
+    "  Workstations of the user need it too: ulmex-po workstation --password.\n";
 constexpr const char* kCheckHelp =
-    "usage: ulmex-po check DIR [--json]\n"
+    "usage: ulmex-po check DIR [--json] [--repair [--yes]]\n"
     "  reads the mailbox files of the post office in DIR and reports damaged records and\n"
-    "  entries, entries that point nowhere, and stored files that are missing or named by no\n"
-    "  waiting letter; changes nothing. Exit status 1 when there is damage.\n";
+    "  entries, entries of unknown kind or status, entries that point nowhere, stored files\n"
+    "  that are missing or named by no waiting letter, and a user registry (freg.dbf) that\n"
+    "  cannot be read; changes nothing. Exit status 1 when there is damage.\n"
+    "  --repair: with the post office shut (refused while anyone is logged on; log-ons wait\n"
+    "  until it is done) deletes stored files no waiting letter names and marks entries that\n"
+    "  point nowhere deleted, after listing what it will do and asking (--yes: without\n"
+    "  asking); then checks again. Exit status 0 when the post office is clean after it.\n";
 
 constexpr const char* kUsage =
     "usage: ulmex-po COMMAND ...\n"
@@ -59,8 +70,10 @@ constexpr const char* kUsage =
     "      keep the users of the post office in DIR\n"
     "  workstation --user NAME [--password P] --post-office DIR --local DIR\n"
     "      configure the workstation named by ULMEX_ROOT for NAME\n"
-    "  check DIR [--json]\n"
-    "      report damage in the mailbox files (exit 1 when there is some); changes nothing\n"
+    "  passwd DIR NAME [--password P] [--clear-password]\n"
+    "      give the user NAME a new password\n"
+    "  check DIR [--json] [--repair [--yes]]\n"
+    "      report damage in the mailbox files (exit 1 when there is some); --repair mends it\n"
     "  --help, COMMAND --help: this text, or the usage of one command; --version\n"
     "DIR is a host directory; a command works on the post office in DIR whatever the drive\n"
     "letters of the workstation map. Exit status: 0 done, 1 failed, 2 wrong command line.\n";
@@ -77,6 +90,7 @@ const char* UsageOf(const po::Args& all) {
   if (command == "init") return kInitHelp;
   if (command == "workstation") return kWorkstationHelp;
   if (command == "check") return kCheckHelp;
+  if (command == "passwd") return kPasswdHelp;
   if (command == "user") {
     const std::string what = all.size() > 1 ? all[1] : "";
     if (what == "add") return kUserAddHelp;
@@ -107,6 +121,7 @@ int main(int argc, char** argv) {
     }
     if (all[0] == "workstation") return po::RunWorkstation(args);
     if (all[0] == "check") return po::RunCheck(args);
+    if (all[0] == "passwd") return po::RunPasswd(args);
     throw tools::UsageError("unknown command " + all[0]);
   } catch (const tools::HelpRequest&) {
     std::fputs(UsageOf(all), stdout);

@@ -5,7 +5,10 @@
 // - every entry of every .BOX file must be live ("D" deleted entries are fine) and point at
 //   the start of a whole record with the same stamp;
 // - a record still waiting for recipients (kind 11) must have all its stored files, and
-//   every stored file m<nnnnnn>.fil must be named by such a record.
+//   every stored file m<nnnnnn>.fil must be named by such a record;
+// - entries must be of a kind and status a box of the post office holds;
+// - freg.dbf must be readable as the user registry.
+// MAIL.BOX is read in parts: the memory needed is bounded by its largest record, not its size.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +20,9 @@
 namespace po {
 
 struct Problem {
-  std::string kind;    // "damaged-record", "damaged-entry", "dangling-entry", "orphan-file", "missing-file"
+  // "damaged-record", "damaged-entry", "unknown-entry", "dangling-entry", "orphan-file", "missing-file",
+  // "unreadable-registry"
+  std::string kind;
   std::string file;    // the file the problem is in (name within MAILDIR)
   int64_t offset = -1; // byte position in that file, or -1
   std::string detail;  // plain words

@@ -1,7 +1,9 @@
 #include "tools/po/post_office_layout.h"
 
 #include <cctype>
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 #include "tools/po/dos_file_access.h"
 #include "platform/dos_paths.h"
@@ -66,21 +68,70 @@ PostOfficePaths OpenPostOffice(const std::filesystem::path& host_dir) {
   if (mail_dir.size() < 2 || mail_dir[1] != ':') throw ToolError("MAILDIR=" + mail_dir + " of " + cnf_name + " names no drive");
   std::string below_drive = mail_dir.substr(2);
   while (!below_drive.empty() && below_drive.front() == '\\') below_drive.erase(0, 1);
+  std::vector<std::string> parts;
+  for (size_t at = 0; at <= below_drive.size();) {
+    const size_t end = std::min(below_drive.find('\\', at), below_drive.size());
+    if (end > at) parts.push_back(below_drive.substr(at, end - at));
+    at = end + 1;
+  }
+  const auto join = [&](size_t from) {
+    std::string joined;
+    for (size_t i = from; i < parts.size(); ++i) joined += (joined.empty() ? "" : "\\") + parts[i];
+    return joined;
+  };
+  const auto holds_mail_box = [](const platform::ResolvedPath& found) {
+    return found.exists && found.is_directory && DosExists(DosJoin(found.dos, "MAIL.BOX"));
+  };
+  const std::string own_letter(1, paths.cnf_dir[0]);
 
-  // The nearest directory first: DIR itself may be the drive's root.
-  for (fs::path drive_root = paths.host_dir;; drive_root = drive_root.parent_path()) {
-    const bool own = drive_root == paths.host_dir;
-    const int drive = own ? cnf_drive : ProcessDrive(drive_root);
+  // Below DIR: MAILDIR's path as it is (DIR is the drive's root), then without its first
+  // components (the folders that held the post office where is99.cnf was written: a copy
+  // of the post office, or one that was moved, keeps its mail below its own folder).
+  for (size_t dropped = 0; dropped <= parts.size(); ++dropped) {
+    const platform::ResolvedPath found = platform::resolve_dos_path(own_letter + ":\\" + join(dropped));
+    if (!holds_mail_box(found)) continue;
+    paths.mail_dir = found.dos;
+    paths.host_mail_dir = found.host;
+    // The drive letter stands for DIR's ancestor whose path below holds MAILDIR as written.
+    fs::path drive_root = paths.host_dir;
+    for (size_t i = 0; i < dropped; ++i) drive_root = drive_root.parent_path();
+    if (dropped == 0) {
+      paths.host_mail_drive = drive_root;
+      return paths;
+    }
+    const int drive = ProcessDrive(drive_root);
+    std::string host;
+    std::error_code same_error;
+    const platform::ResolvedPath written =
+        platform::resolve_dos_path(std::string(1, static_cast<char>('A' + drive)) + ":\\" + below_drive);
+    platform::unmap_process_drive(drive);
+    if (written.exists && fs::equivalent(written.host, found.host, same_error)) {
+      paths.host_mail_drive = drive_root;
+    } else {
+      std::fprintf(stderr,
+                   "ulmex-po: note: MAILDIR=%s of %s names another folder than this post office's; working on "
+                   "%s below it\n",
+                   mail_dir.c_str(), cnf_name.c_str(), found.host.c_str());
+    }
+    return paths;
+  }
+
+  // Elsewhere: the directory below_drive holding MAIL.BOX below the nearest directory above
+  // DIR, which then is what the drive letter stands for.
+  for (fs::path drive_root = paths.host_dir.parent_path();; drive_root = drive_root.parent_path()) {
+    const int drive = ProcessDrive(drive_root);
     const std::string letter(1, static_cast<char>('A' + drive));
     const platform::ResolvedPath found = platform::resolve_dos_path(letter + ":\\" + below_drive);
-    if (found.exists && found.is_directory && DosExists(DosJoin(found.dos, "MAIL.BOX"))) {
+    if (holds_mail_box(found)) {
       paths.mail_dir = found.dos;
       paths.host_mail_dir = found.host;
       paths.host_mail_drive = drive_root;
-      if (!own) paths.process_drives.push_back(drive);
+      paths.process_drives.push_back(drive);
+      std::fprintf(stderr, "ulmex-po: note: MAILDIR=%s of %s lies outside %s: working on %s\n", mail_dir.c_str(),
+                   cnf_name.c_str(), host_dir.string().c_str(), found.host.c_str());
       return paths;
     }
-    if (!own) platform::unmap_process_drive(drive);
+    platform::unmap_process_drive(drive);
     if (drive_root == drive_root.root_path()) break;
   }
   ReleaseDrives(paths);

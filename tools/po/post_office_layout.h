@@ -26,6 +26,7 @@ struct PostOfficePaths {
   std::filesystem::path host_mail_dir;
   // The host directory that MAILDIR's drive letter stands for: host_mail_dir is this
   // directory followed by MAILDIR's path below its drive.
+  // Empty when MAILDIR was found below DIR but as written names another folder (a copy).
   std::filesystem::path host_mail_drive;
   bool mail_dir_names_drive = true;   // false for "MAILDIR=\\A": the drive of is99.cnf
   std::vector<int> process_drives;    // the drives mapped for this process to reach them
@@ -40,8 +41,10 @@ struct PostOfficePaths {
 std::string DosJoin(const std::string& dir, const std::string& name);
 // Reads is99.cnf of an existing post office in the host directory DIR and finds its MAILDIR
 // from DIR alone, whatever the drive letters of the machine root map: MAILDIR "X:\A\B" is
-// the directory A/B (names in any case) holding MAIL.BOX below DIR or the nearest directory
-// above it, which then is what X: stands for. Both are reached through drives of this
+// the directory holding MAIL.BOX that is A/B, else B, else DIR itself below DIR (names in
+// any case): a copy of a post office works on its own files. Only when none is, it is A/B
+// below the nearest directory above DIR, which then is what X: stands for, and stderr says
+// so; as it does for a MAILDIR below DIR whose folders as written are not DIR's. Both are reached through drives of this
 // process only; drives.ini is not touched. ToolError when is99.cnf is missing or lacks
 // IDMAIL or MAILDIR, or when no such MAILDIR is found.
 PostOfficePaths OpenPostOffice(const std::filesystem::path& host_dir);

@@ -158,6 +158,15 @@ void RegistryTable::MarkDeleted(uint32_t index) {
   users_.at(index).deleted = true;
 }
 
+void RegistryTable::SetPasswordField(uint32_t index, const std::string& password_field) {
+  const ulmex::DbfField& field = fields_[2];
+  std::string text = password_field.substr(0, field.length);
+  text.resize(field.length, ' ');
+  const long at = static_cast<long>(header_.header_length + static_cast<size_t>(index) * header_.record_length + field.offset);
+  WriteAt(file_, at, text, path_);
+  users_.at(index).password_field = text;
+}
+
 std::string PasswordField(const std::string& password, bool checksum) {
   const std::string upper = Upper(password);
   if (!checksum) return upper;

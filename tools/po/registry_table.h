@@ -42,6 +42,8 @@ class RegistryTable {
   // Appends a record; password_field is the stored form (text or checksum). Edit only.
   void Append(const std::string& name, const std::string& password_field, const std::string& valid_until);
   void MarkDeleted(uint32_t index);  // edit only
+  // Writes the stored form of a new password into the record's password field. Edit only.
+  void SetPasswordField(uint32_t index, const std::string& password_field);
 
  private:
   std::string FieldText(const std::string& record, size_t field) const;

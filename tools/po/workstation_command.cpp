@@ -32,6 +32,11 @@ void MapPostOfficeDrive(const PostOfficePaths& paths) {
   const std::string& mail_dir = paths.config.mail_dir;
   if (!paths.mail_dir_names_drive) throw ToolError("MAILDIR " + mail_dir + " names no drive");
   const char letter = mail_dir[0];
+  // A copy of a post office whose MAILDIR still names the original's folder: a drive made
+  // for it would lead the workstation to the original.
+  if (paths.host_mail_drive.empty())
+    throw ToolError("MAILDIR=" + mail_dir + " of is99.cnf names another folder than " + paths.host_dir.string() +
+                    ": correct MAILDIR in is99.cnf first");
   if (DriveRoot(letter).empty()) MapDrive(letter, paths.host_mail_drive);
   std::string host;
   std::error_code error;

@@ -35,4 +35,7 @@ void ReadArcParam() {
   arc.ext_pack = static_cast<int>(platform::GetPrivateProfileInt(kSection, "EXTPACK", defaults.ext_pack, MailIniPath()));
   arc.ext_unpack =
       static_cast<int>(platform::GetPrivateProfileInt(kSection, "EXTUNPACK", defaults.ext_unpack, MailIniPath()));
+  // A ratio below 1, or a text that is no number, means the default.
+  const long long ratio = std::strtoll(ReadString("ARCRATIO", "", 30).c_str(), nullptr, 10);
+  arc.unpack_ratio = ratio < 1 ? defaults.unpack_ratio : ratio > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(ratio);
 }

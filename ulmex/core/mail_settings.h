@@ -24,6 +24,10 @@ struct ArcSettings {
   uint32_t arc_min = 512;                                 // bytes below which a file is not packed
   int ext_pack = 0;                                       // kept, unused
   int ext_unpack = 0;                                     // kept, unused
+  // ARCRATIO: the files of a received letter may unpack to at most this many times the
+  // letter's own size (deflate reaches about 1032), so that a small archive cannot fill
+  // the disk.
+  uint32_t unpack_ratio = 1100;
 };
 
 struct MailSettings {

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,7 @@
 #include "ulmex/envelopes/receive_delivery.h"
 #include "ulmex/envelopes/receive_journal.h"
 #include "ulmex/envelopes/receive_recovery.h"
+#include "ulmex/envelopes/receive_refusals.h"
 #include "ulmex/envelopes/shared_box_updates.h"
 #include "ulmex/ulmex.h"
 
@@ -71,8 +73,10 @@ void ReplaceText(char*& field, const char* text) {
 
 // Step 6 of receiving: each file's post-office copy becomes a local stored file, noted in
 // the journal as soon as it exists. False when some file could not be fetched; the files
-// fetched are then deleted again and the copy keeps its post-office names.
-bool FetchFiles(EMENVELOPE& copy, ReceiveJournal& journal) {
+// fetched are then deleted again and the copy keeps its post-office names. A stored file
+// that is gone was mostly taken with the letter by another program's receive or delete:
+// `still_listed` tells which, for the user.
+bool FetchFiles(EMENVELOPE& copy, ReceiveJournal& journal, const std::function<bool()>& still_listed) {
   if (copy.files == nullptr) return true;
   const std::string office_files = Settings().post_office_file_dir.value_or(std::string());
   std::vector<std::string> fetched(static_cast<size_t>(copy.files->count));
@@ -80,14 +84,30 @@ bool FetchFiles(EMENVELOPE& copy, ReceiveJournal& journal) {
   for (int i = 0; complete && i < copy.files->count; ++i) {
     const EMFILEITEM* item = copy.files->items[i];
     char local[kPathBufferSize];
-    if (item == nullptr || item->storedFile == nullptr || !CheckPlainName(item->storedFile, "stored file") ||
-        NewStoredFileName(local, sizeof local, 1, nullptr) == nullptr) {
+    if (item != nullptr && item->storedFile != nullptr && !CheckPlainName(item->storedFile, "stored file")) {
+      RefuseReceive(ReceiveRefusal::kUnsafeName, item->storedFile);
+      complete = false;
+      break;
+    }
+    if (item == nullptr || item->storedFile == nullptr) {
+      complete = false;
+      break;
+    }
+    const std::string source = ulmex::JoinPath(office_files, item->storedFile);
+    // Held open while it is copied, so that it cannot go between this look and the copy.
+    const ulmex::DosFilePtr held(platform::_fsopen(source.c_str(), "rb", SH_DENYWR));
+    if (!held && platform::dos_errno() == DOS_ENOFILE) {
+      RefuseReceive(still_listed() ? ReceiveRefusal::kStoredFileMissing : ReceiveRefusal::kTakenMeanwhile,
+                    item->name != nullptr ? item->name : item->storedFile);
+      complete = false;
+      break;
+    }
+    if (NewStoredFileName(local, sizeof local, 1, nullptr) == nullptr) {
       complete = false;
       break;
     }
     fetched[static_cast<size_t>(i)] = local;
     journal.Note("local", ulmex::GetFileName(local, true));
-    const std::string source = ulmex::JoinPath(office_files, item->storedFile);
     complete = ulmex::CopyFile(local, source.c_str()) == ulmex::kCopyOk;
     if (!complete) ADDOEMDEBFSTR("    File %s not fetched", source.c_str());
   }
@@ -130,7 +150,7 @@ std::vector<std::string> StoredFiles(const EMENVELOPE& envelope) {
 
 // Each file put into the receive directory is noted before anything else happens to it.
 DeliveredFileNotice NoteDelivered(ReceiveJournal& journal) {
-  return [&journal](const std::string& path) { journal.Note("delivered", path); };
+  return [&journal](std::string_view key, const std::string& value) { journal.Note(key, value); };
 }
 
 // Steps 5 to 7 of finishing: the client gets the envelope with the delivered files (one
@@ -245,7 +265,7 @@ uint16_t LANReceiveEnvelope(uint16_t session, EMENVELOPE* copy) {
   ReceiveJournal journal;
   std::optional<std::vector<std::string>> delivered;
   bool prepared = journal.Begin(copy->boxKind) && journal.Note("box", std::to_string(entry_position)) &&
-                  FetchFiles(*copy, journal);
+                  FetchFiles(*copy, journal, [&] { return ReadListedEntry(box_path, listed).has_value(); });
   const std::vector<std::string> fetched = prepared ? StoredFiles(*copy) : std::vector<std::string>();
   if (prepared && receive_dir != nullptr) {
     delivered = DeliverFiles(*copy, receive_dir, NoteDelivered(journal));
@@ -283,6 +303,7 @@ uint16_t LANReceiveEnvelope(uint16_t session, EMENVELOPE* copy) {
       for (const std::string& file : *delivered) platform::remove(file.c_str());
     if (marked == MarkResult::kRefused) {
       Log("    Конверт уже получен или удален");
+      RefuseReceive(ReceiveRefusal::kTakenMeanwhile);
       DropReceivedLocalCopy(copy->entryPosition, fetched);
       journal.Finish();
     } else {

@@ -2,8 +2,9 @@
 // gets a new name M??????.FIL there, a packed one unpacked by the archiver first. Either
 // every file of the envelope arrives, or none does.
 //
-// The archiver writes the file under its own name, overwriting what has that name, so it
-// works in a scratch directory U??????.TMP of its own inside the receive directory
+// Every file is made in a scratch directory U??????.TMP of its own inside the receive
+// directory (the archiver writes the file under its own name, overwriting what has that
+// name), and renamed from there to its M??????.FIL name
 // (scratch_directories.h); one whose process died is removed by the next delivery into that
 // directory.
 #pragma once
@@ -11,14 +12,17 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ulmex/envelope.h"
 
 namespace envelopes {
 
-// Told of each file put into the receive directory, before anything else happens.
-using DeliveredFileNotice = std::function<void(const std::string& path)>;
+// Told of each file put into the receive directory: "delivering" with "NAME|SOURCE" before
+// the rename of SOURCE that may put it there under NAME (a cut receive that finds SOURCE gone
+// and NAME there knows the file as its own), and "delivered" with its path once it is there.
+using DeliveredFileNotice = std::function<void(std::string_view key, const std::string& value)>;
 
 // The full path of each file item's delivered file, in item order; nothing when some file
 // could not be delivered (a refused name, a missing stored file, an archive without the

@@ -62,6 +62,9 @@ JournalNote ParseJournalNote(std::string_view text) {
       if (auto n = Number(value)) note.box_entry = static_cast<int32_t>(*n);
     } else if (key == "local" && !value.empty()) {
       note.local_files.emplace_back(value);
+    } else if (key == "delivering" && value.find('|') != std::string_view::npos) {
+      const size_t bar = value.find('|');
+      note.delivering.emplace_back(std::string(value.substr(0, bar)), std::string(value.substr(bar + 1)));
     } else if (key == "delivered" && !value.empty()) {
       note.delivered.emplace_back(value);
     } else if (key == "saving") {

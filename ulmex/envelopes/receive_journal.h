@@ -8,6 +8,7 @@
 //   origin K           the box kind the envelope is received from (1, 2, or a local one)
 //   box P              its entry position in the post-office box
 //   local NAME         a stored file of its local copy (in the local file directory)
+//   delivering P|S     the file S is being renamed to P in the receive directory
 //   delivered PATH     a file put into the receive directory
 //   saving L K STAMP   the local copy is being saved: LOCAL.BOX was L bytes long, the new
 //                      entry has record kind K and this stamp (12 hex digits)
@@ -60,6 +61,7 @@ struct JournalNote {
   std::optional<int32_t> box_entry;
   std::vector<std::string> local_files;
   std::vector<std::string> delivered;
+  std::vector<std::pair<std::string, std::string>> delivering;  // name, source
   std::optional<Saving> saving;
   std::optional<int32_t> saved;
   bool marked = false;

@@ -1,5 +1,6 @@
 #include "ulmex/envelopes/receive_recovery.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "common/envelope_records.h"
@@ -112,6 +113,14 @@ bool FinishOrUndo(uint16_t session, const JournalNote& note, std::vector<int32_t
     return true;
   }
   for (const std::string& file : note.delivered) platform::remove(file.c_str());
+  // A rename cut off before it was noted as done (only the last one noted can be): the name
+  // holds the file when its source in the scratch directory is gone.
+  if (!note.delivering.empty()) {
+    const auto& [name, source] = note.delivering.back();
+    if (std::find(note.delivered.begin(), note.delivered.end(), name) == note.delivered.end() &&
+        platform::access(source.c_str(), 0) != 0)
+      platform::remove(name.c_str());
+  }
   if (note.origin != EML_BOX_USER && note.origin != EML_BOX_BROADCAST) return true;
   if (note.saved) {
     const std::optional<bool> recorded = RecordedAsReceived(note);

@@ -13,9 +13,12 @@
 namespace envelopes {
 namespace {
 
-// A scratch directory younger than this may be one whose owner is still making its owner
-// file; looking at that file then could even keep the owner from making it.
+// A scratch directory without owner file younger than this may be one whose owner is still
+// making its owner file.
 constexpr std::time_t kScratchGraceSeconds = 60;
+// A cleaner that looks at a new owner file in the moment it is made keeps its owner from
+// holding it: the owner then takes another directory.
+constexpr int kScratchAttempts = 5;
 
 // Deletes every file of a directory, then the directory.
 void EmptyAndRemove(const std::string& dir) {
@@ -38,16 +41,16 @@ ScratchDirectory::~ScratchDirectory() {
 }
 
 const std::string* ScratchDirectory::Directory() {
-  if (owner_ >= 0) return &dir_;
-  const std::optional<std::string> dir = ulmex::UniqueDirectory(parent_.c_str(), kind_.pattern);
-  if (!dir) return nullptr;
-  owner_ = platform::sopen(ulmex::JoinPath(*dir, kind_.owner_file).c_str(), O_RDWR | O_CREAT | O_EXCL, SH_DENYRW);
-  if (owner_ < 0) {
-    platform::rmdir(dir->c_str());
-    return nullptr;
+  for (int attempt = 0; owner_ < 0 && attempt < kScratchAttempts; ++attempt) {
+    const std::optional<std::string> dir = ulmex::UniqueDirectory(parent_.c_str(), kind_.pattern);
+    if (!dir) return nullptr;
+    owner_ = platform::sopen(ulmex::JoinPath(*dir, kind_.owner_file).c_str(), O_RDWR | O_CREAT | O_EXCL, SH_DENYRW);
+    if (owner_ >= 0)
+      dir_ = *dir;
+    else
+      platform::rmdir(dir->c_str());  // a cleaner that took the owner file removes the rest
   }
-  dir_ = *dir;
-  return &dir_;
+  return owner_ >= 0 ? &dir_ : nullptr;
 }
 
 void RemoveAbandonedScratch(const std::string& parent, const ScratchKind& kind) {
@@ -59,16 +62,17 @@ void RemoveAbandonedScratch(const std::string& parent, const ScratchKind& kind) 
     while (platform::findnext(&found) == 0);
   }
   for (const std::string& dir : dirs) {
-    platform::DosFileInfo info{};
-    if (platform::dos_file_info(dir.c_str(), &info) != 0 ||
-        info.mtime + kScratchGraceSeconds >= platform::clock().wall_time())
-      continue;
     // Its owner holds the owner file while it lives: opening it denied to others fails.
     const int owner = platform::sopen(ulmex::JoinPath(dir, kind.owner_file).c_str(), O_RDWR, SH_DENYRW);
-    if (owner >= 0)
+    if (owner >= 0) {
       platform::close(owner);
-    else if (platform::dos_errno() != DOS_ENOFILE)
-      continue;
+    } else {
+      if (platform::dos_errno() != DOS_ENOFILE) continue;
+      platform::DosFileInfo info{};
+      if (platform::dos_file_info(dir.c_str(), &info) != 0 ||
+          info.mtime + kScratchGraceSeconds >= platform::clock().wall_time())
+        continue;
+    }
     ADDOEMDEBFSTR("    Abandoned scratch directory %s removed", dir.c_str());
     EmptyAndRemove(dir);
   }

@@ -3,9 +3,9 @@
 // local file directory), and the removal of those whose process died.
 //
 // The process that made a scratch directory holds an owner file in it open, denied to
-// everybody else, for as long as it works there. A scratch directory older than a minute
-// whose owner file anybody can open, or that has none (its process died before it made
-// one), is removed by the next piece of work of the same kind in that directory.
+// everybody else, for as long as it works there. A scratch directory whose owner file
+// anybody can open, or one older than a minute that has none (its process died before it
+// made one), is removed by the next piece of work of the same kind in that directory.
 #pragma once
 
 #include <string>

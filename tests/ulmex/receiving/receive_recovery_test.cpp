@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "fixtures/cut_child.h"
+#include "fixtures/post_office.h"
 #include "fixtures/scratch_dir.h"
 #include "platform/dos_files.h"
 #include "receiving_fixture.h"
@@ -143,11 +144,11 @@ TEST_F(RecoveryTest, TakenButStillInTheLocalBoxIsDroppedNotDeliveredAgain) {
   ASSERT_EQ(local.size(), 1u);
   const std::string stored = local[0]->files->items[0]->storedFile;
   ASSERT_TRUE(fs::exists(local_ / "MAILFIL" / stored));
-  WriteBytes(local_ / "R000900.RCV", "origin 1\nbox " + std::to_string(listed[0]->entryPosition) + "\nlocal " +
+  fixtures::WriteFile(local_ / "R000900.RCV", "origin 1\nbox " + std::to_string(listed[0]->entryPosition) + "\nlocal " +
                                          stored + "\nsaved " + std::to_string(local[0]->entryPosition) +
                                          "\nmarked\ndelivered " + DosTestDirs::Dos(inbox_ / "M000077.FIL") +
                                          "\ntaken\n");
-  WriteBytes(inbox_ / "M000077.FIL", "taken by the client");
+  fixtures::WriteFile(inbox_ / "M000077.FIL", "taken by the client");
 
   ReceiveAnswer() = 1;
   ASSERT_EQ(EMLReceiveEnvelope(Receiver(), listed[1]), 0);
@@ -160,7 +161,58 @@ TEST_F(RecoveryTest, TakenButStillInTheLocalBoxIsDroppedNotDeliveredAgain) {
   EXPECT_TRUE(Notes().empty());
 }
 
-// Scratch directories of dead receives go; those of living ones, or just being made, stay.
+// Killed while its files are moved from the scratch directory to their names (before a
+// rename, between a rename and its note, or after): the next receive leaves the letter's
+// files once, and no scratch directory.
+TEST_F(RecoveryTest, KilledWhileItsFilesAreMovedNoSecondCopyStays) {
+  SendAs("IVANOV", Letter({"PETROV.AAA"}, {SourceFile("REPORT.TXT", 600), SourceFile("NOTE.TXT", 50)}));
+  EMENVELOPE* listed = List("PETROV", EML_BOX_USER)[0];
+  KillWhen([&](int signal_fd) {
+    WhileReceived() = [] { pause(); };
+    fixtures::SignalWhen(
+        signal_fd,
+        [&] {
+          for (const fs::path& note : Notes())
+            if (ReadBytes(note).find("delivering") != std::string::npos) return true;
+          return false;
+        },
+        20000, std::chrono::milliseconds(0));
+    EMLReceiveEnvelope(Receiver(), listed);
+  });
+
+  ASSERT_EQ(EMLReceiveEnvelope(Receiver(), listed), 0);
+  ASSERT_EQ(ReceivedMessages().size(), 1u);
+  EXPECT_EQ(ReceivedMessages()[0].contents, (std::vector<std::string>{Source("REPORT.TXT"), Source("NOTE.TXT")}));
+  EXPECT_EQ(FilesIn(inbox_).size(), 2u) << "the files of the letter, once";
+  EXPECT_TRUE(ScratchDirs().empty());
+  EXPECT_TRUE(Notes().empty());
+}
+
+// The state a receive killed between a rename and its note leaves: the file it moved is
+// known by its note alone, and goes; a name the rename did not take stays.
+TEST_F(RecoveryTest, AFileMovedJustBeforeTheCutGoesAndAnotherProgramsFileStays) {
+  SendAs("IVANOV", Letter({"PETROV.AAA"}, {SourceFile("NOTE.TXT", 50)}));
+  EMENVELOPE* listed = List("PETROV", EML_BOX_USER)[0];
+  const std::string ours = DosTestDirs::Dos(inbox_ / "M000041.FIL");
+  const std::string theirs = DosTestDirs::Dos(inbox_ / "M000042.FIL");
+  fixtures::WriteFile(inbox_ / "M000041.FIL", "moved before the cut");
+  fixtures::WriteFile(inbox_ / "M000042.FIL", "another program's");
+  const std::string scratch = DosTestDirs::Dos(inbox_ / "U000009.TMP");
+  for (const auto& [name, pending] : std::vector<std::pair<std::string, std::string>>{{"R000001.RCV", ours}, {"R000002.RCV", theirs}}) {
+    const std::string source = scratch + (pending == ours ? "\\GONE.TXT" : "\\STILL.TXT");
+    fixtures::WriteFile(local_ / name, "origin 1\nbox 0\ndelivering " + pending + "|" + source + "\n");
+  }
+  fs::create_directories(inbox_ / "U000009.TMP");
+  fixtures::WriteFile(inbox_ / "U000009.TMP" / "STILL.TXT", "not moved");
+
+  ASSERT_EQ(EMLReceiveEnvelope(Receiver(), listed), 0);
+  EXPECT_FALSE(fs::exists(inbox_ / "M000041.FIL"));
+  EXPECT_EQ(ReadBytes(inbox_ / "M000042.FIL"), "another program's");
+  EXPECT_TRUE(Notes().empty());
+}
+
+// Scratch directories of dead receives go, young or old; those of living ones, or just being
+// made, stay.
 TEST_F(RecoveryTest, ScratchDirectoriesNoLivingProcessOwnsAreRemoved) {
   auto scratch = [&](const char* name, bool owner_file, std::time_t mtime) {
     fixtures::MakeScratchDir(inbox_ / name, {{"LEFT.TXT", "left over"}, {"README", "unpacked, never moved"}},
@@ -171,7 +223,7 @@ TEST_F(RecoveryTest, ScratchDirectoriesNoLivingProcessOwnsAreRemoved) {
   scratch("U000502.TMP", true, now - 3600);   // its owner lives (held below)
   scratch("U000503.TMP", false, now - 3600);  // died before it had an owner file
   scratch("U000504.TMP", false, now);         // its owner is making it
-  scratch("U000505.TMP", true, now);          // too young to look at
+  scratch("U000505.TMP", true, now);          // its owner died at once: no need to wait
   const std::string held_path = DosTestDirs::Dos(inbox_ / "U000502.TMP" / "receiving.owner");
   const int held = platform::sopen(held_path.c_str(), O_RDWR, SH_DENYRW);
   ASSERT_GE(held, 0);
@@ -182,7 +234,7 @@ TEST_F(RecoveryTest, ScratchDirectoriesNoLivingProcessOwnsAreRemoved) {
 
   ASSERT_EQ(ReceivedMessages().size(), 1u);
   EXPECT_EQ(ScratchDirs(),
-            (std::vector<fs::path>{inbox_ / "U000502.TMP", inbox_ / "U000504.TMP", inbox_ / "U000505.TMP"}));
+            (std::vector<fs::path>{inbox_ / "U000502.TMP", inbox_ / "U000504.TMP"}));
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ TEST_F(Packing, ScratchDirectoriesNoLivingProcessOwnsAreRemoved) {
   scratch("P000502.TMP", true, now - 3600);   // its owner lives (held below)
   scratch("P000503.TMP", false, now - 3600);  // died before it had an owner file
   scratch("P000504.TMP", false, now);         // its owner is making it
-  scratch("P000505.TMP", true, now);          // too young to look at
+  scratch("P000505.TMP", true, now);          // its owner died at once: no need to wait
   const int held = platform::sopen(DosTestDirs::Dos(files / "P000502.TMP" / "packing.owner").c_str(), O_RDWR, SH_DENYRW);
   ASSERT_GE(held, 0);
 
@@ -91,7 +91,7 @@ TEST_F(Packing, ScratchDirectoriesNoLivingProcessOwnsAreRemoved) {
   for (const auto& entry : fs::directory_iterator(files))
     if (entry.is_directory()) left.push_back(entry.path().filename().string());
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"P000502.TMP", "P000504.TMP", "P000505.TMP"}));
+  EXPECT_EQ(left, (std::vector<std::string>{"P000502.TMP", "P000504.TMP"}));
   envelope_records::FreeEnvelope(envelope);
 }
 
