@@ -5,6 +5,7 @@
 
 #include "platform/automation.h"
 #include "platform/window.h"
+#include "tools/cli/client_session.h"
 #include "tools/common/json_text.h"
 
 namespace cli {
@@ -113,6 +114,14 @@ int StartFailed() {
     }
   std::fprintf(stderr, "ulmex: the mail session could not start\n");
   return kNotDone;
+}
+
+int StartForLocalBox(ClientSession& session, bool& started) {
+  started = session.Start();
+  if (started) return kDone;
+  const int status = StartFailed();
+  if (status == kNoLogOn || status == kPostOfficeAway) started = session.StartLocalOnly();
+  return status;
 }
 
 std::string SeeAbove() { return Shown().empty() ? std::string() : " (see the library's message)"; }
