@@ -44,6 +44,14 @@ class SendOutcomeTest : public ToolTest {
 // IVANOV receives everything in his box over and over, each receive its own process, while
 // PETROV sends: a letter taken before the sending program has printed is still delivered.
 TEST_F(SendOutcomeTest, ALetterTakenAtOnceIsReportedDelivered) {
+  // A long sent box: a program that read its sent item back from there would take long
+  // enough for the recipient to come first.
+  ASSERT_EQ(Client({"send", "--to", "NOBODY.AAA", "--subject", "first", "--text", "x"}, "ws2").status, 1);
+  const std::string entry = fixtures::ReadFile(mail() / "PETROV.BOX");
+  ASSERT_EQ(entry.size(), 13u);
+  std::string many;
+  for (int i = 0; i < 20000; ++i) many += entry;
+  fixtures::WriteFile(mail() / "PETROV.BOX", many);
   std::atomic<bool> stop{false};
   std::atomic<int> receives{0};
   std::thread receiver([&] {
@@ -52,6 +60,14 @@ TEST_F(SendOutcomeTest, ALetterTakenAtOnceIsReportedDelivered) {
       if (run.status == 0) ++receives;
     }
   });
+  struct Join {
+    std::atomic<bool>& stop;
+    std::thread& thread;
+    ~Join() {
+      stop = true;
+      thread.join();
+    }
+  } join{stop, receiver};
   for (int i = 0; i < 12; ++i) {
     const bool json = i % 2 == 1;
     std::vector<std::string> args = {"send", "--to", "IVANOV.AAA", "--subject", "n" + std::to_string(i), "--text", "x"};
@@ -59,7 +75,8 @@ TEST_F(SendOutcomeTest, ALetterTakenAtOnceIsReportedDelivered) {
     const ToolRun sent = Client(args, "ws2");
     EXPECT_EQ(sent.status, 0) << sent.err;
     if (json) {
-      const nlohmann::json outcome = nlohmann::json::parse(sent.out);
+      const nlohmann::json outcome = nlohmann::json::parse(sent.out, nullptr, false);
+      ASSERT_TRUE(outcome.is_object()) << sent.out;
       EXPECT_EQ(outcome["result"], "sent");
       EXPECT_EQ(outcome["envelope"]["boxKind"], 3);
       EXPECT_EQ(outcome["envelope"]["recipients"][0]["state_name"], "delivered");
@@ -68,13 +85,12 @@ TEST_F(SendOutcomeTest, ALetterTakenAtOnceIsReportedDelivered) {
     }
   }
   stop = true;
-  receiver.join();
   EXPECT_GT(receives.load(), 0);
   // Every letter was sent once (the sent box also holds the receipts of those received).
   std::set<int> records;
   for (const auto& item : nlohmann::json::parse(Client({"list", "--box", "sent", "--json"}, "ws2").out))
     records.insert(item["centralPosition"].get<int>());
-  EXPECT_EQ(records.size(), 12u);
+  EXPECT_EQ(records.size(), 13u);
 }
 
 TEST_F(SendOutcomeTest, TheSentItemOfJsonIsTheOneTheSentBoxLists) {
