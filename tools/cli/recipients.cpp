@@ -23,7 +23,8 @@ bool Describable(uint8_t kind) {
 void AddGroupMembers(std::vector<std::string>& addresses, const char* group, const std::string& named) {
   LibraryAddressArray members;
   if (EMLGETGROUP(group, members.out(), 1) != 0) throw std::runtime_error("no group " + named);
-  if (!members.get() || members.get()->count == 0) throw std::runtime_error("the group " + named + " has no addressees");
+  if (!members.get() || members.get()->count == 0)
+    throw std::runtime_error("the group " + named + " has no addressees");
   for (int i = 0; i < members.get()->count; ++i) AddOnce(addresses, Text(members.get()->items[i]->address));
 }
 
@@ -39,11 +40,14 @@ const EMADDRESSITEM* AddressBook::Described(const std::string& text) const {
     if (!Describable(item->kind) || item->name == nullptr || StrCmpDos(dos.c_str(), item->name) != 0) continue;
     // The same record may be listed twice (an addressee in two groups): once is enough.
     auto& found = dos == item->name ? exact : folded;
-    const auto same = [&](const EMADDRESSITEM* f) { return f->addressBookId == item->addressBookId && f->kind == item->kind; };
+    const auto same = [&](const EMADDRESSITEM* f) {
+      return f->addressBookId == item->addressBookId && f->kind == item->kind;
+    };
     if (std::none_of(found.begin(), found.end(), same)) found.push_back(item);
   }
   const std::vector<const EMADDRESSITEM*>& found = exact.empty() ? folded : exact;
-  if (found.size() > 1) throw std::runtime_error("several addressees or groups are named " + text + ": give the address");
+  if (found.size() > 1)
+    throw std::runtime_error("several addressees or groups are named " + text + ": give the address");
   return found.empty() ? nullptr : found.front();
 }
 
