@@ -16,7 +16,11 @@
 # (`ulmex list --json` of a box of 10,000 envelopes against a MAIL.BOX of 100,000 records, and
 # `ulmex whoami` followed by `cat` of both files; best of three), or cmd:send-few-stored,
 # cmd:send-100k-stored (the CPU time of `ulmex send` of one short letter while MAILFIL holds a
-# few stored files, and 100,000; best of three).
+# few stored files, and 100,000; best of three), cmd:send-empty-sent-box, cmd:send-50k-sent-items
+# (the same while the sender's box holds almost no sent items, and 50,000), or
+# cmd:local-folder-5-sends@bytes, cmd:local-folder-5-sends-keep-copy@bytes, cmd:one-mb-file@bytes
+# (the size of the sender's local mail folder after 5 sends of a 1 MB file, by default and with
+# --keep-copy, and of the file; a key ending in "@bytes" is a size, not a time).
 # Lines starting with "#" are comments. Results stay in build-release/bench-results/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -123,6 +127,30 @@ print(int(best * 1e9))' "$1"
 for i in range(100000): os.close(os.open(f"{sys.argv[1]}/m9{i:05d}.fil", os.O_CREAT | os.O_WRONLY, 0o644))' \
       "$office/post/MAIL/MAILFIL"
     echo -e "cmd:send-100k-stored\t$(cpu_best_of_three "$send")"
+    # A sender of its own: a send while its box holds (almost) no sent items, and 50,000.
+    "$build/bin/ulmex-po" user add "$office/post" sidorov >/dev/null <<<"secret"
+    export ULMEX_ROOT=$office/ws-sender
+    "$build/bin/ulmex-po" workstation --user sidorov --password secret --post-office "$office/post" \
+      --local "$office/local-sender" >/dev/null
+    echo -e "cmd:send-empty-sent-box\t$(cpu_best_of_three "$send")"
+    python3 -c 'import sys
+box = sys.argv[1]
+entry = open(box, "rb").read()[-13:]
+open(box, "wb").write(entry * 50000)' "$office/post/MAIL/SIDOROV.BOX"
+    echo -e "cmd:send-50k-sent-items\t$(cpu_best_of_three "$send")"
+    # The sender's local mail folder after 5 sends of a 1 MB file, by default and with
+    # --keep-copy (a workstation each), beside the file itself.
+    head -c 1000000 /dev/urandom >"$data/one-mb.bin"
+    echo -e "cmd:one-mb-file@bytes\t1000000"
+    for keep in "" --keep-copy; do
+      export ULMEX_ROOT=$office/ws-files$keep
+      "$build/bin/ulmex-po" workstation --user sidorov --password secret --post-office "$office/post" \
+        --local "$office/local-files$keep" >/dev/null
+      for _ in 1 2 3 4 5; do
+        "$build/bin/ulmex" send --to PETROV.AAA --subject F $keep "$data/one-mb.bin" >/dev/null
+      done
+      echo -e "cmd:local-folder-5-sends${keep:+-keep-copy}@bytes\t$(du -sb "$office/local-files$keep" | cut -f1)"
+    done
     unset ULMEX_ROOT ULMEX_UI
   fi
 } >"$results/anchors.tsv"
@@ -155,7 +183,12 @@ with open(os.path.join(results, "anchors.tsv")) as f:
         if ns:
             times[key] = float(ns)
 
-def shown(ns):
+def shown(ns, key=""):
+    if key.endswith("@bytes"):
+        for unit, size in (("MB", 1e6), ("KB", 1e3)):
+            if ns >= size:
+                return f"{ns / size:.3g} {unit}"
+        return f"{ns:.0f} bytes"
     for unit, size in (("s", 1e9), ("ms", 1e6), ("µs", 1e3)):
         if ns >= size:
             return f"{ns / size:.3g} {unit}"
@@ -170,6 +203,6 @@ with open(table) as f:
         work, bench, anchor, goal = (line.rstrip("\n").split("\t") + [""] * 4)[:4]
         t, a = times.get(bench), times.get(anchor)
         ratio = f"{t / a:.2f}×" if t and a else "—"
-        print(f"| {work} | {shown(t) if t else 'not run'} | `{anchor}` | {shown(a) if a else 'not run'} | {ratio} | {goal} |")
+        print(f"| {work} | {shown(t, bench) if t else 'not run'} | `{anchor}` | {shown(a, anchor) if a else 'not run'} | {ratio} | {goal} |")
 PY
 exit "$failed"

@@ -135,6 +135,11 @@ typedef struct EMENVELOPE {
 typedef struct EMSENTNOTICE {
   char code[6];             /* reference characters 7..12, or six blanks */
   EMENVELOPE* envelope;     /* the library's working copy */
+  /* The sender's sent item as a listing of box EML_BOX_SENT shows it, each recipient with the
+   * delivery state the sending left (so a recipient who takes the letter at once does not
+   * change what the sender is told); NULL when no sent item was written. Read only by clients
+   * that know it: the fields above keep their places. */
+  EMENVELOPE* sentItem;
 } EMSENTNOTICE;
 
 /* ---- Exports ---------------------------------------------------------------------------- */

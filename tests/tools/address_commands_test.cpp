@@ -53,6 +53,42 @@ TEST_F(AddressCommandsTest, AnAddressBookBuiltFromTheCommandLineSendsToAGroupByI
   EXPECT_NE(unknown.err.find("no addressee or group named Никто"), std::string::npos) << unknown.err;
 }
 
+// A description is found in any letter case, Latin and Cyrillic, by resolve and send --to
+// alike; one written exactly as typed wins over another that differs in case only.
+TEST_F(AddressCommandsTest, DescriptionsAreFoundInAnyLetterCase) {
+  Ok({"address", "add", "group", "--description", "Отдел Snab"});
+  Ok({"address", "add", "individual", "--description", "Иванов Иван", "--name", "ivanov", "--host", "aaa",
+      "--group", "Отдел Snab"});
+  Ok({"address", "add", "individual", "--description", "Петров", "--name", "petrov", "--host", "aaa"});
+  Ok({"address", "add", "individual", "--description", "ПЕТРОВ", "--name", "gate", "--host", "bbb"});
+  struct Case {
+    const char* typed;
+    const char* resolved;  // resolve's line; nullptr: refused as several
+    const char* delivered;
+  } cases[] = {
+      {"иВАНОВ иВАН", "IVANOV.AAA  Иванов Иван  individual  2\n", "IVANOV.AAA: delivered into the box\n"},
+      {"ОТДЕЛ snab", "Отдел Snab  Отдел Snab  group  1\n", "IVANOV.AAA: delivered into the box\n"},
+      {"Петров", "PETROV.AAA  Петров  individual  3\n", "PETROV.AAA: delivered into the box\n"},
+      {"ПЕТРОВ", "GATE.BBB  ПЕТРОВ  individual  4\n", "GATE.BBB: handed to its node\n"},
+      {"петров", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    const ToolRun resolved = Client({"resolve", c.typed}, "ws2");
+    const ToolRun sent = Client({"send", "--to", c.typed, "--subject", "s", "--text", "x"}, "ws2");
+    if (c.resolved == nullptr) {
+      EXPECT_EQ(resolved.status, 1) << c.typed;
+      EXPECT_NE(resolved.err.find("several addressees or groups are named"), std::string::npos) << resolved.err;
+      EXPECT_EQ(sent.status, 1) << c.typed;
+      EXPECT_NE(sent.err.find("give the address"), std::string::npos) << sent.err;
+      continue;
+    }
+    EXPECT_EQ(resolved.status, 0) << resolved.err;
+    EXPECT_EQ(resolved.out, c.resolved) << c.typed;
+    EXPECT_EQ(sent.status, 0) << sent.err;
+    EXPECT_EQ(sent.out, c.delivered) << c.typed;
+  }
+}
+
 TEST_F(AddressCommandsTest, RefusedTextsAreTheDialogsMessagesAndNothingIsSaved) {
   Ok({"address", "add", "gateway", "--description", "Шлюз", "--name", "gate", "--host", "bbb"});
   struct Case {

@@ -21,9 +21,11 @@ TEST_F(ParallelSendTest, SixteenSendsOfOneWorkstationAllArrive) {
   std::vector<std::thread> senders;
   for (int i = 0; i < kSenders; ++i)
     senders.emplace_back([this, i, &runs] {
-      runs[i] = Client({"send", "--to", "IVANOV.AAA", "--subject", "letter " + std::to_string(i), "--text",
-                        "text " + std::to_string(i)},
-                       "ws2");
+      // Half of them keep their local copies; the others' copies leave the local box at once.
+      std::vector<std::string> args = {"send", "--to", "IVANOV.AAA", "--subject", "letter " + std::to_string(i), "--text",
+                                       "text " + std::to_string(i)};
+      if (i % 2 == 0) args.push_back("--keep-copy");
+      runs[i] = Client(args, "ws2");
     });
   for (std::thread& t : senders) t.join();
   int failed = 0;
@@ -34,8 +36,9 @@ TEST_F(ParallelSendTest, SixteenSendsOfOneWorkstationAllArrive) {
   }
   EXPECT_EQ(failed, 0) << "of " << kSenders << " sends";
 
-  std::set<std::string> expected, received, kept;
+  std::set<std::string> expected, received, kept, expected_kept;
   for (int i = 0; i < kSenders; ++i) expected.insert("letter " + std::to_string(i));
+  for (int i = 0; i < kSenders; i += 2) expected_kept.insert("letter " + std::to_string(i));
   const ToolRun listed = Client({"list", "--json"});
   ASSERT_EQ(listed.status, 0) << listed.err;
   for (const auto& letter : nlohmann::json::parse(listed.out)) received.insert(letter["subject"].get<std::string>());
@@ -43,7 +46,7 @@ TEST_F(ParallelSendTest, SixteenSendsOfOneWorkstationAllArrive) {
   const ToolRun local = Client({"list", "--box", "local-out", "--json"}, "ws2");
   ASSERT_EQ(local.status, 0) << local.err;
   for (const auto& letter : nlohmann::json::parse(local.out)) kept.insert(letter["subject"].get<std::string>());
-  EXPECT_EQ(kept, expected);
+  EXPECT_EQ(kept, expected_kept);
   EXPECT_FALSE(std::filesystem::exists(mail() / "PETROV.LOC"));  // the last sender logged off
   const ToolRun check = Po({"check", po().string()});
   EXPECT_EQ(check.status, 0) << check.out;

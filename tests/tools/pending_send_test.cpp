@@ -66,7 +66,7 @@ TEST_F(PendingSendTest, KeptLettersGoWithPendingOnceTheLogOnIsBack) {
   EXPECT_EQ(outcomes[0]["envelope"]["status_name"], "pending");
   EXPECT_EQ(outcomes[0]["envelope"]["recipients"][0]["state_name"], "delivered");
   EXPECT_EQ(Arrived(), (std::multiset<std::string>{"первое", "second letter"}));
-  EXPECT_EQ(LocalStatuses(), (std::multiset<std::string>{"sent", "sent"}));
+  EXPECT_TRUE(LocalStatuses().empty());  // delivered: their copies left the local box
 
   // Nothing waits any more: nothing goes twice.
   const ToolRun again = Client({"send", "--pending"}, "ws2");
@@ -102,8 +102,7 @@ TEST_F(PendingSendTest, TwoProgramsSendingThePendingLettersAtOnceSendEachOnce) {
   // Each letter arrived once; whatever one program left, the next --pending sends.
   EXPECT_EQ(Client({"send", "--pending"}, "ws2").status, 0);
   EXPECT_EQ(Arrived(), std::multiset<std::string>(subjects.begin(), subjects.end()));
-  const std::vector<std::string> all_sent(subjects.size(), "sent");
-  EXPECT_EQ(LocalStatuses(), std::multiset<std::string>(all_sent.begin(), all_sent.end()));
+  EXPECT_TRUE(LocalStatuses().empty());  // every copy dropped once, by whichever program sent it
 }
 
 TEST_F(PendingSendTest, PendingTakesNoLetter) {

@@ -23,7 +23,7 @@ TEST_F(SendTest, ALetterWithTextAndFileReachesItsRecipients) {
   const fs::path report = root() / "report.doc";
   fixtures::WriteFile(report, std::string(2000, 'r'));
   const ToolRun sent = Client({"send", "--to", "ivanov.aaa", "--to", "gate.bbb", "--subject", "Отчёт", "--text",
-                               "Строка 1\nСтрока 2\n", report.string()},
+                               "Строка 1\nСтрока 2\n", report.string(), "--keep-copy"},
                               "ws2");
   ASSERT_EQ(sent.status, 0) << sent.err;
   EXPECT_EQ(sent.out, "IVANOV.AAA: delivered into the box\nGATE.BBB: handed to its node\n");
@@ -43,7 +43,7 @@ TEST_F(SendTest, ALetterWithTextAndFileReachesItsRecipients) {
   EXPECT_EQ(letters[0]["files"][0]["packed"], false);
   const std::string stored = letters[0]["files"][0]["storedFile"];
   EXPECT_EQ(fixtures::ReadFile(mail() / "MAILFIL" / stored), platform::cp866("Строка 1\r\nСтрока 2\r\n"));
-  // The sender's local box keeps the sent copy.
+  // The sender's local box keeps the sent copy, as asked.
   const ToolRun local = Client({"list", "--box", "local-out", "--json"}, "ws2");
   ASSERT_EQ(local.status, 0) << local.err;
   const nlohmann::json outgoing = nlohmann::json::parse(local.out);
@@ -73,6 +73,8 @@ TEST_F(SendTest, CyrillicFileNamesReachTheRecordInTheDosCodePage) {
                               "ws2");
   ASSERT_EQ(sent.status, 0) << sent.err;
   EXPECT_EQ(sent.err,
+            "ulmex: Отчёт за май.txt goes as Отчёт за.TXT\n"
+            "ulmex: Смета€.doc goes as СметаEUR.DOC\n"
             "ulmex: warning: the file name 日本.txt has characters the DOS code page lacks, sent as \"_\": 日 本 "
             "(the letter names it __.TXT)\n");
   const ToolRun listed = Client({"list", "--json"});

@@ -42,6 +42,16 @@ bool ClientSession::Start(const char* receive_directory) {
   return session_ != 0;
 }
 
+bool ClientSession::StartLocalOnly() {
+  if (window_ == 0 || session_ != 0) return false;
+  auto settings = std::make_unique<LocalOnlySettings>();
+  if (!settings->Make()) return false;
+  session_ = EMLGlobalStart(window_, settings->ini_path().c_str(), kPlainMailClient, nullptr);
+  if (session_ == 0) return false;
+  local_only_ = std::move(settings);
+  return true;
+}
+
 bool ClientSession::Connect() {
   connected_ = EMLConnect(session_, 1) == 0;
   return connected_;
@@ -103,9 +113,14 @@ platform::LRESULT ClientSession::WindowProc(platform::HWND hwnd, platform::UINT 
                                             platform::LPARAM lp) {
   if (msg == EMLM_SENT) {
     const auto* notice = reinterpret_cast<const EMSENTNOTICE*>(lp);
-    if (notice != nullptr && notice->envelope != nullptr && g_session != nullptr && g_session->sent_handler_ != nullptr)
-      (*g_session->sent_handler_)(*notice->envelope);
-    return 0;  // the local copy stays in the local box as sent
+    if (notice == nullptr || notice->envelope == nullptr || g_session == nullptr ||
+        g_session->sent_handler_ == nullptr)
+      return 0;
+    // A plain mail client's answer leaves the local copy alone: the copy is deleted from
+    // the local box as any local envelope is.
+    if ((*g_session->sent_handler_)(*notice))
+      EMLCHStatEnvelope(g_session->session_, notice->envelope, EML_STATE_DELETE);
+    return 0;
   }
   if (msg == EMLM_RECEIVED) {
     const auto* received = reinterpret_cast<const EMENVELOPE*>(lp);

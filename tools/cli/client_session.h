@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/cli/local_only_settings.h"
 #include "ulmex/ulmex.h"
 
 namespace cli {
@@ -18,8 +19,9 @@ class ClientSession {
  public:
   // Called for each listed envelope; the envelope is released after the call.
   using EnvelopeHandler = std::function<void(const EMENVELOPE&)>;
-  // Called with the library's copy of a delivered envelope (valid during the call only).
-  using SentHandler = std::function<void(const EMENVELOPE&)>;
+  // Called with the library's notice of a delivered envelope (valid during the call only);
+  // true lets the library drop the letter's local copy (its packed files) at once.
+  using SentHandler = std::function<bool(const EMSENTNOTICE&)>;
   // Called with the library's copy of a received envelope whose files now lie in the
   // receive directory (valid during the call only); the session then answers that the
   // client took the files. An envelope with a file that is not there is not taken: the
@@ -36,6 +38,11 @@ class ClientSession {
   // EMLGlobalStart for a plain mail client, with the DOS path of the receive directory or
   // none; false when the library refused (its message boxes have said why on stderr).
   bool Start(const char* receive_directory = nullptr);
+  // After Start failed: a session on the local box alone (LocalOnlySettings), which never
+  // logs on; false when that cannot start either.
+  bool StartLocalOnly();
+  // Whether the session works on the local box alone.
+  bool local_only() const { return local_only_ != nullptr; }
   // EMLConnect; false when the log-on was refused.
   bool Connect();
   // EMLGetEnvelopeHeader; the handler sees every envelope before the end mark.
@@ -63,6 +70,7 @@ class ClientSession {
   platform::HWND window_ = 0;
   std::string receive_directory_;  // host path, empty without one
   std::string not_taken_;
+  std::unique_ptr<LocalOnlySettings> local_only_;  // outlives the session that reads it
   uint16_t session_ = 0;
   bool connected_ = false;
   const EnvelopeHandler* handler_ = nullptr;

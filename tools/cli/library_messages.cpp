@@ -5,6 +5,7 @@
 
 #include "platform/automation.h"
 #include "platform/window.h"
+#include "tools/cli/client_session.h"
 #include "tools/common/json_text.h"
 
 namespace cli {
@@ -121,6 +122,14 @@ std::vector<std::string> LibraryTextsFrom(size_t n) {
   const std::vector<std::string>& shown = Shown();
   return n < shown.size() ? std::vector<std::string>(shown.begin() + static_cast<long>(n), shown.end())
                           : std::vector<std::string>();
+}
+
+int StartForLocalBox(ClientSession& session, bool& started) {
+  started = session.Start();
+  if (started) return kDone;
+  const int status = StartFailed();
+  if (status == kNoLogOn || status == kPostOfficeAway) started = session.StartLocalOnly();
+  return status;
 }
 
 std::string SeeAbove() { return Shown().empty() ? std::string() : " (see the library's message)"; }

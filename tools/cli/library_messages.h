@@ -18,6 +18,13 @@ void WatchLibraryMessages(bool print);
 // After the library refused to start a session: the failure class its messages named, with
 // a line on stderr saying what to do; kNotDone when no message told a known cause.
 int StartFailed();
+// Starts the session for work the local box can do alone. When the library refuses for
+// want of the post office or of the user's record in it (StartFailed says why: kNoLogOn,
+// kPostOfficeAway), a session on the local box alone takes its place. Returns kDone for a
+// full session, that status for one on the local box alone; `started` tells whether either
+// started.
+class ClientSession;
+int StartForLocalBox(ClientSession& session, bool& started);
 // After EMLConnect refused: the line on stderr, and kNoLogOn.
 int LogOnRefused();
 // " (see the library's message)" when the library has shown one in this run, else "".

@@ -36,8 +36,15 @@ int List(const Args& args) {
   const uint16_t box_kind = BoxKind(box);
 
   ClientSession session;
-  if (!session.Start()) return StartFailed();
-  if (IsPostOfficeBox(box_kind) && !session.Connect()) return LogOnRefused();
+  if (IsPostOfficeBox(box_kind)) {
+    if (!session.Start()) return StartFailed();
+    if (!session.Connect()) return LogOnRefused();
+  } else {
+    // The local boxes are read without the post office.
+    bool started = false;
+    const int status = StartForLocalBox(session, started);
+    if (!started) return status;
+  }
   // Each envelope is printed as it is listed: the client's memory does not grow with the box.
   const bool json = line.flag("--json");
   std::optional<tools::JsonArrayPrinter> array;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "common/cyrillic.h"
 #include "platform/codepage.h"
 #include "platform/dos_paths.h"
 #include "platform/transliteration.h"
@@ -143,10 +144,15 @@ std::string OutgoingLetter::FileDosPath(const std::filesystem::path& host) {
   std::vector<std::string> lacking;
   platform::transliterate_for_dos(host_name, &lacking);
   const std::string dos_name = dos.substr(dos.find_last_of('\\') + 1);
+  const std::string record_name = RecordName(dos_name);
   if (!lacking.empty())
     std::fprintf(stderr, "ulmex: warning: %s (the letter names it %s)\n",
                  LackingWarning("the file name " + host_name, lacking, "_").c_str(),
-                 platform::to_utf8(platform::CodePage::Cp866, RecordName(dos_name)).c_str());
+                 platform::to_utf8(platform::CodePage::Cp866, record_name).c_str());
+  else if (StrCmpDos(platform::cp866(host_name).c_str(), record_name.c_str()) != 0)
+    // Cut to the 8 and 3 characters the post office keeps, or spelt in its code page.
+    std::fprintf(stderr, "ulmex: %s goes as %s\n", host_name.c_str(),
+                 platform::to_utf8(platform::CodePage::Cp866, record_name).c_str());
   // A DOS name that another file of the directory answers to first (two names the code page
   // cannot tell apart) would send the wrong file: this one goes through a link of its own.
   std::string reached;

@@ -1,5 +1,5 @@
-// ulmex send --to ADDR [--to ADDR ...] --subject TEXT [--text TEXT | --text-file FILE] [FILE ...] [--json]
-// ulmex send --pending [--json]
+// ulmex send --to ADDR [--to ADDR ...] --subject TEXT [--text TEXT | --text-file FILE] [FILE ...] [--keep-copy] [--json]
+// ulmex send --pending [--keep-copy] [--json]
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -55,11 +55,23 @@ nlohmann::json Outcome(const char* result, nlohmann::json envelope) {
   return {{"result", result}, {"envelope", std::move(envelope)}};
 }
 
+// Why a letter waits in the local box instead of going now, after the session started on
+// the local box alone: the failure's status and the words for it.
+std::string AwayWords(int status) {
+  return status == kPostOfficeAway ? "the post office cannot be reached" : "the post office does not let this user on";
+}
+
+// What to answer to a delivered letter's notice: drop the local copy once the letter has
+// reached a recipient, unless the user keeps it. A letter that reached nobody keeps it.
+bool DropCopy(const SentLetters::Letter& letter, bool keep_copy) { return letter.any_delivered && !keep_copy; }
+
 // The letters of the local box that wait to be sent, sent now, oldest first. A letter that
 // another program of the workstation sent meanwhile counts as sent.
-int SendPending(bool json) {
+int SendPending(bool json, bool keep_copy) {
   ClientSession session;
-  if (!session.Start()) return StartFailed();
+  bool started = false;
+  const int away = StartForLocalBox(session, started);
+  if (!started) return away;
   std::vector<ClientSession::OwnedEnvelope> waiting;
   // The local box keeps every letter ever sent: only the waiting ones are kept in memory.
   if (!session.Collect(EML_BOX_LOCAL_OUTGOING, waiting, IsWaiting)) return Fail("the local box could not be read");
@@ -68,8 +80,8 @@ int SendPending(bool json) {
     else std::printf("no letters wait in the local box\n");
     return kDone;
   }
-  if (!session.Connect()) {
-    const int status = LogOnRefused();
+  if (away != kDone || !session.Connect()) {
+    const int status = away != kDone ? away : LogOnRefused();
     Fail(std::to_string(waiting.size()) + (waiting.size() == 1 ? " letter stays" : " letters stay") +
          " in the local box", status);
     return status;
@@ -78,21 +90,31 @@ int SendPending(bool json) {
   SentLetters sent;
   std::vector<const EMENVELOPE*> not_sent;
   for (const auto& letter : waiting) {
-    if (session.Send(*letter, [&](const EMENVELOPE& copy) { sent.Add(letter->entryPosition, copy); }) != 0)
+    const auto on_sent = [&](const EMSENTNOTICE& notice) {
+      return DropCopy(sent.Add(letter->entryPosition, notice), keep_copy);
+    };
+    if (session.Send(*letter, on_sent) != 0)
       not_sent.push_back(letter.get());
   }
   // A letter refused because another program sent it at the same moment is sent all the
-  // same: the local box says so now.
+  // same: the local box says so now, by its status, or by the letter's absence (that
+  // program dropped the copy after the delivery).
   std::vector<int32_t> sent_elsewhere;
   if (!not_sent.empty()) {
-    session.List(EML_BOX_LOCAL_OUTGOING, [&](const EMENVELOPE& now) {
-      if (now.status != EML_STATUS_SENT) return;
+    std::vector<int32_t> still_waiting;
+    const bool listed = session.List(EML_BOX_LOCAL_OUTGOING, [&](const EMENVELOPE& now) {
       for (const EMENVELOPE* letter : not_sent)
         if (letter->entryPosition == now.entryPosition && letter->centralPosition == now.centralPosition)
-          sent_elsewhere.push_back(now.entryPosition);
+          (now.status == EML_STATUS_SENT ? sent_elsewhere : still_waiting).push_back(now.entryPosition);
     });
+    for (const EMENVELOPE* letter : not_sent) {
+      const int32_t entry = letter->entryPosition;
+      const auto in = [entry](const std::vector<int32_t>& list) {
+        return std::find(list.begin(), list.end(), entry) != list.end();
+      };
+      if (listed && !in(sent_elsewhere) && !in(still_waiting)) sent_elsewhere.push_back(entry);
+    }
   }
-  sent.FindDeliveries(session);
 
   int status = kDone;
   std::optional<tools::JsonArrayPrinter> array;
@@ -118,14 +140,15 @@ int SendPending(bool json) {
 
 int Send(const Args& args) {
   tools::CommandLine line(args, {.with_value = {"--to", "--subject", "--text", "--text-file"},
-                                 .flags = {"--pending", "--json"},
+                                 .flags = {"--pending", "--json", "--keep-copy"},
                                  .repeatable = {"--to"}});
   const bool json = line.flag("--json");
+  const bool keep_copy = line.flag("--keep-copy");
   if (line.flag("--pending")) {
     if (!line.values("--to").empty() || line.value("--subject") || line.value("--text") || line.value("--text-file") ||
         !line.operands().empty())
       throw tools::UsageError("--pending sends the letters that wait in the local box: give no letter with it");
-    return SendPending(json);
+    return SendPending(json, keep_copy);
   }
   if (line.value("--text") && line.value("--text-file")) throw tools::UsageError("give --text or --text-file, not both");
   std::optional<std::string> text = line.value("--text");
@@ -133,17 +156,20 @@ int Send(const Args& args) {
   const std::string subject = line.required("--subject");
 
   ClientSession session;
-  if (!session.Start()) return StartFailed();
+  // Without the post office the letter is still kept in the local box, to go later.
+  bool started = false;
+  const int away = StartForLocalBox(session, started);
+  if (!started) return away;
   // Names of the address book (a group, an addressee's description) become their addresses.
   const OutgoingLetter letter(ResolveRecipients(line.values("--to")), subject, text, line.operands());
-  const bool online = session.Connect();
-  // The notice carries the library's copy; the delivery of each recipient is recorded in
-  // the central record, which the sent-items listing shows.
+  const bool online = away == kDone && session.Connect();
+  // The notice carries the sender's sent item as the send wrote it: how each recipient was
+  // reached.
   SentLetters sent;
-  const uint16_t result = session.Send(letter.envelope(), [&](const EMENVELOPE& copy) { sent.Add(0, copy); });
+  const uint16_t result = session.Send(
+      letter.envelope(), [&](const EMSENTNOTICE& notice) { return DropCopy(sent.Add(0, notice), keep_copy); });
   const SentLetters::Letter* done = result == 0 ? sent.Find(0) : nullptr;
   if (done != nullptr) {
-    sent.FindDeliveries(session);
     if (json) tools::PrintJson(Outcome("sent", done->sent_item ? *done->sent_item : nlohmann::json(nullptr)));
     else std::fputs(done->delivery_lines.c_str(), stdout);
     if (!done->any_delivered) return Fail("the letter reached none of its recipients");
@@ -153,6 +179,9 @@ int Send(const Args& args) {
   // Not sent: a letter the library saved before it failed waits in the local box.
   const std::optional<nlohmann::json> kept = KeptLetter(session, letter.envelope());
   if (json) tools::PrintJson(Outcome(kept ? "kept" : "failed", kept.value_or(nullptr)));
+  if (away != kDone)
+    return Fail("the letter was not sent: " + AwayWords(away) + (kept ? std::string("; ") + kKeptWords : std::string()),
+                away);
   const int status = online ? kNotDone : LogOnRefused();
   return Fail(std::string("the letter was not sent") + (online ? SeeAbove() : "") +
                   (kept ? std::string(": ") + kKeptWords : std::string()),

@@ -1,43 +1,45 @@
 #include "tools/cli/sent_letters.h"
 
-#include <algorithm>
-
 #include "tools/cli/envelope_output.h"
 #include "tools/common/json_text.h"
 
 namespace cli {
 namespace {
 
-const char* DeliveryWords(uint8_t state) {
+std::string DeliveryWords(uint8_t state) {
   switch (state) {
+    case EML_DELIVERY_NONE: return "not delivered: no box for this address";
     case EML_DELIVERY_BOX: return "delivered into the box";
     case EML_DELIVERY_NODE: return "handed to its node";
-    default: return "not delivered: no box for this address";
+    case EML_DELIVERY_RECEIVED: return "delivered, and received already";
+    case EML_DELIVERY_DELETED: return "delivered, and deleted by the recipient already";
+    case EML_DELIVERY_FINAL: return "delivered";
+    default: return "delivered (state " + std::to_string(state) + ")";
   }
 }
 
+bool Delivered(uint8_t state) { return state != EML_DELIVERY_NONE; }
+
 }  // namespace
 
-void SentLetters::Add(int32_t key, const EMENVELOPE& sent_copy) {
+const SentLetters::Letter& SentLetters::Add(int32_t key, const EMSENTNOTICE& notice) {
   Letter& letter = letters_[key];
-  std::copy(std::begin(sent_copy.stamp), std::end(sent_copy.stamp), letter.stamp.begin());
-}
-
-void SentLetters::FindDeliveries(ClientSession& session) {
-  if (letters_.empty()) return;
-  session.List(EML_BOX_SENT, [&](const EMENVELOPE& item) {
-    for (auto& [key, letter] : letters_) {
-      if (letter.sent_item || !std::equal(std::begin(item.stamp), std::end(item.stamp), letter.stamp.begin()))
-        continue;
-      for (int i = 0; item.recipients != nullptr && i < item.recipients->count; ++i) {
-        const EMADDRESSITEM& to = *item.recipients->items[i];
-        letter.any_delivered = letter.any_delivered || to.state == EML_DELIVERY_BOX || to.state == EML_DELIVERY_NODE;
-        letter.delivery_lines += tools::DosText(to.address ? to.address : "") + ": " + DeliveryWords(to.state) + "\n";
-      }
-      letter.sent_item = EnvelopeJson(item);
-      return;
-    }
-  });
+  const EMENVELOPE* item = notice.sentItem;
+  if (item == nullptr) {
+    // Delivered, but the sender's box did not take its sent item: how each recipient was
+    // reached is not known here.
+    letter.any_delivered = true;
+    letter.delivery_lines = "sent; the sent item could not be written into your box, so how each recipient was reached "
+                            "is not known\n";
+    return letter;
+  }
+  for (int i = 0; item->recipients != nullptr && i < item->recipients->count; ++i) {
+    const EMADDRESSITEM& to = *item->recipients->items[i];
+    letter.any_delivered = letter.any_delivered || Delivered(to.state);
+    letter.delivery_lines += tools::DosText(to.address ? to.address : "") + ": " + DeliveryWords(to.state) + "\n";
+  }
+  letter.sent_item = EnvelopeJson(*item);
+  return letter;
 }
 
 const SentLetters::Letter* SentLetters::Find(int32_t key) const {

@@ -30,7 +30,7 @@ _ulmex() {
   case $command in
     whoami) options="--help" ;;
     list) options="--box --json --help" ;;
-    send) options="--to --subject --text --text-file --pending --json --help" ;;
+    send) options="--to --subject --text --text-file --pending --keep-copy --json --help" ;;
     receive) options="--box --entry --all --into --raw --json --help" ;;
     delete) options="--box --entry --json --help" ;;
     group) options="--expand --json --help" ;;

@@ -111,6 +111,7 @@ int16_t ReadMailSettings() {
     *id.target = ulmex::Identity(value, id.width);
   }
 
+  bool cnf_unreadable = false;
   const std::string cnf = ReadKey("IsCnfDir");
   if (cnf.empty()) {
     // Not an error here: the log-on refuses to work without it.
@@ -134,11 +135,14 @@ int16_t ReadMailSettings() {
       default:
         ShowConfigurationMessage(kMsgIs99NotFound);
         failed = true;
+        cnf_unreadable = true;
         break;
     }
   }
 
-  if (settings.cnf_dir) {
+  // The registry lies beside is99.cnf: when that could not be opened (the post office's
+  // directory is gone or unmounted), a look-up would only add a wrong "name or password".
+  if (settings.cnf_dir && !cnf_unreadable) {
     platform::HCURSOR previous = ShowHourglass();
     DbfRecord record;
     const bool known = FindUser(JoinPath(*settings.cnf_dir, "freg.dbf").c_str(), settings.user_name.c_str(),

@@ -33,6 +33,7 @@
 #include "ulmex/envelopes/box_entry_updates.h"
 #include "ulmex/envelopes/envelope_conversion.h"
 #include "ulmex/envelopes/envelope_counters.h"
+#include "ulmex/envelopes/envelope_listing.h"
 #include "ulmex/envelopes/envelope_names.h"
 #include "ulmex/envelopes/envelope_packing.h"
 #include "ulmex/envelopes/mailbox_streams.h"
@@ -119,6 +120,12 @@ void DeleteStoredFiles(const MailBox& record) {
   for (const FileItem& file : record.files)
     platform::remove(ulmex::MailFilName(office_dir, std::string(file.number, kFileNumberLength)).c_str());
 }
+
+// An envelope the library made for a message, released when the sending ends.
+struct EnvelopeRelease {
+  void operator()(EMENVELOPE* envelope) const { envelope_records::FreeEnvelope(envelope); }
+};
+using EnvelopeHolder = std::unique_ptr<EMENVELOPE, EnvelopeRelease>;
 
 bool IsLocalOutgoingStatus(uint8_t status) { return status == 17 || status == 18 || status == 20 || status == 21; }
 
@@ -403,16 +410,20 @@ uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
     if (!SettleDelivery(record.position, undelivered) || platform::commit_file(central_path.c_str()) != 0)
       Log("    Ошибка записи в MAIL.BOX");
   }
+  // The sent item as a listing of the sender's box would show it, for the notice.
+  EnvelopeHolder listed_sent_item;
   if (user_type != kSpecialClient) {
     const std::string sender = SplitAddress(copy.sender.address).name;
     const std::string sender_box = PostOfficePath(sender + ".BOX");
     // A box made now is an entry of the post office's directory, which must reach the disk too.
     const bool plain = CheckPlainName(sender, "box");
     const bool box_existed = plain && platform::access(sender_box.c_str(), 0) == 0;
-    if (!plain || AppendBoxEntry(sender_box, sent_item, true) < 0 ||
-        platform::commit_file(sender_box.c_str()) != 0 ||
+    const int32_t sent_item_at = plain ? AppendBoxEntry(sender_box, sent_item, true) : -1;
+    if (sent_item_at < 0 || platform::commit_file(sender_box.c_str()) != 0 ||
         (!box_existed && platform::commit_directory(DirectoryOf(sender_box).c_str()) != 0))
       Log("    Ошибка записи в почтовый ящик отправителя");
+    else
+      listed_sent_item.reset(EnvelopeFromBoxes(session, sent_item, record, EML_BOX_SENT, sent_item_at));
   }
 
   {
@@ -424,10 +435,10 @@ uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
     }
   }
   ADDDEBSTR(" End SendEnvelope");
-  return SendNotice(session, copy);
+  return SendNotice(session, copy, listed_sent_item.get());
 }
 
-uint16_t SendNotice(uint16_t session, EMENVELOPE& copy) {
+uint16_t SendNotice(uint16_t session, EMENVELOPE& copy, const EMENVELOPE* sentItem) {
   const platform::HWND window = SessionWindow(session);
   if (window == 0) {
     Log("    Отсутствует HWND окна обработчика");
@@ -439,6 +450,7 @@ uint16_t SendNotice(uint16_t session, EMENVELOPE& copy) {
   std::memset(notice.code, ' ', sizeof notice.code);
   if (user_type != 1 && copy.referenceLength == 12) std::memcpy(notice.code, copy.reference + 6, sizeof notice.code);
   notice.envelope = &copy;
+  notice.sentItem = const_cast<EMENVELOPE*>(sentItem);
   const platform::LRESULT answer =
       platform::SendMessage(window, EMLM_SENT, 0, reinterpret_cast<platform::LPARAM>(&notice));
   if (answer != 0 && user_type != 1) DropLocalCopy(&copy);

@@ -38,8 +38,9 @@ void MarkDelivery(MailBox& record, const RecipientBoxes& boxes);
 // 1 appended; 2 (connected) or 3 (remote) the node already has one.
 int DeliverToNode(NodesSent& nodesSent, const std::string& host, const UserBox& entry);
 
-// Sends EMLM_SENT for the working copy; a non-zero answer (user type other than 1) drops
-// the local copy. 1 when the session has no window.
-uint16_t SendNotice(uint16_t session, EMENVELOPE& copy);
+// Sends EMLM_SENT for the working copy, with the sender's sent item when one was written;
+// a non-zero answer (user type other than 1) drops the local copy. 1 when the session has
+// no window.
+uint16_t SendNotice(uint16_t session, EMENVELOPE& copy, const EMENVELOPE* sentItem = nullptr);
 
 }  // namespace envelopes

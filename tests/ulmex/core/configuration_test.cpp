@@ -159,10 +159,13 @@ TEST_F(Configuration, PostOfficeFileProblems) {
     const char* what;
     std::optional<std::string> is99;  // nullopt: no is99.cnf
     std::vector<int> messages;
+    const char* cnf_dir = nullptr;  // another IsCnfDir
   } cases[] = {
       {"no is99.cnf", std::nullopt, {5103}},
       {"no IDMAIL", "MAILDIR=F:\\POST\\MAIL\r\n", {5104}},
       {"no MAILDIR", "IDMAIL=AAA\r\n", {5104}},
+      // The post office's directory gone: not a wrong name or password.
+      {"no directory", std::nullopt, {5103}, "F:\\GONE"},
   };
   for (const Case& c : cases) {
     ResetCoreState();
@@ -171,6 +174,7 @@ TEST_F(Configuration, PostOfficeFileProblems) {
     fixtures::WorkstationSpec spec = Valid();
     spec.post_office.is99_cnf = c.is99;
     spec.post_office.write_is99_cnf = c.is99.has_value();
+    if (c.cnf_dir != nullptr) spec.is_cnf_dir = c.cnf_dir;
     Build(spec);
     ASSERT_EQ(LocateMailIni(nullptr), 1);
     EXPECT_EQ(ReadMailSettings(), 0) << c.what;

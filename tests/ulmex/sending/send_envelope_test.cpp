@@ -63,6 +63,12 @@ TEST_F(SendingTest, LocalAndNodeRecipientsGetOneEntryEachAndStatesTellWhere) {
   ASSERT_EQ(SentNotices().size(), 1u);
   EXPECT_EQ(SentNotices()[0].code, "      ");
   EXPECT_EQ(SentNotices()[0].status, EML_STATUS_SENT);
+  // With the sent item as the sender's box lists it, the states as the send left them.
+  EXPECT_TRUE(SentNotices()[0].sent_item);
+  EXPECT_EQ(SentNotices()[0].item_box, EML_BOX_SENT);
+  EXPECT_EQ(SentNotices()[0].item_entry, 0);
+  EXPECT_EQ(SentNotices()[0].item_central, record.position);
+  EXPECT_EQ(SentNotices()[0].item_states, states);
   // The client's own envelope is untouched.
   EXPECT_EQ(letter.envelope->status, EML_STATUS_NEW);
   EXPECT_EQ(letter.envelope->files->items[0]->storedFile, nullptr);
@@ -135,6 +141,9 @@ TEST_F(SendingTest, EnvelopeIsFiledUnderTheLoggedOnUserExceptForTheSpecialClient
     const MailBox record = LastCentralRecord();
     EXPECT_EQ(Name(record.senderName, 7), c.filed) << c.user_type << " " << (c.sender ? c.sender : "null");
     EXPECT_TRUE(record.externals.empty()) << "the external part of the own name is dropped";
+    // The special client gets no sent item, so its notice carries none.
+    ASSERT_FALSE(SentNotices().empty());
+    EXPECT_EQ(SentNotices().back().sent_item, c.user_type != 4) << c.user_type;
   }
 }
 

@@ -111,6 +111,11 @@ struct Sent {
   uint8_t status = 0;
   std::string subject;
   std::string sender;
+  // The sent item the notice carried: present, its positions, box kind and recipients' states.
+  bool sent_item = false;
+  int32_t item_entry = -1, item_central = -1;
+  uint16_t item_box = 0;
+  std::vector<int> item_states;
 };
 
 inline std::vector<Sent>& SentNotices() {
@@ -140,6 +145,14 @@ inline platform::LRESULT ClientProc(platform::HWND hwnd, platform::UINT msg, pla
   seen.status = notice->envelope->status;
   seen.subject = notice->envelope->subject ? notice->envelope->subject : "";
   seen.sender = notice->envelope->sender.address ? notice->envelope->sender.address : "";
+  if (const EMENVELOPE* item = notice->sentItem) {
+    seen.sent_item = true;
+    seen.item_entry = item->entryPosition;
+    seen.item_central = item->centralPosition;
+    seen.item_box = item->boxKind;
+    for (int i = 0; item->recipients != nullptr && i < item->recipients->count; ++i)
+      seen.item_states.push_back(item->recipients->items[i]->state);
+  }
   SentNotices().push_back(seen);
   return SentAnswer();
 }
