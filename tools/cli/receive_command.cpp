@@ -1,4 +1,5 @@
-// ulmex receive [--box BOX] (--entry POS | --all) --into DIR [--raw] [--json]
+// ulmex receive [--box BOX] (NUMBER | --position POS | --all) --into DIR [--raw] [--json]
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -8,11 +9,11 @@
 
 #include "platform/dos_files.h"
 #include "platform/dos_paths.h"
-#include "tools/cli/box_names.h"
 #include "tools/cli/client_session.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/envelope_choice.h"
 #include "tools/cli/envelope_output.h"
+#include "tools/cli/letter_names.h"
 #include "tools/cli/library_messages.h"
 #include "tools/cli/received_letter.h"
 #include "tools/common/command_line.h"
@@ -36,6 +37,13 @@ std::string ReceiveDirectory(const std::string& host) {
   return *dos;
 }
 
+// Room for a letter's text name in the directory, with a " (NNNN)" a taken name may get.
+size_t LetterNameRoom(const std::string& directory) {
+  constexpr size_t kMost = 120, kCopyNumber = 7;
+  const size_t used = directory.size() + 1 + kCopyNumber + 1;
+  return used < MAXPATH ? std::min(kMost, MAXPATH - used) : 0;
+}
+
 std::string HostPath(const std::string& dos_path) {
   std::string host;
   if (!dos_path.empty() && platform::dos_to_host(dos_path, host) == 0) return host;
@@ -50,14 +58,16 @@ struct Received {
   std::vector<std::string> delivered_hosts;  // where each file was delivered
 };
 
-Received Capture(const EMENVELOPE& envelope) {
-  Received received{EnvelopeLine(envelope), EnvelopeJson(envelope), {}, {}};
+// The letter's text is kept under the letter's name, the other files under their own.
+Received Capture(const EMENVELOPE& envelope, const ListedAs& listed, const std::string& text_name) {
+  Received received{EnvelopeLine(envelope, listed), EnvelopeJson(envelope, &listed), {}, {}};
   for (int i = 0; envelope.files != nullptr && i < envelope.files->count; ++i) {
     const EMFILEITEM& item = *envelope.files->items[i];
     ReceivedFile file;
     file.name = item.name != nullptr ? item.name : "";
     file.delivered = item.storedFile != nullptr ? item.storedFile : "";
     file.letter_text = IsLetterText(file.name);
+    if (file.letter_text) file.placed_name = text_name;
     received.files.push_back(file);
     received.delivered_hosts.push_back(HostPath(file.delivered));
   }
@@ -95,33 +105,32 @@ void Print(const Received& received, bool json, nlohmann::json& document) {
 }  // namespace
 
 int Receive(const Args& args) {
-  tools::CommandLine line(args, {.with_value = {"--box", "--entry", "--into"}, .flags = {"--all", "--raw", "--json"}, .repeatable = {}});
-  line.expect_operands(0, "no operands");
-  const bool all = line.flag("--all");
+  tools::CommandLine line(args, {.with_value = {"--box", kPositionOption, kEntryOption, "--into"},
+                                 .flags = {"--all", "--raw", "--json"},
+                                 .repeatable = {}});
+  const EnvelopeRequest request = RequestedEnvelopes(line, true);
   const bool raw = line.flag("--raw");
   const bool json = line.flag("--json");
-  const std::optional<std::string> entry_text = line.value("--entry");
-  if (all == entry_text.has_value()) throw tools::UsageError("give --entry POS or --all");
-  const std::optional<int32_t> entry = entry_text ? std::optional(EntryPosition(*entry_text)) : std::nullopt;
-  const std::string box = line.value("--box").value_or("own");
-  const uint16_t box_kind = BoxKind(box);
   const std::string into = ReceiveDirectory(line.required("--into"));
   if (platform::access(into.c_str(), 2) != 0) return Fail("cannot write into " + line.required("--into"));
 
   ClientSession session;
-  if (const int failed = Open(session, box_kind, into.c_str())) return failed;
-  std::vector<ClientSession::OwnedEnvelope> chosen;
-  if (!Listed(session, box_kind, entry, chosen)) return Fail("the " + box + " box could not be read");
-  if (entry && chosen.empty()) return Fail("no envelope at entry " + *entry_text + " of the " + box + " box");
+  if (const int failed = Open(session, request.box_kind, into.c_str())) return failed;
+  std::vector<ChosenEnvelope> chosen;
+  if (const int failed = ChooseEnvelopes(session, request, chosen)) return failed;
   // With --all, one envelope that fails does not keep the others back. A letter that is
   // not received whole stays where it was.
   int status = 0;
   nlohmann::json document = nlohmann::json::array();
-  for (const auto& envelope : chosen) {
+  for (const ChosenEnvelope& choice : chosen) {
+    const EMENVELOPE* envelope = choice.envelope.get();
+    // Named from the envelope as listed: the date it was sent, whatever stamp its local copy takes.
+    const std::string text_name = LetterTextName(*envelope, SenderName(*envelope), LetterNameRoom(into));
     std::optional<Received> received;
-    if (session.Receive(*envelope, [&](const EMENVELOPE& delivered) { received = Capture(delivered); }) != 0 || !received) {
+    if (session.Receive(*envelope, [&](const EMENVELOPE& delivered) { received = Capture(delivered, choice.listed, text_name); }) != 0 ||
+        !received) {
       const std::string& reason = session.NotTakenReason();
-      status = Fail("could not receive " + EnvelopeLine(*envelope) + ": " +
+      status = Fail("could not receive " + EnvelopeLine(*envelope, choice.listed) + ": " +
                     (reason.empty() ? "it stays where it was" + SeeAbove()
                                     : reason + "; it stays where it was"));
       continue;

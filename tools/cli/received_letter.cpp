@@ -104,7 +104,7 @@ bool WriteNew(const std::string& path, const std::string& text, bool& taken, std
 
 // One file to its first free name. Returns an empty string or why not.
 std::string Place(const std::string& directory, ReceivedFile& file) {
-  const std::string name = SafeFileName(file.name);
+  const std::string name = file.placed_name.empty() ? SafeFileName(file.name) : file.placed_name;
   std::string text;
   std::string error;
   if (file.letter_text) {

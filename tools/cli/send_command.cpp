@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -24,6 +25,9 @@ namespace {
 constexpr const char* kKeptWords = "kept in the local box; send it later with `ulmex send --pending`";
 
 std::string ReadTextFile(const std::string& path) {
+  // A directory opens as a stream that reads nothing: the letter would go without its text.
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) throw tools::UsageError("the text file " + path + " is a directory");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw tools::UsageError("cannot read the text file " + path);
   std::ostringstream text;

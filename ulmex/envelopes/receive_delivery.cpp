@@ -18,10 +18,6 @@ namespace {
 
 constexpr const char* kDeliveredPattern = "M??????.FIL";
 
-std::string LocalStoredFile(const char* stored) {
-  return ulmex::JoinPath(ulmex::TheMailSettings().local_file_dir.value_or(std::string()), stored);
-}
-
 std::optional<std::string> CopyPlainFile(const std::string& source, const char* receive_dir,
                                          const DeliveredFileNotice& notice) {
   const std::optional<std::string> target = ulmex::UniqueName(receive_dir, kDeliveredPattern);
@@ -55,6 +51,12 @@ std::optional<std::string> UnpackFile(const std::string& source, std::string nam
 
 std::optional<std::vector<std::string>> DeliverFiles(const EMENVELOPE& envelope, const char* receive_dir,
                                                      const DeliveredFileNotice& notice) {
+  return DeliverFilesFrom(envelope, ulmex::TheMailSettings().local_file_dir.value_or(std::string()), receive_dir,
+                          notice);
+}
+
+std::optional<std::vector<std::string>> DeliverFilesFrom(const EMENVELOPE& envelope, const std::string& stored_dir,
+                                                         const char* receive_dir, const DeliveredFileNotice& notice) {
   if (!ulmex::DirExists(receive_dir)) {
     ADDOEMDEBFSTR("    No receive directory %s", receive_dir);
     return std::nullopt;
@@ -68,7 +70,7 @@ std::optional<std::vector<std::string>> DeliverFiles(const EMENVELOPE& envelope,
     const EMFILEITEM* item = envelope.files->items[i];
     std::optional<std::string> path;
     if (item != nullptr && item->storedFile != nullptr && CheckPlainName(item->storedFile, "stored file")) {
-      const std::string source = LocalStoredFile(item->storedFile);
+      const std::string source = ulmex::JoinPath(stored_dir, item->storedFile);
       path = (item->flags & EML_FILE_PACKED) != 0
                  ? UnpackFile(source, item->name != nullptr ? item->name : "", receive_dir, scratch, archiver, notice)
                  : CopyPlainFile(source, receive_dir, notice);
