@@ -4,15 +4,20 @@
 
 #include "tools/cli/envelope_output.h"
 #include "tools/common/json_text.h"
+#include "ulmex/mail_names.h"
 
 namespace cli {
 namespace {
 
-const char* DeliveryWords(uint8_t state) {
-  switch (state) {
+const char* DeliveryWords(uint16_t session, const EMADDRESSITEM& to) {
+  switch (to.state) {
     case EML_DELIVERY_BOX: return "delivered into the box";
     case EML_DELIVERY_NODE: return "handed to its node";
-    default: return "not delivered: no box for this address";
+    default:
+      // A removed user keeps a box, but gets no letters.
+      if (to.address != nullptr && EMLMailNameState(session, to.address) == EML_NAME_REMOVED)
+        return "not delivered: the user was removed from the post office";
+      return "not delivered: no box for this address";
   }
 }
 
@@ -32,7 +37,8 @@ void SentLetters::FindDeliveries(ClientSession& session) {
       for (int i = 0; item.recipients != nullptr && i < item.recipients->count; ++i) {
         const EMADDRESSITEM& to = *item.recipients->items[i];
         letter.any_delivered = letter.any_delivered || to.state == EML_DELIVERY_BOX || to.state == EML_DELIVERY_NODE;
-        letter.delivery_lines += tools::DosText(to.address ? to.address : "") + ": " + DeliveryWords(to.state) + "\n";
+        letter.delivery_lines +=
+            tools::DosText(to.address ? to.address : "") + ": " + DeliveryWords(session.handle(), to) + "\n";
       }
       letter.sent_item = EnvelopeJson(item);
       return;
