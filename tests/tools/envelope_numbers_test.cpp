@@ -142,6 +142,21 @@ TEST_F(EnvelopeNumbersTest, SentItemsReceiptsAndWaitingLettersAreToldApart) {
   EXPECT_EQ(kinds, (std::vector<std::string>{"sent", "waiting"}));
 }
 
+// A workstation directory that cannot keep the listing: the listing still prints, says so,
+// and a number then counts the box as it is.
+TEST_F(EnvelopeNumbersTest, ANumberingThatCannotBeKeptIsSaidAndCountsTheBox) {
+  SendToIvanov("one");
+  SendToIvanov("two");
+  fixtures::WriteFile(machine() / "listings", "not a directory");
+  const ToolRun listed = Client({"list"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(listed.out.find("\n2  "), std::string::npos) << listed.out;
+  EXPECT_NE(listed.err.find("warning: the numbers of this listing could not be kept"), std::string::npos) << listed.err;
+  const ToolRun second = Client({"show", "2", "--json"});
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(nlohmann::json::parse(second.out)["envelope"]["subject"], "two");
+}
+
 // Listings of the same box by programs running at once each leave a whole listing.
 TEST_F(EnvelopeNumbersTest, ListingsAtOnceLeaveUsableNumbers) {
   SendToIvanov("one");

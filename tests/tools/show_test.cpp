@@ -1,5 +1,8 @@
 // ulmex show: a letter's header, text and files read without receiving it; --save keeps
 // copies of its files.
+#include <thread>
+
+#include "fixtures/held_file.h"
 #include "fixtures/mailbox_writer.h"
 #include "platform/codepage.h"
 #include "tool_fixture.h"
@@ -83,6 +86,53 @@ TEST_F(ShowTest, SaveKeepsCopiesUnderTheLettersNames) {
   EXPECT_EQ(fixtures::ReadFile(saved / "SMALL.BIN"), std::string("\0\1\2", 3));
   EXPECT_EQ(std::distance(fs::directory_iterator(saved), fs::directory_iterator()), 4);  // no scratch left
   EXPECT_EQ(nlohmann::json::parse(Client({"list", "--json"}).out).size(), 1u);
+}
+
+// The sender's own copies read the same way: the sent item from the post office, a letter
+// waiting in the local box from the local files.
+TEST_F(ShowTest, SentAndWaitingLettersAreShownToo) {
+  const ToolRun sent = Client({"show", "--box", "sent", "1", "--json"}, "ws2");
+  ASSERT_EQ(sent.status, 0) << sent.err;
+  EXPECT_EQ(nlohmann::json::parse(sent.out)["files"][1]["size"], big_.size());
+  {
+    fixtures::WriteFile(mail() / "PETROV.LOC", "");
+    const fixtures::HeldFile elsewhere(mail() / "PETROV.LOC", "r+b", SH_DENYRW);
+    ASSERT_TRUE(elsewhere.held());
+    ASSERT_EQ(Client({"send", "--to", "IVANOV.AAA", "--subject", "позже", "--text", "ждёт"}, "ws2").status, 3);
+  }
+  ASSERT_EQ(Client({"list", "--box", "local-out"}, "ws2").status, 0);
+  const ToolRun waiting = Client({"show", "--box", "local-out", "2"}, "ws2");
+  ASSERT_EQ(waiting.status, 0) << waiting.err;
+  EXPECT_NE(waiting.out.find("Number:   2  (waiting)\n"), std::string::npos) << waiting.out;
+  EXPECT_NE(waiting.out.find("\n\nждёт\n"), std::string::npos) << waiting.out;
+  // Still waiting, and still sent later.
+  ASSERT_EQ(Client({"send", "--pending"}, "ws2").status, 0);
+  EXPECT_EQ(nlohmann::json::parse(Client({"list", "--json"}).out).size(), 2u);
+}
+
+// Letters shown while another program of the workstation receives them: each look shows a
+// letter whole, with its own text, or says it could not.
+TEST_F(ShowTest, LettersShownWhileTheyAreReceived) {
+  constexpr int kLetters = 4;
+  for (int i = 1; i <= kLetters; ++i)
+    ASSERT_EQ(Client({"send", "--to", "IVANOV.AAA", "--subject", "n" + std::to_string(i), "--text",
+                      "text " + std::to_string(i)}, "ws2").status, 0);
+  ASSERT_EQ(Client({"list"}).status, 0);
+  std::vector<ToolRun> looks;
+  std::thread receiver([&] { EXPECT_EQ(Client({"receive", "--all", "--into", (root() / "in").string()}).status, 0); });
+  for (int round = 0; round < 2; ++round)
+    for (int n = 2; n <= kLetters + 1; ++n) looks.push_back(Client({"show", std::to_string(n), "--json"}));
+  receiver.join();
+  for (const ToolRun& look : looks) {
+    if (look.status != 0) {
+      EXPECT_EQ(look.status, 1) << look.err;
+      EXPECT_EQ(look.out, "");
+      continue;
+    }
+    const nlohmann::json shown = nlohmann::json::parse(look.out);
+    const std::string subject = shown["envelope"]["subject"];
+    EXPECT_EQ(shown["text"], "text " + subject.substr(1)) << look.out;
+  }
 }
 
 // A stored file gone from the post office: nothing is shown as if it were whole, nothing is
