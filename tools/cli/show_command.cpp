@@ -197,7 +197,7 @@ int Show(const Args& args) {
                 DeliveryStateName(to.state));
   }
   for (const ShownFile& file : files) {
-    std::printf("File:     %s  %ju bytes%s", Visible(file.name, false).c_str(), file.size,
+    std::printf("File:     %s  %ju byte%s%s", Visible(file.name, false).c_str(), file.size, file.size == 1 ? "" : "s",
                 file.letter_text ? "  (the letter's text)" : "");
     if (!file.saved.empty()) std::printf("  saved as %s", file.saved.c_str());
     std::printf("\n");
