@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/dos_paths.h"
 #include "tools/cli/address_items.h"
 #include "tools/cli/received_letter.h"
 
@@ -59,6 +60,12 @@ std::string LetterTextName(const EMENVELOPE& envelope, const std::string& sender
   std::string name = SafeFileName(SingleBlanks(head + " " + subject));
   if (name.front() == '.') name.front() = '_';
   return name + kTextExtension;
+}
+
+size_t LetterNameRoom(const std::string& dos_directory) {
+  constexpr size_t kMost = 120, kCopyNumber = 7;
+  const size_t used = dos_directory.size() + 1 + kCopyNumber + 1;
+  return used < MAXPATH ? std::min(kMost, MAXPATH - used) : 0;
 }
 
 }  // namespace cli

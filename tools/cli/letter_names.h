@@ -19,4 +19,9 @@ std::string SenderName(const EMENVELOPE& envelope);
 // bytes, cut in the subject first.
 std::string LetterTextName(const EMENVELOPE& envelope, const std::string& sender_name, size_t most);
 
+// The room for a letter's text name in the DOS directory, leaving space for the " (NNNN)" a
+// taken name may get. At most 120 characters of code page 866: 240 bytes of UTF-8 with the
+// number still fit a host file name (255 bytes).
+size_t LetterNameRoom(const std::string& dos_directory);
+
 }  // namespace cli

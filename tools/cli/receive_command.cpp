@@ -1,5 +1,4 @@
 // ulmex receive [--box BOX] (NUMBER | --position POS | --all) --into DIR [--raw] [--json]
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -35,13 +34,6 @@ std::string ReceiveDirectory(const std::string& host) {
   // Received files get names of 12 characters inside it.
   if (!dos || dos->size() + 1 + 12 >= MAXPATH) throw tools::UsageError("the directory is not reachable from this workstation: " + host);
   return *dos;
-}
-
-// Room for a letter's text name in the directory, with a " (NNNN)" a taken name may get.
-size_t LetterNameRoom(const std::string& directory) {
-  constexpr size_t kMost = 120, kCopyNumber = 7;
-  const size_t used = directory.size() + 1 + kCopyNumber + 1;
-  return used < MAXPATH ? std::min(kMost, MAXPATH - used) : 0;
 }
 
 std::string HostPath(const std::string& dos_path) {

@@ -140,6 +140,7 @@ int Show(const Args& args) {
     return Fail("could not read the files of " + EnvelopeLine(envelope, listed) +
                 ": they are no longer in the post office, or cannot be read" + SeeAbove());
 
+  const std::string save_dos = save ? DosDirectory(save_dir, *save) : std::string();
   std::vector<ShownFile> files;
   std::vector<ReceivedFile> placed;
   std::optional<std::string> text;
@@ -158,12 +159,12 @@ int Show(const Args& args) {
     copy.name = item.name ? item.name : "";
     copy.delivered = item.storedFile ? item.storedFile : "";
     copy.letter_text = file.letter_text;
-    if (copy.letter_text) copy.placed_name = LetterTextName(envelope, sender_name, 120);
+    if (copy.letter_text) copy.placed_name = LetterTextName(envelope, sender_name, LetterNameRoom(save_dos));
     placed.push_back(copy);
   }
   int status = kDone;
   if (save) {
-    const std::string problem = PlaceReceivedFiles(DosDirectory(save_dir, *save), placed);
+    const std::string problem = PlaceReceivedFiles(save_dos, placed);
     for (size_t i = 0; i < placed.size(); ++i) {
       std::string host;
       if (!placed[i].placed.empty() && platform::dos_to_host(placed[i].placed, host) == 0) files[i].saved = host;
