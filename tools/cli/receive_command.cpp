@@ -50,9 +50,12 @@ struct Received {
   std::vector<std::string> delivered_hosts;  // where each file was delivered
 };
 
-// The letter's text is kept under the letter's name, the other files under their own.
-Received Capture(const EMENVELOPE& envelope, const ListedAs& listed, const std::string& text_name) {
+// The letter's text is kept under the letter's name (made from the delivered envelope, which
+// may be another than the one asked for: a receive cut off before is finished first), the
+// other files under their own.
+Received Capture(const EMENVELOPE& envelope, const ListedAs& listed, size_t name_room) {
   Received received{EnvelopeLine(envelope, listed), EnvelopeJson(envelope, &listed), {}, {}};
+  const std::string text_name = LetterTextName(envelope, SenderName(envelope), name_room);
   for (int i = 0; envelope.files != nullptr && i < envelope.files->count; ++i) {
     const EMFILEITEM& item = *envelope.files->items[i];
     ReceivedFile file;
@@ -116,10 +119,9 @@ int Receive(const Args& args) {
   nlohmann::json document = nlohmann::json::array();
   for (const ChosenEnvelope& choice : chosen) {
     const EMENVELOPE* envelope = choice.envelope.get();
-    // Named from the envelope as listed: the date it was sent, whatever stamp its local copy takes.
-    const std::string text_name = LetterTextName(*envelope, SenderName(*envelope), LetterNameRoom(into));
     std::optional<Received> received;
-    if (session.Receive(*envelope, [&](const EMENVELOPE& delivered) { received = Capture(delivered, choice.listed, text_name); }) != 0 ||
+    const size_t name_room = LetterNameRoom(into);
+    if (session.Receive(*envelope, [&](const EMENVELOPE& delivered) { received = Capture(delivered, choice.listed, name_room); }) != 0 ||
         !received) {
       const std::string& reason = session.NotTakenReason();
       status = Fail("could not receive " + EnvelopeLine(*envelope, choice.listed) + ": " +
