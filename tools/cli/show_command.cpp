@@ -18,6 +18,7 @@
 #include "platform/codepage.h"
 #include "platform/dos_files.h"
 #include "platform/dos_paths.h"
+#include "tools/cli/box_names.h"
 #include "tools/cli/client_session.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/envelope_choice.h"
@@ -137,8 +138,8 @@ int Show(const Args& args) {
 
   Copies copies;
   if (EMLCopyEnvelopeFiles(session.handle(), &envelope, scratch_dos.c_str(), &copies.array) != 0)
-    return Fail("could not read the files of " + EnvelopeLine(envelope, listed) +
-                ": they are no longer in the post office, or cannot be read" + SeeAbove());
+    return Fail("could not read the files of " + EnvelopeLine(envelope, listed) + ": they are no longer in the " +
+                (IsPostOfficeBox(request.box_kind) ? "post office" : "local box") + ", or cannot be read" + SeeAbove());
 
   const std::string save_dos = save ? DosDirectory(save_dir, *save) : std::string();
   std::vector<ShownFile> files;
