@@ -143,8 +143,8 @@ TEST_F(EnvelopeNumbersTest, SentItemsReceiptsAndWaitingLettersAreToldApart) {
 }
 
 // A workstation directory that cannot keep the listing: the listing still prints, says so,
-// and a number then counts the box as it is.
-TEST_F(EnvelopeNumbersTest, ANumberingThatCannotBeKeptIsSaidAndCountsTheBox) {
+// and a number then counts the box as it is. A kept listing that is damaged is never guessed at.
+TEST_F(EnvelopeNumbersTest, ANumberingThatCannotBeKeptOrReadIsSaid) {
   SendToIvanov("one");
   SendToIvanov("two");
   fixtures::WriteFile(machine() / "listings", "not a directory");
@@ -155,6 +155,16 @@ TEST_F(EnvelopeNumbersTest, ANumberingThatCannotBeKeptIsSaidAndCountsTheBox) {
   const ToolRun second = Client({"show", "2", "--json"});
   ASSERT_EQ(second.status, 0) << second.err;
   EXPECT_EQ(nlohmann::json::parse(second.out)["envelope"]["subject"], "two");
+
+  // A kept listing that cannot be read: its numbers are unknown, until the next listing.
+  fs::remove(machine() / "listings");
+  ASSERT_EQ(Client({"list"}).status, 0);
+  fixtures::WriteFile(machine() / "listings" / "own", "ulmex listing 1\n0 0 torn");
+  const ToolRun torn = Client({"show", "1"});
+  EXPECT_EQ(torn.status, 1);
+  EXPECT_NE(torn.err.find("the last listing of the own box cannot be read"), std::string::npos) << torn.err;
+  ASSERT_EQ(Client({"list"}).status, 0);
+  EXPECT_EQ(Client({"show", "1"}).status, 0);
 }
 
 // Listings of the same box by programs running at once each leave a whole listing.

@@ -59,7 +59,14 @@ int Open(ClientSession& session, uint16_t box_kind, const char* receive_director
 
 int ChooseEnvelopes(ClientSession& session, const EnvelopeRequest& request, std::vector<ChosenEnvelope>& chosen) {
   // The numbers are those of the last listing; envelopes that came since follow them.
-  const std::optional<std::vector<ListedIdentity>> kept = LoadListing(request.box);
+  std::vector<ListedIdentity> kept_listing;
+  const KeptListing state = LoadListing(request.box, kept_listing);
+  const std::string relist = "run ulmex list" + (request.box == "own" ? std::string() : " --box " + request.box);
+  // A number of a listing that cannot be read could name another envelope than the one shown.
+  if (state == KeptListing::kDamaged && request.number)
+    return Fail("the last listing of the " + request.box + " box cannot be read, so its numbers are unknown: " + relist +
+                " again");
+  const std::vector<ListedIdentity>* kept = state == KeptListing::kKept ? &kept_listing : nullptr;
   const int kept_count = kept ? static_cast<int>(kept->size()) : 0;
   std::unordered_map<int32_t, int> kept_at;  // entry position -> number
   for (int i = 0; i < kept_count; ++i) kept_at.emplace((*kept)[static_cast<size_t>(i)].entry_position, i + 1);
@@ -103,11 +110,10 @@ int ChooseEnvelopes(ClientSession& session, const EnvelopeRequest& request, std:
                 std::to_string(now.size()));
   if (*request.number > kept_count)
     return Fail("there is no envelope " + number + " in the " + request.box + " box as last listed (it showed " +
-                std::to_string(kept_count) + "); run ulmex list" + (request.box == "own" ? "" : " --box " + request.box) +
-                " to see the box now");
+                std::to_string(kept_count) + "); " + relist + " to see the box now");
   return Fail("envelope " + number + " of the " + request.box +
-              " box as last listed is no longer there (received, deleted or moved since); run ulmex list" +
-              (request.box == "own" ? "" : " --box " + request.box) + " to see the box now");
+              " box as last listed is no longer there (received, deleted or moved since); " + relist +
+              " to see the box now");
 }
 
 }  // namespace cli

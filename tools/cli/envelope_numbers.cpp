@@ -68,22 +68,25 @@ bool SaveListing(const std::string& box, const std::vector<ListedIdentity>& list
   return true;
 }
 
-std::optional<std::vector<ListedIdentity>> LoadListing(const std::string& box) {
-  std::ifstream in(ListingPath(box));
+KeptListing LoadListing(const std::string& box, std::vector<ListedIdentity>& listed) {
+  listed.clear();
+  std::error_code code;
+  const fs::path path = ListingPath(box);
+  if (!fs::is_regular_file(path, code)) return KeptListing::kNone;
+  std::ifstream in(path);
   std::string line;
-  if (!in || !std::getline(in, line) || line != kListingHeader) return std::nullopt;
-  std::vector<ListedIdentity> listed;
+  if (!in || !std::getline(in, line) || line != kListingHeader) return KeptListing::kDamaged;
   while (std::getline(in, line)) {
     std::istringstream fields(line);
     ListedIdentity e;
     unsigned stamp[6] = {};
     fields >> e.entry_position >> e.central_position;
     for (unsigned& byte : stamp) fields >> byte;
-    if (fields.fail()) return std::nullopt;
+    if (fields.fail()) return listed.clear(), KeptListing::kDamaged;
     for (size_t i = 0; i < 6; ++i) e.stamp[i] = static_cast<uint8_t>(stamp[i]);
     listed.push_back(e);
   }
-  return listed;
+  return in.bad() ? KeptListing::kDamaged : KeptListing::kKept;
 }
 
 const char* EntryKinds::Next(const EMENVELOPE& envelope) {

@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -30,9 +29,12 @@ struct ListedIdentity {
 // Keeps the listing of `box` (a name as --box takes it) for the workstation, replacing the
 // one before; false with `error` when it cannot be written.
 bool SaveListing(const std::string& box, const std::vector<ListedIdentity>& listed, std::string& error);
-// The listing kept for `box`, or nothing when the box was never listed on this workstation
-// (or what was kept cannot be read).
-std::optional<std::vector<ListedIdentity>> LoadListing(const std::string& box);
+enum class KeptListing {
+  kNone,     // the box was never listed on this workstation
+  kKept,     // the listing is in `listed`
+  kDamaged,  // a listing is there but cannot be read: its numbers are unknown
+};
+KeptListing LoadListing(const std::string& box, std::vector<ListedIdentity>& listed);
 
 // The word that tells apart the envelopes of one box where its entries are of more than one
 // kind, given envelope by envelope in the order listed; null for the other boxes.
