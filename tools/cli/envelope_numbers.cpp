@@ -93,11 +93,9 @@ const char* EntryKinds::Next(const EMENVELOPE& envelope) {
   switch (box_kind_) {
     case EML_BOX_SENT:
       return central_positions_.insert(envelope.centralPosition).second ? "sent-item" : "receipt";
+    // The whole local box lists every envelope under its selector: the status tells them apart.
     case EML_BOX_LOCAL_OUTGOING:
-      return StatusName(envelope.status);
     case EML_BOX_LOCAL_ALL:
-      if (envelope.boxKind == EML_BOX_LOCAL_RECEIVED) return "received";
-      if (envelope.boxKind == EML_BOX_LOCAL_BROADCAST) return "broadcast";
       return StatusName(envelope.status);
     default:
       return nullptr;

@@ -41,7 +41,7 @@ KeptListing LoadListing(const std::string& box, std::vector<ListedIdentity>& lis
 //   sent:      "sent-item" (the sender's own entry) or "receipt" (a recipient received or
 //              deleted the letter): the sender's entry is the first of the box that refers to
 //              its central record, as it is written when the letter goes out.
-//   local-out: "waiting" or "sent"; local: also "received" and "broadcast".
+//   local-out: "waiting" or "sent"; local: also "received" (the status's name).
 class EntryKinds {
  public:
   explicit EntryKinds(uint16_t box_kind) : box_kind_(box_kind) {}

@@ -64,7 +64,7 @@ constexpr const char* kListHelp =
     "       local-in, local-out, local-broadcast\n"
     "  one line per envelope: its number (1, 2, 3 ... in the order listed, as receive, show\n"
     "  and delete take it), date, sender, subject, files; sent tells sent-item or receipt,\n"
-    "  local-out waiting or sent, local also received or broadcast\n"
+    "  local-out waiting or sent, local also received\n"
     "  --json: an array of envelopes with every field of the record, \"number\" and\n"
     "          \"entryKind\"; \"status_name\" and each recipient's \"state_name\" name the numbers\n";
 constexpr const char* kSendHelp =
