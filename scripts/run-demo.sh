@@ -114,11 +114,12 @@ if ULMEX_ROOT="$work/ws-petrov" "$bin/ulmex" send --help >/dev/null 2>&1; then
   watch_with_notifier
   client ws-ivanov list
   if ULMEX_ROOT="$work/ws-ivanov" "$bin/ulmex" receive --help >/dev/null 2>&1; then
-    # Each file of the letter is printed with where it now lies; the text travels as QZMAIL.TXT.
+    # Each file of the letter is printed with where it now lies ("  NAME  PATH  (NOTE)"); the
+    # text travels as QZMAIL.TXT and is kept under the letter's name, which holds blanks.
     received=$(client ws-ivanov receive --all --into "$work/inbox-ivanov")
     echo "$received"
-    letter=$(awk '$1 == "QZMAIL.TXT" { print $2; exit }' <<<"$received")
-    echo "\$ cat $letter"
+    letter=$(sed -n 's/^  QZMAIL\.TXT  \(.*\)  (.*)$/\1/p' <<<"$received" | head -n 1)
+    echo "\$ cat \"$letter\""
     cat "$letter"
     client ws-ivanov list
   fi

@@ -53,6 +53,7 @@ check_completion ulmex-po user add /srv/post ivanov --cl -- --clear-password
 check_completion ulmex-po ch -- check
 check_completion ulmex list --box lo -- "local local-in local-out local-broadcast"
 check_completion ulmex rec -- receive
+check_completion ulmex show 1 --s -- --save
 check_completion ulmex receive --all --into /tmp/in --r -- --raw
 
 # The client through pkg-config, then through the CMake package.

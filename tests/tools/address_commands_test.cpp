@@ -108,7 +108,8 @@ TEST_F(AddressCommandsTest, RefusedTextsAreTheDialogsMessagesAndNothingIsSaved) 
   for (const Case& c : cases) {
     const ToolRun run = Client(c.args, "ws2");
     EXPECT_EQ(run.status, 1) << c.message;
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    // The library's words and ours in lines of their own.
+    EXPECT_NE(run.err.find("ulmex: " + c.message + "\nulmex: the "), std::string::npos) << run.err;
   }
   EXPECT_EQ(Ok({"address", "list"}), "GATE.BBB  Шлюз  gateway  1\n");
   EXPECT_EQ(Client({"address", "add", "planet", "--description", "X"}, "ws2").status, 2);

@@ -102,8 +102,8 @@ TEST_F(ClientMessagesTest, AUserLoggedOnElsewhereCannotLogOn) {
 TEST_F(ClientMessagesTest, HelpListsEveryCommandAndTheExitStatuses) {
   const ToolRun help = Client({"--help"});
   ASSERT_EQ(help.status, 0);
-  for (const char* command : {"whoami", "list", "send", "--pending", "receive", "delete", "group", "resolve", "address",
-                              "pick", "Exit status", "3  cannot log on", "4  the post office", "5  the workstation"})
+  for (const char* command : {"whoami", "list", "show", "send", "--pending", "receive", "delete", "group", "resolve",
+                              "address", "pick", "Exit status", "3  cannot log on", "4  the post office", "5  the workstation"})
     EXPECT_NE(help.out.find(command), std::string::npos) << command;
 }
 

@@ -22,16 +22,15 @@ class ClientTest : public ToolTest {
     letter.recipients = {{"IVANOV", "AAA", {}, 2}};
     const int32_t at = fixtures::AppendCentralRecord((mail() / "MAIL.BOX").string(), letter);
     fixtures::AppendBoxEntry((mail() / "IVANOV.BOX").string(), {6, 'D', letter.stamp, at, 6});  // deleted: not listed
-    entry_ = fixtures::AppendBoxEntry((mail() / "IVANOV.BOX").string(), {6, 6, letter.stamp, at, 2});
+    fixtures::AppendBoxEntry((mail() / "IVANOV.BOX").string(), {6, 6, letter.stamp, at, 2});
     fixtures::AppendBoxEntry((mail() / "PETROV.BOX").string(), {8, 6, letter.stamp, at, 11});
   }
-  int32_t entry_ = 0;
 };
 
 TEST_F(ClientTest, ListPrintsOneLinePerEnvelope) {
   const ToolRun run = Client({"list"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, std::to_string(entry_) + "  05.03.2026 14:07:09  PETROV.AAA  Отчёт за март  QZMAIL.TXT,REPORT.DOC\n");
+  EXPECT_EQ(run.out, "1  05.03.2026 14:07:09  PETROV.AAA  Отчёт за март  QZMAIL.TXT,REPORT.DOC\n");
   // The presence file went with the log-off.
   EXPECT_FALSE(std::filesystem::exists(mail() / "IVANOV.LOC"));
 }

@@ -31,6 +31,7 @@ TEST_F(ToolTest, HelpIsTheUsageOfTheCommandAndDoesNothing) {
       {"ulmex", {"--help"}, "usage: ulmex COMMAND"},
       {"ulmex", {"send", "--to", "X.AAA", "--help"}, "usage: ulmex send"},
       {"ulmex", {"list", "-h"}, "usage: ulmex list"},
+      {"ulmex", {"show", "1", "--help"}, "usage: ulmex show"},
   };
   for (const Case& c : cases) {
     const ToolRun run = RunTool(c.program, c.args, machine());

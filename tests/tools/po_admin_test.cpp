@@ -53,7 +53,7 @@ TEST_F(ToolTest, BadCommandLinesAreUsageErrorsAndBadValuesFailPlainly) {
       {{"init", dir}, 2},                                   // --node missing
       {{"init", dir, "--node", "AAA", "--bogus"}, 2},
       {{"init", dir, "--node", "AAA", "--remote", "CCC"}, 2},
-      {{"init", dir, "--node", "AB"}, 1},                   // a node has 3 characters
+      {{"init", dir, "--node", "AB"}, 2},                   // a node has 3 characters
       {{"init", dir, "--node", "AAA", "--remote", "CCC:BBB"}, 1},  // gateway not connected
       {{"init", (root() / std::string(60, 'p')).string(), "--node", "AAA"}, 1},  // paths too long for DOS
       {{"user", "list", (root() / "nothing").string()}, 1},
@@ -78,14 +78,18 @@ TEST_F(ToolTest, UsersAreAddedListedAndRemoved) {
   const std::string dir = po().string();
   for (const auto& refused : std::vector<std::vector<std::string>>{
            {"user", "add", dir, "IVANOV", "--password", "x"},          // exists
-           {"user", "add", dir, "toolongname", "--password", "x"},
            {"user", "add", dir, "bbb", "--password", "x"},             // a node's box
            {"user", "add", dir, "vsem", "--password", "x"},            // the broadcast box
-           {"user", "add", dir, "sidorov", "--password", "has blank"},
-           {"user", "add", dir, "sidorov", "--password", "tenletters"},
-           {"user", "add", dir, "sidorov", "--password", "x", "--expires", "20250230"},
            {"user", "remove", dir, "nobody"}}) {
     EXPECT_EQ(Po(refused).status, 1) << testing::PrintToString(refused);
+  }
+  // Values not of their form are wrong command lines.
+  for (const auto& malformed : std::vector<std::vector<std::string>>{
+           {"user", "add", dir, "toolongname", "--password", "x"},
+           {"user", "add", dir, "sidorov", "--password", "has blank"},
+           {"user", "add", dir, "sidorov", "--password", "tenletters"},
+           {"user", "add", dir, "sidorov", "--password", "x", "--expires", "20250230"}}) {
+    EXPECT_EQ(Po(malformed).status, 2) << testing::PrintToString(malformed);
   }
   // No password: none on the command line, and standard input is empty.
   const ToolRun no_password = Po({"user", "add", dir, "sidorov"});

@@ -163,16 +163,21 @@ TEST_F(ReceiveTest, CyrillicNamesSubjectAndTextComeBackReadable) {
   EXPECT_EQ(letter["subject"], "Привет - тема \"Ёж\" №5");
   EXPECT_EQ(letter["status"], 7);
   EXPECT_EQ(letter["status_name"], "received");
+  // The text is named after the letter (the quotes are no part of a safe name).
+  const std::string text_name = letter["stamp"].get<std::string>().substr(0, 10) + " PETROV.AAA Привет - тема _Ёж_ №5.txt";
   struct Expected {
     const char* name;
+    std::string placed;
     const char* content;
     bool converted;
-  } expected[] = {{"QZMAIL.TXT", "Строка 1\nСтрока 2\n", true}, {"Отчёт за.TXT", "отчёт", false}, {"__.TXT", "japan", false}};
+  } expected[] = {{"QZMAIL.TXT", text_name, "Строка 1\nСтрока 2\n", true},
+                  {"Отчёт за.TXT", "Отчёт за.TXT", "отчёт", false},
+                  {"__.TXT", "__.TXT", "japan", false}};
   ASSERT_EQ(letter["files"].size(), std::size(expected));
   for (size_t i = 0; i < std::size(expected); ++i) {
     const nlohmann::json& file = letter["files"][i];
     EXPECT_EQ(file["name"], expected[i].name);
-    EXPECT_EQ(file["file"], (fs::canonical(inbox) / expected[i].name).string());
+    EXPECT_EQ(file["file"], (fs::canonical(inbox) / expected[i].placed).string());
     EXPECT_EQ(fixtures::ReadFile(fs::path(file["file"].get<std::string>())), expected[i].content) << expected[i].name;
     EXPECT_EQ(file["converted"], expected[i].converted);
     // Delivered as M??????.FIL, which went once the file had its own name.
@@ -211,7 +216,10 @@ TEST_F(ReceiveTest, TakenNamesAreNumberedAndNothingIsReplaced) {
   ASSERT_EQ(run.status, 0) << run.err;
   std::map<std::string, std::string> found;
   for (const auto& entry : fs::directory_iterator(inbox)) found[entry.path().filename().string()] = fixtures::ReadFile(entry.path());
-  std::set<std::string> texts = {found["QZMAIL (2).TXT"], found["QZMAIL (3).TXT"]};
+  // The texts are named after their letters; the taken qzmail.txt is no concern of theirs.
+  std::set<std::string> texts;
+  for (const auto& [name, text] : found)
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".txt" && name != "qzmail.txt") texts.insert(text);
   EXPECT_EQ(texts, (std::set<std::string>{"first", "second"}));
   EXPECT_EQ(found["REPORT.DOC"], "mine");
   EXPECT_EQ(found["qzmail.txt"], "mine too");
@@ -285,20 +293,22 @@ TEST_F(ReceiveTest, ProgramsReceivingIntoOneDirectoryAtOnceKeepEveryFile) {
 TEST_F(ReceiveTest, AFileThatCannotBeMovedStaysAsDeliveredAndIsNamed) {
   SendToIvanov({"--subject", "kept", "--text", "Строка\n"});
   const fs::path inbox = root() / "inbox";
-  fixtures::WriteFile(inbox / "QZMAIL.TXT", "mine");
-  fs::create_symlink(root() / "nowhere", inbox / "QZMAIL (2).TXT");
-  for (int n = 3; n <= 9999; ++n) fixtures::WriteFile(inbox / ("QZMAIL (" + std::to_string(n) + ").TXT"), "");
+  // The letter's text takes the letter's name.
+  const std::string name = Own()[0]["stamp"].get<std::string>().substr(0, 10) + " PETROV.AAA kept";
+  fixtures::WriteFile(inbox / (name + ".txt"), "mine");
+  fs::create_symlink(root() / "nowhere", inbox / (name + " (2).txt"));
+  for (int n = 3; n <= 9999; ++n) fixtures::WriteFile(inbox / (name + " (" + std::to_string(n) + ").txt"), "");
 
   const ToolRun run = Client({"receive", "--all", "--into", inbox.string()});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("is taken"), std::string::npos) << run.err;
   std::vector<fs::path> delivered;
   for (const auto& entry : fs::directory_iterator(inbox))
-    if (entry.path().filename().string().rfind("QZMAIL", 0) != 0) delivered.push_back(entry.path());
+    if (entry.path().filename().string().rfind(name, 0) != 0) delivered.push_back(entry.path());
   ASSERT_EQ(delivered.size(), 1u);
   EXPECT_NE(run.err.find(delivered[0].string()), std::string::npos) << run.err;
   EXPECT_EQ(fixtures::ReadFile(delivered[0]), platform::cp866("Строка\r\n"));
-  EXPECT_EQ(fixtures::ReadFile(inbox / "QZMAIL.TXT"), "mine");
+  EXPECT_EQ(fixtures::ReadFile(inbox / (name + ".txt")), "mine");
   EXPECT_FALSE(fs::exists(root() / "nowhere"));
   EXPECT_TRUE(Own().empty());  // received all the same
 }
@@ -308,7 +318,7 @@ TEST_F(ReceiveTest, DeleteRemovesAListedLetterForTheRecipient) {
   const std::string entry = std::to_string(Own()[0]["entryPosition"].get<int>());
   const ToolRun run = Client({"delete", "--entry", entry});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out.rfind("deleted " + entry + " ", 0), 0u) << run.out;
+  EXPECT_EQ(run.out.rfind("deleted 1  ", 0), 0u) << run.out;  // the number list gave it
   EXPECT_NE(run.out.find("unwanted"), std::string::npos);
   EXPECT_TRUE(Own().empty());
   // The sender sees the deletion in the sent items (the letter, and its receipt).

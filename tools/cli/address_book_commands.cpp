@@ -73,8 +73,11 @@ struct Book {
 };
 
 int Refused(const EMADDRESSREFUSAL& refusal, const std::string& what) {
-  if (refusal.text != 0)
-    return Fail(platform::to_utf8(platform::CodePage::Cp1251, refusal.message) + " (" + what + " not saved)");
+  // The library's words in a line of their own, ours in the next: one language a line.
+  if (refusal.text != 0) {
+    Fail(platform::to_utf8(platform::CodePage::Cp1251, refusal.message));
+    return Fail(what + " was not saved");
+  }
   return Fail(what + " was not saved" + SeeAbove());
 }
 

@@ -18,6 +18,7 @@ int List(const Args& args);
 int Send(const Args& args);
 int Receive(const Args& args);
 int Delete(const Args& args);
+int Show(const Args& args);
 int Group(const Args& args);
 int Resolve(const Args& args);
 

@@ -61,19 +61,28 @@ std::string MarkText(uint8_t mark) {
   return mark < 0x80 ? std::string(1, static_cast<char>(mark)) : std::string("\xEF\xBF\xBD");
 }
 
-}  // namespace
-
-std::string EnvelopeLine(const EMENVELOPE& e) {
-  if (HasDamagedRecord(e))
-    return std::to_string(e.entryPosition) + "  (damaged: the letter's record in the mailbox file cannot be read)";
+// date, sender, subject, files; control characters shown escaped
+std::string EnvelopeFields(const EMENVELOPE& e) {
+  if (HasDamagedRecord(e)) return "(damaged: the letter's record in the mailbox file cannot be read)";
   std::string files;
   if (e.files != nullptr)
     for (int i = 0; i < e.files->count; ++i) files += (i ? "," : "") + Printable(Text(e.files->items[i]->name));
-  return std::to_string(e.entryPosition) + "  " + StampText(e.stamp, false) + "  " + Printable(Text(e.sender.address)) +
-         "  " + Printable(Text(e.subject)) + "  " + (files.empty() ? "-" : files);
+  return StampText(e.stamp, false) + "  " + Printable(Text(e.sender.address)) + "  " + Printable(Text(e.subject)) +
+         "  " + (files.empty() ? "-" : files);
 }
 
-std::string EnvelopeJsonText(const EMENVELOPE& e, int depth) {
+}  // namespace
+
+std::string StampLine(const uint8_t (&stamp)[6]) { return StampText(stamp, false); }
+
+std::string EnvelopeLine(const EMENVELOPE& e) { return std::to_string(e.entryPosition) + "  " + EnvelopeFields(e); }
+
+std::string EnvelopeLine(const EMENVELOPE& e, const ListedAs& listed) {
+  return std::to_string(listed.number) + "  " + (listed.entry_kind ? std::string(listed.entry_kind) + "  " : "") +
+         EnvelopeFields(e);
+}
+
+std::string EnvelopeJsonText(const EMENVELOPE& e, int depth, const ListedAs* listed) {
   std::string text;
   text.reserve(1024);
   tools::JsonWriter w(text, depth);
@@ -81,6 +90,9 @@ std::string EnvelopeJsonText(const EMENVELOPE& e, int depth) {
   w.BeginObject();
   w.Key("boxKind"); w.Int(e.boxKind);
   w.Key("centralPosition"); w.Int(e.centralPosition);
+  if (listed && listed->entry_kind) {
+    w.Key("entryKind"); w.String(listed->entry_kind);
+  }
   w.Key("entryPosition"); w.Int(e.entryPosition);
   w.Key("files"); w.BeginArray();
   if (e.files != nullptr)
@@ -95,6 +107,9 @@ std::string EnvelopeJsonText(const EMENVELOPE& e, int depth) {
       w.EndObject();
     }
   w.EndArray();
+  if (listed) {
+    w.Key("number"); w.Int(listed->number);
+  }
   w.Key("recipients"); w.BeginArray();
   if (e.recipients != nullptr)
     for (int i = 0; i < e.recipients->count; ++i) {
@@ -113,6 +128,8 @@ std::string EnvelopeJsonText(const EMENVELOPE& e, int depth) {
   return text;
 }
 
-nlohmann::json EnvelopeJson(const EMENVELOPE& e) { return nlohmann::json::parse(EnvelopeJsonText(e)); }
+nlohmann::json EnvelopeJson(const EMENVELOPE& e, const ListedAs* listed) {
+  return nlohmann::json::parse(EnvelopeJsonText(e, 0, listed));
+}
 
 }  // namespace cli

@@ -9,11 +9,23 @@
 
 namespace cli {
 
+// What a listing adds to an envelope: the number the user types for it, and the word that
+// tells its kind of entry in boxes that hold more than one (envelope_numbers.h), or null.
+struct ListedAs {
+  int number = 0;
+  const char* entry_kind = nullptr;
+};
+
+// "13.12.2026 11:50:34"
+std::string StampLine(const uint8_t (&stamp)[6]);
 // entry position, date, sender, subject, files
 std::string EnvelopeLine(const EMENVELOPE& envelope);
+// number, the kind of entry where the box tells kinds apart, date, sender, subject, files
+std::string EnvelopeLine(const EMENVELOPE& envelope, const ListedAs& listed);
 // The envelope's JSON object as text, laid out as inside a document at this depth (1 for an
-// element of a top-level array): what a listing prints without building a document.
-std::string EnvelopeJsonText(const EMENVELOPE& envelope, int depth = 0);
-nlohmann::json EnvelopeJson(const EMENVELOPE& envelope);
+// element of a top-level array): what a listing prints without building a document. With
+// `listed`, also "number" and (where there is one) "entryKind".
+std::string EnvelopeJsonText(const EMENVELOPE& envelope, int depth = 0, const ListedAs* listed = nullptr);
+nlohmann::json EnvelopeJson(const EMENVELOPE& envelope, const ListedAs* listed = nullptr);
 
 }  // namespace cli

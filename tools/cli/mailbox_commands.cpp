@@ -1,10 +1,12 @@
 // ulmex whoami, ulmex list
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 #include "tools/cli/box_names.h"
 #include "tools/cli/client_session.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/envelope_numbers.h"
 #include "tools/cli/envelope_output.h"
 #include "tools/cli/library_messages.h"
 #include "tools/cli/terminal_text.h"
@@ -50,15 +52,24 @@ int List(const Args& args) {
   std::optional<tools::JsonArrayPrinter> array;
   if (json) array.emplace();
   size_t damaged = 0;
+  std::vector<ListedIdentity> numbered;
+  EntryKinds kinds(box_kind);
   const bool listed = session.List(box_kind, [&](const EMENVELOPE& envelope) {
     damaged += HasDamagedRecord(envelope) ? 1 : 0;
+    numbered.push_back(ListedIdentity::Of(envelope));
+    const ListedAs as{static_cast<int>(numbered.size()), kinds.Next(envelope)};
     if (json)
-      array->AddText(EnvelopeJsonText(envelope, 1));
+      array->AddText(EnvelopeJsonText(envelope, 1, &as));
     else
-      std::printf("%s\n", EnvelopeLine(envelope).c_str());
+      std::printf("%s\n", EnvelopeLine(envelope, as).c_str());
   });
   if (array) array->Finish();
   if (!listed) return Fail("the " + box + " box could not be read");
+  // The numbers shown are the ones receive, show and delete take from now on.
+  std::string error;
+  if (!SaveListing(box, numbered, error))
+    std::fprintf(stderr, "ulmex: warning: the numbers of this listing could not be kept (%s): receive, show and "
+                 "delete will number the box as they find it\n", error.c_str());
   if (damaged > 0)
     return Fail(std::to_string(damaged) + " envelope(s) of the " + box +
                 " box cannot be read: their records are damaged (ulmex-po check shows the damage)");

@@ -25,15 +25,17 @@ constexpr const char* kUsage =
     "  whoami\n"
     "      the configured user's mail name\n"
     "  list [--box own|broadcast|sent|local|local-in|local-out|local-broadcast] [--json]\n"
-    "      the envelopes of a box (default own): entry position, date, sender, subject, files\n"
+    "      the envelopes of a box (default own), numbered 1, 2, 3 ...: date, sender, subject, files\n"
     "  send --to ADDR [--to ADDR ...] --subject TEXT [--text TEXT | --text-file FILE] [FILE ...] [--keep-copy] [--json]\n"
     "      send a letter with its text and files; ADDR may name a group or an addressee of the\n"
     "      address book\n"
     "  send --pending [--keep-copy] [--json]\n"
     "      send the letters that wait in the local box\n"
-    "  receive [--box BOX] (--entry POS | --all) --into DIR [--raw] [--json]\n"
+    "  show [--box BOX] NUMBER [--save DIR] [--json]\n"
+    "      a letter's header, text and files, without receiving it\n"
+    "  receive [--box BOX] (NUMBER | --all) --into DIR [--raw] [--json]\n"
     "      receive envelopes of a box with their files into a directory\n"
-    "  delete [--box BOX] --entry POS [--json]\n"
+    "  delete [--box BOX] NUMBER [--json]\n"
     "      delete an envelope of a box for this user\n"
     "  group NAME [--expand] [--json]\n"
     "      the members of a group of the address book\n"
@@ -60,8 +62,11 @@ constexpr const char* kListHelp =
     "usage: ulmex list [--box BOX] [--json]\n"
     "  BOX: own (incoming mail, default), broadcast, sent, local (the whole local box),\n"
     "       local-in, local-out, local-broadcast\n"
-    "  --json: an array of envelopes with every field of the record; \"status_name\" and each\n"
-    "          recipient's \"state_name\" name the numbers\n";
+    "  one line per envelope: its number (1, 2, 3 ... in the order listed, as receive, show\n"
+    "  and delete take it), date, sender, subject, files; sent tells sent-item or receipt,\n"
+    "  local-out waiting or sent, local also received\n"
+    "  --json: an array of envelopes with every field of the record, \"number\" and\n"
+    "          \"entryKind\"; \"status_name\" and each recipient's \"state_name\" name the numbers\n";
 constexpr const char* kSendHelp =
     "usage: ulmex send --to ADDR [--to ADDR ...] --subject TEXT [--text TEXT | --text-file FILE] [FILE ...]\n"
     "                  [--keep-copy] [--json]\n"
@@ -81,13 +86,16 @@ constexpr const char* kSendHelp =
     "          kept letter}; with --pending an array of them (\"sent-by-another-program\" for a\n"
     "          letter another program of the workstation sent meanwhile)\n";
 constexpr const char* kReceiveHelp =
-    "usage: ulmex receive [--box BOX] --entry POS --into DIR [--raw] [--json]\n"
+    "usage: ulmex receive [--box BOX] NUMBER --into DIR [--raw] [--json]\n"
+    "       ulmex receive [--box BOX] --position POS --into DIR [--raw] [--json]\n"
     "       ulmex receive [--box BOX] --all --into DIR [--raw] [--json]\n"
-    "  BOX: as for list (default own); POS: an entry position as ulmex list prints it\n"
-    "  --all: every envelope of the box\n"
+    "  BOX: as for list (default own); NUMBER: as the last ulmex list of the box numbered\n"
+    "  it (refused when that envelope is gone since); POS: an entry position (entryPosition\n"
+    "  of list --json; --entry POS is the same); --all: every envelope of the box\n"
     "  DIR (created when missing) gets each file under the name the letter gives it, never\n"
     "  replacing a file: a name that is taken becomes NAME (2).EXT, NAME (3).EXT, ...; the\n"
-    "  letter's text (QZMAIL.TXT) is written as UTF-8 with this system's line ends\n"
+    "  letter's text (QZMAIL.TXT) is written as UTF-8 with this system's line ends, named\n"
+    "  after the letter: \"DATE SENDER SUBJECT.txt\"\n"
     "  --raw: the files as the library delivers them: M??????.FIL, the text in the DOS code\n"
     "  page with CR LF lines\n"
     "  prints each received envelope, then one line per file: its name, where it now is and\n"
@@ -100,11 +108,20 @@ constexpr const char* kReceiveHelp =
     "  a receive that was cut off (the program killed) is finished by the next one, which\n"
     "  then also prints that envelope\n";
 constexpr const char* kDeleteHelp =
-    "usage: ulmex delete [--box BOX] --entry POS [--json]\n"
-    "  BOX: as for list (default own); POS: an entry position as ulmex list prints it\n"
+    "usage: ulmex delete [--box BOX] (NUMBER | --position POS) [--json]\n"
+    "  BOX: as for list (default own); NUMBER, POS: as for receive\n"
     "  deletes the envelope for this user and prints it\n"
     "  --json: {\"result\": \"deleted\", \"envelope\": the envelope as it was listed}\n";
 
+constexpr const char* kShowHelp =
+    "usage: ulmex show [--box BOX] (NUMBER | --position POS) [--save DIR] [--json]\n"
+    "  BOX: as for list (default own); NUMBER, POS: as for receive\n"
+    "  prints the letter's header, its text (UTF-8) and its files with their sizes, read\n"
+    "  from where it lies without receiving it: the letter stays new, nothing is marked\n"
+    "  --save DIR (created when missing): copies of the files, under the names the letter\n"
+    "  gives them (the text named after the letter), never replacing a file\n"
+    "  --json: {\"number\", \"envelope\" as list --json shows it, \"senderName\", \"text\",\n"
+    "          \"files\": [{\"name\", \"size\", \"letterText\", \"saved\"}]}\n";
 constexpr const char* kGroupHelp =
     "usage: ulmex group NAME [--expand] [--json]\n"
     "  the direct members of the group named NAME in the address book (sub-groups and\n"
@@ -142,6 +159,7 @@ int main(int argc, char** argv) {
   static const std::map<std::string, std::pair<const char*, int (*)(const Args&)>> kCommands = {
       {"whoami", {kWhoAmIHelp, cli::WhoAmI}}, {"list", {kListHelp, cli::List}}, {"send", {kSendHelp, cli::Send}},
       {"receive", {kReceiveHelp, cli::Receive}}, {"delete", {kDeleteHelp, cli::Delete}},
+      {"show", {kShowHelp, cli::Show}},
       {"group", {kGroupHelp, cli::Group}},       {"resolve", {kResolveHelp, cli::Resolve}},
       {"address", {cli::kAddressHelp, cli::Address}}, {"pick", {cli::kPickHelp, cli::Pick}}};
   auto found = kCommands.find(command);

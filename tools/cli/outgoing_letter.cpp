@@ -49,6 +49,8 @@ void RefuseControls(const std::string& utf8, const std::string& field) {
 std::string DosPath(const std::filesystem::path& host) {
   std::error_code error;
   const auto absolute = std::filesystem::canonical(host, error);
+  if (!error && std::filesystem::is_directory(absolute))
+    throw tools::UsageError(host.string() + " is a directory: attach the files in it one by one");
   if (error || !std::filesystem::is_regular_file(absolute)) throw tools::UsageError("no such file: " + host.string());
   // A file outside every drive is reached through a drive this process maps for itself.
   auto dos = platform::reach_host_path(absolute.string());

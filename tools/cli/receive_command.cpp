@@ -1,5 +1,6 @@
-// ulmex receive [--box BOX] (--entry POS | --all) --into DIR [--raw] [--json]
+// ulmex receive [--box BOX] (NUMBER | --position POS | --all) --into DIR [--raw] [--json]
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +17,7 @@
 #include "tools/cli/commands.h"
 #include "tools/cli/envelope_choice.h"
 #include "tools/cli/envelope_output.h"
+#include "tools/cli/letter_names.h"
 #include "tools/cli/library_messages.h"
 #include "tools/cli/receive_notes.h"
 #include "tools/cli/received_letter.h"
@@ -56,14 +58,20 @@ struct Received {
   std::vector<std::string> delivered_hosts;  // where each file was delivered
 };
 
-Received Capture(const EMENVELOPE& envelope) {
-  Received received{EnvelopeLine(envelope), EnvelopeJson(envelope), {}, {}};
+// The letter's text is kept under the letter's name (made from the delivered envelope, which
+// may be another than the one asked for: a receive cut off before is finished first), the
+// other files under their own. `listed` is the number the user gave, when it is that letter.
+Received Capture(const EMENVELOPE& envelope, const ListedAs* listed, size_t name_room) {
+  Received received{listed ? EnvelopeLine(envelope, *listed) : EnvelopeLine(envelope), EnvelopeJson(envelope, listed),
+                    {}, {}};
+  const std::string text_name = LetterTextName(envelope, SenderName(envelope), name_room);
   for (int i = 0; envelope.files != nullptr && i < envelope.files->count; ++i) {
     const EMFILEITEM& item = *envelope.files->items[i];
     ReceivedFile file;
     file.name = item.name != nullptr ? item.name : "";
     file.delivered = item.storedFile != nullptr ? item.storedFile : "";
     file.letter_text = IsLetterText(file.name);
+    if (file.letter_text) file.placed_name = text_name;
     received.files.push_back(file);
     received.delivered_hosts.push_back(HostPath(file.delivered));
   }
@@ -171,39 +179,36 @@ int FinishCutReceives(bool json, nlohmann::json& document) {
 }  // namespace
 
 int Receive(const Args& args) {
-  tools::CommandLine line(args, {.with_value = {"--box", "--entry", "--into"}, .flags = {"--all", "--raw", "--json"}, .repeatable = {}});
-  line.expect_operands(0, "no operands");
-  const bool all = line.flag("--all");
+  tools::CommandLine line(args, {.with_value = {"--box", kPositionOption, kEntryOption, "--into"},
+                                 .flags = {"--all", "--raw", "--json"},
+                                 .repeatable = {}});
+  const EnvelopeRequest request = RequestedEnvelopes(line, true);
   const bool raw = line.flag("--raw");
   const bool json = line.flag("--json");
-  const std::optional<std::string> entry_text = line.value("--entry");
-  if (all == entry_text.has_value()) throw tools::UsageError("give --entry POS or --all");
-  const std::optional<int32_t> entry = entry_text ? std::optional(EntryPosition(*entry_text)) : std::nullopt;
-  const std::string box = line.value("--box").value_or("own");
-  const uint16_t box_kind = BoxKind(box);
   const std::string into = ReceiveDirectory(line.required("--into"));
   if (platform::access(into.c_str(), 2) != 0) return Fail("cannot write into " + line.required("--into"));
 
   ClientSession session;
-  if (const int failed = Open(session, box_kind, into.c_str())) return failed;
+  if (const int failed = Open(session, request.box_kind, into.c_str())) return failed;
   nlohmann::json document = nlohmann::json::array();
   int status = FinishCutReceives(json, document);
-  std::vector<ClientSession::OwnedEnvelope> chosen;
+  std::vector<ChosenEnvelope> chosen;
   // What was finished above is printed whatever happens next.
-  const auto failed_early = [&](const std::string& message) {
+  if (const int failed = ChooseEnvelopes(session, request, chosen)) {
     if (json) tools::PrintJson(document);
-    return Fail(message);
-  };
-  if (!Listed(session, box_kind, entry, chosen)) return failed_early("the " + box + " box could not be read");
-  if (entry && chosen.empty()) return failed_early("no envelope at entry " + *entry_text + " of the " + box + " box");
+    return failed;
+  }
   // With --all, one envelope that fails does not keep the others back. A letter that is
   // not received whole stays where it was.
-  for (const auto& envelope : chosen) {
+  const size_t name_room = LetterNameRoom(into);
+  for (const ChosenEnvelope& choice : chosen) {
+    const EMENVELOPE* envelope = choice.envelope.get();
     // The library may hand over letters of its own receives that were cut off before this
     // one's; each is noted before the library hears that the client took its files.
     std::vector<Handed> handed;
     const auto take = [&](const EMENVELOPE& delivered) {
-      Handed next{Capture(delivered), std::make_unique<ReceiveNote>()};
+      const bool asked_for = std::memcmp(delivered.stamp, envelope->stamp, sizeof delivered.stamp) == 0;
+      Handed next{Capture(delivered, asked_for ? &choice.listed : nullptr, name_room), std::make_unique<ReceiveNote>()};
       if (!raw && !next.note->Write({into, next.received.line, next.received.json, next.received.files}))
         std::fprintf(stderr, "ulmex: warning: cannot keep a note of this receive in C:\\QZWMAIL\n");
       handed.push_back(std::move(next));
@@ -218,8 +223,8 @@ int Receive(const Args& args) {
     if (!taken) {
       const std::string reason = !session.NotTakenReason().empty()
                                      ? session.NotTakenReason()
-                                     : RefusalReason(session, box_kind, *envelope, LibraryTextsFrom(said));
-      status = Fail("could not receive " + EnvelopeLine(*envelope) + ": " +
+                                     : RefusalReason(session, request.box_kind, *envelope, LibraryTextsFrom(said));
+      status = Fail("could not receive " + EnvelopeLine(*envelope, choice.listed) + ": " +
                     (reason.empty() ? "it stays where it was" + SeeAbove()
                                     : reason + "; it stays where it was"));
       continue;

@@ -93,6 +93,8 @@ std::optional<NotedReceive> Parse(const std::string& text) {
         file.delivered = std::filesystem::exists(std::string(host)) ? DosOf(host) : std::string(host);
         receive.files.push_back(file);
       }
+      // The name the file before it is to be placed under, when not its own.
+      if (key == "named" && !receive.files.empty()) receive.files.back().placed_name = Unhex(value);
     } catch (const std::exception&) {
       // A damaged line is skipped.
     }
@@ -122,7 +124,10 @@ bool ReceiveNote::Write(const NotedReceive& receive) {
   if (handle_ < 0) return false;
   std::string text = "into " + HostOf(receive.into) + "\nline " + receive.line + "\njson " + receive.json.dump() + "\n";
   for (const ReceivedFile& file : receive.files)
+  {
     text += std::string("file ") + (file.letter_text ? "1" : "0") + " " + Hex(file.name) + " " + HostOf(file.delivered) + "\n";
+    if (!file.placed_name.empty()) text += "named " + Hex(file.placed_name) + "\n";
+  }
   text += "ready\n";
   return WriteAll(handle_, text) && platform::commit(handle_) == 0;
 }

@@ -99,7 +99,7 @@ bool WriteWhole(const std::string& path, const std::string& text, std::string& e
 
 // One file to its first free name. Returns an empty string or why not.
 std::string Place(const std::string& directory, ReceivedFile& file) {
-  const std::string name = SafeFileName(file.name);
+  const std::string name = file.placed_name.empty() ? SafeFileName(file.name) : file.placed_name;
   // The letter's text is converted into a file beside the delivered one, which then moves
   // to its name whole: a receive cut off meanwhile leaves no part of a text under a name.
   std::string error;

@@ -18,6 +18,7 @@ struct ReceivedFile {
   std::string name;       // as the letter gives it (code page 866)
   std::string delivered;  // DOS path of the file the library delivered
   std::string placed;     // DOS path of the final file; empty while not placed
+  std::string placed_name;  // the name to place it under (code page 866), when not its own
   bool letter_text = false;
 };
 

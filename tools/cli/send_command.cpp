@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -24,6 +25,9 @@ namespace {
 constexpr const char* kKeptWords = "kept in the local box; send it later with `ulmex send --pending`";
 
 std::string ReadTextFile(const std::string& path) {
+  // A directory opens as a stream that reads nothing: the letter would go without its text.
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) throw tools::UsageError("the text file " + path + " is a directory");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw tools::UsageError("cannot read the text file " + path);
   std::ostringstream text;
@@ -123,7 +127,7 @@ int SendPending(bool json, bool keep_copy) {
     const int32_t entry = letter->entryPosition;
     if (const SentLetters::Letter* done = sent.Find(entry)) {
       if (json) array->Add(Outcome("sent", done->sent_item ? *done->sent_item : EnvelopeJson(*letter)));
-      else std::printf("sent %s\n%s", EnvelopeLine(*letter).c_str(), done->delivery_lines.c_str());
+      else std::printf("sent %s\n%s", EnvelopeLine(*letter).c_str(), done->DeliveryLines(session.handle()).c_str());
     } else if (std::find(sent_elsewhere.begin(), sent_elsewhere.end(), entry) != sent_elsewhere.end()) {
       if (json) array->Add(Outcome("sent-by-another-program", EnvelopeJson(*letter)));
       else std::printf("sent by another program of this workstation: %s\n", EnvelopeLine(*letter).c_str());
@@ -171,7 +175,7 @@ int Send(const Args& args) {
   const SentLetters::Letter* done = result == 0 ? sent.Find(0) : nullptr;
   if (done != nullptr) {
     if (json) tools::PrintJson(Outcome("sent", done->sent_item ? *done->sent_item : nlohmann::json(nullptr)));
-    else std::fputs(done->delivery_lines.c_str(), stdout);
+    else std::fputs(done->DeliveryLines(session.handle()).c_str(), stdout);
     if (!done->any_delivered) return Fail("the letter reached none of its recipients");
     return kDone;
   }

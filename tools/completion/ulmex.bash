@@ -12,7 +12,7 @@ _ulmex() {
       COMPREPLY=($(compgen -W "description name node ask" -- "$cur"))
       return
       ;;
-    --into)
+    --into | --save)
       _filedir -d
       return
       ;;
@@ -20,10 +20,10 @@ _ulmex() {
       _filedir
       return
       ;;
-    --to | --subject | --text | --entry | --description | --name | --host | --address | --group | --gateway) return ;;
+    --to | --subject | --text | --entry | --position | --description | --name | --host | --address | --group | --gateway) return ;;
   esac
   if ((cword == 1)); then
-    COMPREPLY=($(compgen -W "whoami list send receive delete group resolve address pick --help --version" -- "$cur"))
+    COMPREPLY=($(compgen -W "whoami list show send receive delete group resolve address pick --help --version" -- "$cur"))
     return
   fi
   local options=""
@@ -31,8 +31,9 @@ _ulmex() {
     whoami) options="--help" ;;
     list) options="--box --json --help" ;;
     send) options="--to --subject --text --text-file --pending --keep-copy --json --help" ;;
-    receive) options="--box --entry --all --into --raw --json --help" ;;
-    delete) options="--box --entry --json --help" ;;
+    show) options="--box --position --save --json --help" ;;
+    receive) options="--box --position --entry --all --into --raw --json --help" ;;
+    delete) options="--box --position --entry --json --help" ;;
     group) options="--expand --json --help" ;;
     resolve) options="--json --help" ;;
     pick) options="--multiple --expand --sort --json --help" ;;

@@ -1,10 +1,13 @@
 #include "tools/po/post_office_layout.h"
 
-#include <cctype>
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
+#include "tools/common/command_line.h"
 #include "tools/po/dos_file_access.h"
 #include "platform/dos_paths.h"
 
@@ -20,6 +23,21 @@ bool AllOf(const std::string& text, const std::string& extra) {
   for (char c : text)
     if (!std::isalnum(static_cast<unsigned char>(c)) && extra.find(c) == std::string::npos) return false;
   return true;
+}
+
+// The characters of UTF-8 text beyond ASCII, each once, apart by blanks ("п а р").
+std::string NonLatinCharacters(const std::string& text) {
+  std::string found;
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    length = std::min(length, text.size() - i);
+    const std::string character = text.substr(i, length);
+    i += length;
+    if (lead < 0x80) continue;
+    if (found.find(character) == std::string::npos) found += (found.empty() ? "" : " ") + character;
+  }
+  return found;
 }
 
 // Text as a text-mode read gives it: CR LF becomes LF, a Ctrl-Z ends it.
@@ -149,7 +167,7 @@ void ReleaseDrives(PostOfficePaths& paths) {
 std::string CheckedUserName(const std::string& name) {
   const std::string upper = Upper(name);
   if (upper.empty() || upper.size() > 7 || !AllOf(upper, "_-"))
-    throw ToolError("a user name has 1 to 7 Latin letters, digits, '_' or '-': " + name);
+    throw tools::UsageError("a user name has 1 to 7 Latin letters, digits, '_' or '-': " + name);
   if (upper == kBroadcastName || upper == "MAIL")
     throw ToolError(upper + " is the name of a box of the post office itself");
   return upper;
@@ -157,18 +175,26 @@ std::string CheckedUserName(const std::string& name) {
 
 std::string CheckedNodeName(const std::string& name) {
   const std::string upper = Upper(name);
-  if (upper.size() != 3 || !AllOf(upper, "")) throw ToolError("a node name has exactly 3 Latin letters or digits: " + name);
+  if (upper.size() != 3 || !AllOf(upper, ""))
+    throw tools::UsageError("a node name has exactly 3 Latin letters or digits: " + name);
   return upper;
 }
 
 void CheckPassword(const std::string& password) {
-  if (password.empty() || password.size() > 9) throw ToolError("a password has 1 to 9 characters");
+  // The post office keeps passwords in Latin capitals (or their checksum): a letter of
+  // another alphabet could never be matched.
+  const std::string others = NonLatinCharacters(password);
+  if (!others.empty())
+    throw tools::UsageError("a password has Latin letters, digits and punctuation only; this one has " + others +
+                            " (type it in the Latin keyboard layout)");
+  if (password.empty()) throw ToolError("no password given");
+  if (password.size() > 9) throw tools::UsageError("a password has 1 to 9 characters");
   for (char c : password)
-    if (c <= ' ' || c > '~') throw ToolError("a password has printable Latin characters without blanks");
+    if (c <= ' ' || c > '~') throw tools::UsageError("a password has printable Latin characters without blanks");
 }
 
 void CheckDate(const std::string& date) {
-  const auto bad = [&] { return ToolError("not a date YYYYMMDD: " + date); };
+  const auto bad = [&] { return tools::UsageError("not a date YYYYMMDD: " + date); };
   if (date.size() != 8 || !AllOf(date, "")) throw bad();
   for (char c : date)
     if (!std::isdigit(static_cast<unsigned char>(c))) throw bad();
@@ -176,6 +202,14 @@ void CheckDate(const std::string& date) {
                                          std::chrono::month(static_cast<unsigned>(std::stoi(date.substr(4, 2)))),
                                          std::chrono::day(static_cast<unsigned>(std::stoi(date.substr(6, 2))))};
   if (!ymd.ok() || static_cast<int>(ymd.year()) < 1980) throw bad();
+}
+
+bool DatePassed(const std::string& date) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const long today = (local.tm_year + 1900) * 10000L + (local.tm_mon + 1) * 100L + local.tm_mday;
+  return std::atol(date.c_str()) < today;
 }
 
 }  // namespace po

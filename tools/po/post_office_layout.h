@@ -51,7 +51,9 @@ PostOfficePaths OpenPostOffice(const std::filesystem::path& host_dir);
 // Gives back the drives OpenPostOffice mapped; cnf_dir and mail_dir are void after it.
 void ReleaseDrives(PostOfficePaths& paths);
 
-// A user's mail name in capitals: 1 to 7 Latin letters, digits, "_" or "-"; ToolError otherwise.
+// Values given on the command line; a malformed one is a usage error (status 2).
+// A user's mail name in capitals: 1 to 7 Latin letters, digits, "_" or "-"; ToolError for
+// the names of the post office's own boxes.
 std::string CheckedUserName(const std::string& name);
 // A node name in capitals: exactly 3 Latin letters or digits.
 std::string CheckedNodeName(const std::string& name);
@@ -59,5 +61,8 @@ std::string CheckedNodeName(const std::string& name);
 void CheckPassword(const std::string& password);
 // YYYYMMDD of a real date.
 void CheckDate(const std::string& date);
+// Whether the day YYYYMMDD is over, by this machine's local date: a user valid until then can
+// no longer log on (the workstations compare the same way).
+bool DatePassed(const std::string& date);
 
 }  // namespace po

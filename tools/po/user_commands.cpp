@@ -42,6 +42,9 @@ int AddUser(const Args& args) {
   table.Append(name, PasswordField(password, !clear), expires);
   std::printf("user %s.%s added, valid until %s, password kept %s\n", name.c_str(), paths.config.node_id.c_str(),
               expires.c_str(), clear ? "in clear text" : "as a checksum");
+  if (DatePassed(expires))
+    std::fprintf(stderr, "ulmex-po: warning: %s is valid until %s, a day that has passed: the post office refuses "
+                 "the user's log-on\n", name.c_str(), expires.c_str());
   return 0;
 }
 

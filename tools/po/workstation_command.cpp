@@ -83,6 +83,9 @@ int RunWorkstation(const Args& args) {
     if (!user) throw ToolError("no user " + name + " in " + (paths.host_dir / "freg.dbf").string());
     if (!PasswordMatches(user->password_field, password))
       throw ToolError("the password does not match the registry's for " + name);
+    if (DatePassed(user->valid_until))
+      std::fprintf(stderr, "ulmex-po: warning: the user %s expired on %s: the post office refuses the log-on until "
+                   "the registry gives a later date\n", name.c_str(), user->valid_until.c_str());
   }
   // From here on the paths are the workstation's own, through its drives.ini.
   ReleaseDrives(paths);

@@ -4,6 +4,8 @@
 #include "platform/module.h"
 #include "ulmex/core/library_entry.h"
 #include "ulmex/resources/ulmex_resources.h"
+#include "ulmex/envelope_files.h"
+#include "ulmex/mail_names.h"
 #include "ulmex/ulmex.h"
 
 using platform::FARPROC;
@@ -53,6 +55,9 @@ const ModuleExport kExports[] = {
     {"EMLADDRESSMEMBER", 42, Export(EMLADDRESSMEMBER)},
     {"EMLSETADDRESSORDER", 43, Export(EMLSETADDRESSORDER)},
     {"EMLCHOOSEADDRESSORDER", 44, Export(EMLCHOOSEADDRESSORDER)},
+    // A look at a letter without receiving it, why a name is not reached: of our own
+    {"EMLCOPYENVELOPEFILES", 45, Export(EMLCopyEnvelopeFiles)},
+    {"EMLMAILNAMESTATE", 46, Export(EMLMailNameState)},
     // Dialog procedures
     {"@DLGGETCONFIRMPROC$QUIUSUSL", 17, Export(DLGGETCONFIRMPROC)},
     {"@DLGSELECTADDRESSEWNDPROC$QUIUSUSL", 16, Export(DLGSELECTADDRESSEWNDPROC)},

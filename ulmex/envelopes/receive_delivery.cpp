@@ -22,9 +22,6 @@ namespace {
 
 constexpr const char* kDeliveredPattern = "M??????.FIL";
 
-std::string LocalStoredFile(const char* stored) {
-  return ulmex::JoinPath(ulmex::TheMailSettings().local_file_dir.value_or(std::string()), stored);
-}
 
 constexpr int kMostNamesTried = 10000;
 
@@ -63,12 +60,12 @@ std::optional<std::string> CopyPlainFile(const std::string& source, const char* 
 // letter's stored files as they arrived (the size in its record is the sender's word).
 class UnpackBudget {
  public:
-  explicit UnpackBudget(const EMENVELOPE& envelope) {
+  UnpackBudget(const EMENVELOPE& envelope, const std::string& stored_dir) {
     uint64_t size = 0;
     for (int i = 0; envelope.files != nullptr && i < envelope.files->count; ++i) {
       const EMFILEITEM* item = envelope.files->items[i];
       if (item == nullptr || item->storedFile == nullptr || !IsPlainName(item->storedFile)) continue;
-      const int32_t stored = ulmex::FileSize(LocalStoredFile(item->storedFile).c_str());
+      const int32_t stored = ulmex::FileSize(ulmex::JoinPath(stored_dir, item->storedFile).c_str());
       size += stored < 0 ? 0 : static_cast<uint64_t>(stored);
     }
     const uint64_t ratio = ulmex::TheMailSettings().arc.unpack_ratio;
@@ -117,6 +114,12 @@ std::optional<std::string> UnpackFile(const std::string& source, std::string nam
 
 std::optional<std::vector<std::string>> DeliverFiles(const EMENVELOPE& envelope, const char* receive_dir,
                                                      const DeliveredFileNotice& notice) {
+  return DeliverFilesFrom(envelope, ulmex::TheMailSettings().local_file_dir.value_or(std::string()), receive_dir,
+                          notice);
+}
+
+std::optional<std::vector<std::string>> DeliverFilesFrom(const EMENVELOPE& envelope, const std::string& stored_dir,
+                                                         const char* receive_dir, const DeliveredFileNotice& notice) {
   if (!ulmex::DirExists(receive_dir)) {
     ADDOEMDEBFSTR("    No receive directory %s", receive_dir);
     return std::nullopt;
@@ -125,7 +128,7 @@ std::optional<std::vector<std::string>> DeliverFiles(const EMENVELOPE& envelope,
   std::vector<std::string> delivered;
   ScratchDirectory scratch(receive_dir, kReceivingScratch);
   ArchiverModule archiver;
-  UnpackBudget budget(envelope);
+  UnpackBudget budget(envelope, stored_dir);
   const int count = envelope.files != nullptr ? envelope.files->count : 0;
   for (int i = 0; i < count; ++i) {
     const EMFILEITEM* item = envelope.files->items[i];
@@ -133,7 +136,7 @@ std::optional<std::vector<std::string>> DeliverFiles(const EMENVELOPE& envelope,
     const bool plain = item != nullptr && item->storedFile != nullptr && CheckPlainName(item->storedFile, "stored file");
     if (item != nullptr && item->storedFile != nullptr && !plain) RefuseReceive(ReceiveRefusal::kUnsafeName, item->storedFile);
     if (plain) {
-      const std::string source = LocalStoredFile(item->storedFile);
+      const std::string source = ulmex::JoinPath(stored_dir, item->storedFile);
       path = (item->flags & EML_FILE_PACKED) != 0
                  ? UnpackFile(source, item->name != nullptr ? item->name : "", receive_dir, scratch, archiver, budget, notice)
                  : CopyPlainFile(source, receive_dir, scratch, notice);

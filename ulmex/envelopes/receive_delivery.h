@@ -31,5 +31,9 @@ using DeliveredFileNotice = std::function<void(std::string_view key, const std::
 // directory.
 std::optional<std::vector<std::string>> DeliverFiles(const EMENVELOPE& envelope, const char* receive_dir,
                                                      const DeliveredFileNotice& notice);
+// The same with the stored files taken from `stored_dir` (the post office's file directory
+// for a look at a letter that is not received).
+std::optional<std::vector<std::string>> DeliverFilesFrom(const EMENVELOPE& envelope, const std::string& stored_dir,
+                                                         const char* receive_dir, const DeliveredFileNotice& notice);
 
 }  // namespace envelopes
