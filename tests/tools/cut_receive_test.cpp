@@ -75,8 +75,13 @@ TEST_F(ToolTest, AReceiveKilledBeforeTheFilesHadTheirNamesIsFinishedByTheNext) {
   EXPECT_NE(next.out.find("received "), std::string::npos) << next.out;
   EXPECT_NE(next.out.find("Отчёт"), std::string::npos) << next.out;
   EXPECT_NE(next.err.find("a receive that was cut off is finished now"), std::string::npos) << next.err;
-  EXPECT_EQ(Names(inbox), (std::vector<std::string>{"DATA.BIN", "QZMAIL.TXT"}));
-  EXPECT_TRUE(fixtures::ReadFile(inbox / "QZMAIL.TXT") == text);
+  // The text is named after its letter, as an uncut receive names it.
+  const std::vector<std::string> names = Names(inbox);
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[1], "DATA.BIN");  // sorted: the dated text name comes first
+  const std::string text_name = names[0];
+  EXPECT_NE(text_name.find(" PETROV.AAA Отчёт.txt"), std::string::npos) << text_name;
+  EXPECT_TRUE(fixtures::ReadFile(inbox / text_name) == text);
   EXPECT_TRUE(fixtures::ReadFile(inbox / "DATA.BIN") == bytes);
   EXPECT_FALSE(ReadyNoteIn(notes));
   EXPECT_TRUE(fs::is_empty(elsewhere));
@@ -85,7 +90,7 @@ TEST_F(ToolTest, AReceiveKilledBeforeTheFilesHadTheirNamesIsFinishedByTheNext) {
   const ToolRun again = Client({"receive", "--all", "--into", inbox.string()});
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.out, "");
-  EXPECT_EQ(Names(inbox), (std::vector<std::string>{"DATA.BIN", "QZMAIL.TXT"}));
+  EXPECT_EQ(Names(inbox), names);
 }
 
 }  // namespace

@@ -15,8 +15,10 @@ class EnvelopeNumbersTest : public ToolTest {
  protected:
   void SetUp() override { StandardPostOffice(); }
 
+  // The local copy is kept, so that the local box shows the letter as sent.
   void SendToIvanov(const std::string& subject) {
-    const ToolRun sent = Client({"send", "--to", "IVANOV.AAA", "--subject", subject, "--text", subject}, "ws2");
+    const ToolRun sent =
+        Client({"send", "--to", "IVANOV.AAA", "--subject", subject, "--text", subject, "--keep-copy"}, "ws2");
     ASSERT_EQ(sent.status, 0) << sent.err;
   }
   std::vector<std::string> Subjects(const std::string& box = "own", const std::string& ws = "ws1") {

@@ -151,7 +151,7 @@ TEST_F(PasswordTest, PasswdChangesAUsersPassword) {
   EXPECT_EQ(unknown.status, 1);
   EXPECT_NE(unknown.err.find("no user NOBODY"), std::string::npos) << unknown.err;
   const ToolRun bad = PoWithInput({"passwd", po().string(), "ivanov"}, "has blank\n");
-  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.status, 2);  // a malformed value, as for user add
   EXPECT_EQ(workstation("rose").status, 0);
 }
 

@@ -224,7 +224,7 @@ TEST_F(ReceiveRefusalsTest, ADamagedRecordListsAsDamaged) {
   const ToolRun listed = Client({"list"});
   EXPECT_EQ(listed.status, 1);
   EXPECT_NE(listed.out.find("fine"), std::string::npos) << listed.out;
-  EXPECT_NE(listed.out.find(std::to_string(13) + "  (damaged: the letter's record"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("\n2  (damaged: the letter's record"), std::string::npos) << listed.out;
   EXPECT_EQ(listed.out.find("1900"), std::string::npos) << listed.out;
   EXPECT_NE(listed.err.find("1 envelope(s) of the own box cannot be read"), std::string::npos) << listed.err;
 }

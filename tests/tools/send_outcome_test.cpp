@@ -100,7 +100,11 @@ TEST_F(SendOutcomeTest, TheSentItemOfJsonIsTheOneTheSentBoxLists) {
   ASSERT_EQ(sent.status, 0) << sent.err;
   const nlohmann::json items = nlohmann::json::parse(Client({"list", "--box", "sent", "--json"}, "ws2").out);
   ASSERT_EQ(items.size(), 1u);
-  EXPECT_EQ(nlohmann::json::parse(sent.out)["envelope"], items[0]);
+  // The listing adds what only a listing knows: its number and the kind of entry.
+  nlohmann::json listed = items[0];
+  listed.erase("number");
+  listed.erase("entryKind");
+  EXPECT_EQ(nlohmann::json::parse(sent.out)["envelope"], listed);
 }
 
 // The states a recipient's letter can be in, as a send reports them.

@@ -101,9 +101,10 @@ TEST_F(ShowTest, SentAndWaitingLettersAreShownToo) {
     ASSERT_EQ(Client({"send", "--to", "IVANOV.AAA", "--subject", "позже", "--text", "ждёт"}, "ws2").status, 3);
   }
   ASSERT_EQ(Client({"list", "--box", "local-out"}, "ws2").status, 0);
-  const ToolRun waiting = Client({"show", "--box", "local-out", "2"}, "ws2");
+  // The delivered letter's local copy was dropped: the waiting one is the first there.
+  const ToolRun waiting = Client({"show", "--box", "local-out", "1"}, "ws2");
   ASSERT_EQ(waiting.status, 0) << waiting.err;
-  EXPECT_NE(waiting.out.find("Number:   2  (waiting)\n"), std::string::npos) << waiting.out;
+  EXPECT_NE(waiting.out.find("Number:   1  (waiting)\n"), std::string::npos) << waiting.out;
   EXPECT_NE(waiting.out.find("\n\nждёт\n"), std::string::npos) << waiting.out;
   // Still waiting, and still sent later.
   ASSERT_EQ(Client({"send", "--pending"}, "ws2").status, 0);
