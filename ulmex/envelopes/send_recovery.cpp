@@ -66,12 +66,17 @@ bool RemoveIfUnnamed(const AbandonedNote& note) {
     if (*named) return true;  // the send was cut off after its record: the files are in use
   }
   const std::string file_dir = ulmex::TheMailSettings().post_office_file_dir.value_or(std::string());
+  bool all_gone = true;
   for (const std::string& file : send.files) {
     if (!CheckPlainName(file, "stored file")) continue;
+    const std::string path = ulmex::JoinPath(file_dir, file);
+    if (platform::access(path.c_str(), 0) != 0) continue;
     ADDOEMDEBFSTR("    Stored file %s of a send cut off removed", file.c_str());
-    platform::remove(ulmex::JoinPath(file_dir, file).c_str());
+    platform::remove(path.c_str());
+    // A post office that cannot be written now keeps the note for a later send.
+    if (platform::access(path.c_str(), 0) == 0) all_gone = false;
   }
-  return true;
+  return all_gone;
 }
 
 }  // namespace

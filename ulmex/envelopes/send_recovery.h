@@ -30,6 +30,9 @@ class SendNote {
   void AppendingRecordAt(int32_t position);
   // The record is in MAIL.BOX, or the files made are deleted again: the note goes.
   void Finish() { note_.Finish(); }
+  // Some stored files made could not be removed (the post office cannot be written now):
+  // the note stays, and the next send removes them.
+  void Leave() { note_.Leave(); }
 
  private:
   WorkNote note_{kSendNotePattern};
