@@ -102,6 +102,11 @@ bool RecordBoundaryAt(platform::DosFile* file, int64_t end) {
   return ReadAt(file, end, head, available) && LooksLikeRecordStart(head, available, end, true);
 }
 
+bool RecordBoundaryAt(const std::string& path, int64_t end) {
+  ulmex::DosFilePtr file(ulmex::OpenRetry(path.c_str(), "rb", SH_DENYNONE));
+  return file && RecordBoundaryAt(file.get(), end);
+}
+
 CentralAppend AppendCentralRecord(const std::string& path, MailBox& record,
                                   const std::function<bool(int32_t position)>& before) {
   if (path.empty()) return CentralAppend::kFailed;

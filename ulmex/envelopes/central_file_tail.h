@@ -43,6 +43,9 @@ std::optional<CentralTail> FindCentralTail(platform::DosFile* file);
 // bounds a record read from the file must keep before anything is written into it.
 bool RecordBoundaryAt(platform::DosFile* file, int64_t end);
 
+// The same on MAIL.BOX by its path, read shared; false when it cannot be read.
+bool RecordBoundaryAt(const std::string& path, int64_t end);
+
 enum class CentralAppend { kAppended, kFailed, kFull };
 
 // Appends the record at the end of MAIL.BOX (made when missing), held SH_DENYWR, after

@@ -35,6 +35,7 @@
 #include "ulmex/core/session_table.h"
 #include "ulmex/core/time_stamp.h"
 #include "ulmex/envelopes/box_entry_updates.h"
+#include "ulmex/envelopes/central_file_tail.h"
 #include "ulmex/envelopes/envelope_conversion.h"
 #include "ulmex/envelopes/envelope_counters.h"
 #include "ulmex/envelopes/envelope_names.h"
@@ -252,12 +253,18 @@ uint16_t LANReceiveEnvelope(uint16_t session, EMENVELOPE* copy) {
   MailBox record;
   bool readable = Settings().post_office_dir.has_value() && ReadListedEntry(box_path, listed).has_value();
   if (readable) {
-    ulmex::TFIstream in(records_path.c_str(), kRecordReadBufferSize, SH_DENYNONE);
-    readable = in.state() == ulmex::kStreamGood;
-    if (readable) {
-      in.Seek(central_position, SEEK_SET);
-      readable = ReadCentralRecord(in, record) == RecordRead::kSound;
+    int32_t record_end = -1;
+    {
+      ulmex::TFIstream in(records_path.c_str(), kRecordReadBufferSize, SH_DENYNONE);
+      readable = in.state() == ulmex::kStreamGood;
+      if (readable) {
+        in.Seek(central_position, SEEK_SET);
+        readable = ReadCentralRecord(in, record) == RecordRead::kSound;
+        record_end = in.Tell();
+      }
     }
+    // A record cut short runs on into the next one: it cannot be received.
+    readable = readable && RecordBoundaryAt(records_path, record_end);
   }
   if (!readable) {
     Log("    Почтовый ящик недоступен");
