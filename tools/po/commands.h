@@ -14,5 +14,6 @@ int RunInit(const Args& args);
 int RunUser(const Args& args);
 int RunWorkstation(const Args& args);
 int RunCheck(const Args& args);
+int RunCompact(const Args& args);
 
 }  // namespace po

@@ -372,7 +372,7 @@ bool FinishMark(const AbandonedNote& abandoned) {
   const std::optional<UserBox> entry = ReadBoxEntryAt(UserBoxPath(), note.entry);
   if (!entry) return false;  // the box is out of reach: later
   // The entry never got the status: the mark was cut off before it changed anything.
-  if (entry->kind != kEntryIncoming || entry->status != note.kind->status) return true;
+  if (entry->marker != kEntryLive || entry->kind != kEntryIncoming || entry->status != note.kind->status) return true;
   // The entry names its record: where the note saw it, or where a compaction of MAIL.BOX
   // has moved it since.
   if (entry->position != note.central) {
