@@ -107,8 +107,7 @@ bool RecordBoundaryAt(const std::string& path, int64_t end) {
   return file && RecordBoundaryAt(file.get(), end);
 }
 
-CentralAppend AppendCentralRecord(const std::string& path, MailBox& record,
-                                  const std::function<bool(int32_t position)>& before) {
+CentralAppend AppendCentralRecord(const std::string& path, MailBox& record, const BeforeRecordWrite& before) {
   if (path.empty()) return CentralAppend::kFailed;
   CreateIfMissing(path);
   ulmex::DosFilePtr file(ulmex::OpenRetry(path.c_str(), "r+b", SH_DENYWR));
@@ -128,7 +127,9 @@ CentralAppend AppendCentralRecord(const std::string& path, MailBox& record,
     ADDDEBFSTR("    MAIL.BOX is full: %ld bytes", static_cast<long>(at));
     return CentralAppend::kFull;
   }
-  if (before && !before(record.position)) return CentralAppend::kFailed;
+  platform::FileIdentity identity;
+  platform::handle_identity(platform::fileno(file.get()), &identity);
+  if (before && !before(record.position, identity)) return CentralAppend::kFailed;
   if (platform::fseek(file.get(), static_cast<long>(at), SEEK_SET) != 0 ||
       platform::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() ||
       platform::fflush(file.get()) != 0)

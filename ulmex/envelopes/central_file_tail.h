@@ -21,6 +21,7 @@
 #include <string>
 
 #include "platform/dos_files.h"
+#include "platform/file_identity.h"
 #include "ulmex/envelopes/mailbox_records.h"
 
 namespace envelopes {
@@ -50,9 +51,10 @@ enum class CentralAppend { kAppended, kFailed, kFull };
 
 // Appends the record at the end of MAIL.BOX (made when missing), held SH_DENYWR, after
 // closing off a cut tail; record.position becomes its position. `before` is told that
-// position before the first byte is written and may stop the append (kFailed). kFull, with
-// nothing written, when the record would reach past kCentralFileLimit.
-CentralAppend AppendCentralRecord(const std::string& path, MailBox& record,
-                                  const std::function<bool(int32_t position)>& before);
+// position, and which file MAIL.BOX is, before the first byte is written and may stop the
+// append (kFailed). kFull, with nothing written, when the record would reach past
+// kCentralFileLimit.
+using BeforeRecordWrite = std::function<bool(int32_t position, const platform::FileIdentity& file)>;
+CentralAppend AppendCentralRecord(const std::string& path, MailBox& record, const BeforeRecordWrite& before);
 
 }  // namespace envelopes

@@ -374,10 +374,11 @@ uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
 
   const std::string central_path = PostOfficePath("MAIL.BOX");
   record.kind = kRecordWritten;
-  const CentralAppend appended = AppendCentralRecord(central_path, record, [&note](int32_t position) {
-    note.AppendingRecordAt(position);
-    return true;
-  });
+  const CentralAppend appended =
+      AppendCentralRecord(central_path, record, [&note](int32_t position, const platform::FileIdentity& file) {
+        note.AppendingRecordAt(position, file);
+        return true;
+      });
   if (appended != CentralAppend::kAppended || platform::commit_file(central_path.c_str()) != 0) {
     // Nothing refers to the copied files: they go again, and the envelope waits locally.
     if (appended == CentralAppend::kFull) {
