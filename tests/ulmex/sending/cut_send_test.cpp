@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <sys/stat.h>
 
 #include <set>
 
