@@ -99,7 +99,19 @@ bool RecordBoundaryAt(platform::DosFile* file, int64_t end) {
   if (end == size) return true;
   uint8_t head[kCentralRecordHeadSize];
   const size_t available = static_cast<size_t>(std::min<int64_t>(size - end, kCentralRecordHeadSize));
-  return ReadAt(file, end, head, available) && LooksLikeRecordStart(head, available, end, true);
+  if (!ReadAt(file, end, head, available)) return false;
+  if (available == kCentralRecordHeadSize) return LooksLikeRecordStart(head, available, end, true);
+  // The start of a head only: a record being appended right now, or one cut short in its
+  // head. The bytes there must be what such a head holds at `end`.
+  uint8_t whole[kCentralRecordHeadSize];
+  const std::vector<uint8_t> closed = ClosedOffHead(static_cast<int32_t>(end));
+  std::copy(closed.begin(), closed.end(), whole);
+  for (size_t i = 0; i < available; ++i) {
+    const bool fixed = i == 0 || i == 2 || i == 9 || i == 17 || i >= kCentralRecordPositionOffset;
+    if (i == 0 && head[0] == 6) continue;
+    if (fixed && head[i] != whole[i]) return false;
+  }
+  return true;
 }
 
 bool RecordBoundaryAt(const std::string& path, int64_t end) {

@@ -82,6 +82,22 @@ TEST_F(ReceivingTest, AMarkIsNotWrittenIntoARecordThatRunsIntoTheNextOne) {
   EXPECT_EQ(ReadRecord(post_ / "MAIL.BOX", moved).recipients.at(0).state, EML_DELIVERY_RECEIVED);
 }
 
+// The start of another record's head behind the last whole record (a send appending right
+// now, or one killed in its first bytes) does not stop the letter before it.
+TEST_F(ReceivingTest, ALetterBeforeTheStartOfAnotherRecordIsReceived) {
+  for (const size_t torn : {size_t{1}, size_t{12}, size_t{34}}) {
+    SCOPED_TRACE(torn);
+    for (const char* box : {"MAIL.BOX", "PETROV.BOX"}) fs::resize_file(post_ / box, 0);
+    SendAs("IVANOV", Letter({"PETROV.AAA"}, {SourceFile("A.TXT", 100)}, "whole"));
+    const std::string bytes = ReadBytes(post_ / "MAIL.BOX");
+    std::string head = bytes.substr(0, 34);
+    const auto at = static_cast<uint32_t>(bytes.size());
+    for (int i = 0; i < 3; ++i) head[31 + i] = static_cast<char>(at >> (8 * i));
+    WriteBytes(post_ / "MAIL.BOX", bytes + head.substr(0, torn));
+    EXPECT_EQ(EMLReceiveEnvelope(Receiver(), List("PETROV", EML_BOX_USER).at(0)), 0);
+  }
+}
+
 // What was committed, and the status of PETROV's box entry at that moment.
 std::map<std::string, uint8_t>& CommittedBeforeMark() {
   static std::map<std::string, uint8_t> committed;
