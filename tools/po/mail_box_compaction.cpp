@@ -184,25 +184,33 @@ bool Done(const uint8_t* entry) {
 
 bool Live(const uint8_t* entry) { return entry[1] == envelopes::kEntryLive && !Done(entry); }
 
-// Positions of central records that some live entry points at, with one such entry each.
-std::vector<std::pair<int32_t, std::string>> LiveReferences(const std::vector<BoxFile>& boxes) {
-  std::vector<std::pair<int32_t, std::string>> live;
-  for (const BoxFile& box : boxes)
-    for (size_t at = 0; at + kBoxEntrySize <= box.bytes.size(); at += kBoxEntrySize) {
-      const auto* entry = reinterpret_cast<const uint8_t*>(box.bytes.data() + at);
-      if (Live(entry)) live.emplace_back(Le32(entry + kEntryPositionOffset), box.name + " at byte " + std::to_string(at));
+// A live entry: the position of the record it points at, and where it stands (its box's
+// index and its offset in the box).
+struct LiveEntry {
+  int32_t position;
+  uint32_t box;
+  size_t offset;
+  bool operator<(const LiveEntry& other) const { return position < other.position; }
+};
+
+// The live entries of every box, by the position they point at.
+std::vector<LiveEntry> LiveReferences(const std::vector<BoxFile>& boxes) {
+  std::vector<LiveEntry> live;
+  for (size_t b = 0; b < boxes.size(); ++b)
+    for (size_t at = 0; at + kBoxEntrySize <= boxes[b].bytes.size(); at += kBoxEntrySize) {
+      const auto* entry = reinterpret_cast<const uint8_t*>(boxes[b].bytes.data() + at);
+      if (Live(entry)) live.push_back({Le32(entry + kEntryPositionOffset), static_cast<uint32_t>(b), at});
     }
-  std::sort(live.begin(), live.end());
+  std::stable_sort(live.begin(), live.end());
   return live;
 }
 
-bool Referenced(const std::vector<std::pair<int32_t, std::string>>& live, int32_t position) {
-  auto it = std::lower_bound(live.begin(), live.end(), std::make_pair(position, std::string()));
-  return it != live.end() && it->first == position;
+bool Referenced(const std::vector<LiveEntry>& live, int32_t position) {
+  return std::binary_search(live.begin(), live.end(), LiveEntry{position, 0, 0});
 }
 
 // Whether the letter of a record is over and nothing needs the record any more.
-bool Droppable(const envelopes::MailBox& record, int32_t position, const std::vector<std::pair<int32_t, std::string>>& live,
+bool Droppable(const envelopes::MailBox& record, int32_t position, const std::vector<LiveEntry>& live,
                const std::set<std::string>& stored) {
   if (record.kind != envelopes::kRecordDone && record.kind != envelopes::kRecordClosed) return false;
   if (Referenced(live, position)) return false;
@@ -223,7 +231,7 @@ std::optional<int32_t> NewPosition(const PositionMap& moved, int32_t old) {
 // Walks MAIL.BOX and writes the records that stay into `out`; the old and new positions of
 // each one that stays.
 PositionMap CopyRecordsThatStay(const std::string& mail_box, NewFile& out,
-                                const std::vector<std::pair<int32_t, std::string>>& live,
+                                const std::vector<LiveEntry>& live,
                                 const std::set<std::string>& stored, std::vector<int32_t>& dropped,
                                 CompactionReport& report) {
   ForwardReader in(mail_box);
@@ -240,11 +248,14 @@ PositionMap CopyRecordsThatStay(const std::string& mail_box, NewFile& out,
       ++report.records_before;
       const size_t length = reader.Offset();
       if (!Droppable(record, static_cast<int32_t>(at), live, stored)) {
-        std::vector<uint8_t> copy(bytes, bytes + length);
         const auto position = static_cast<int32_t>(out.written());
-        PutLe32(copy.data() + envelopes::kCentralRecordPositionOffset, position);
+        uint8_t field[4];
+        PutLe32(field, position);
+        const size_t field_at = envelopes::kCentralRecordPositionOffset;
+        out.Write(bytes, field_at);
+        out.Write(field, sizeof field);
+        out.Write(bytes + field_at + sizeof field, length - field_at - sizeof field);
         moved.emplace_back(static_cast<int32_t>(at), position);
-        out.Write(copy.data(), copy.size());
         ++report.records_after;
       } else {
         dropped.push_back(static_cast<int32_t>(at));
@@ -279,7 +290,7 @@ CompactionReport CompactPostOffice(const PostOfficePaths& paths) {
                     " is held open or cannot be written");
 
   const std::vector<BoxFile> boxes = ReadBoxFiles(mail_dir);
-  const std::vector<std::pair<int32_t, std::string>> live = LiveReferences(boxes);
+  const std::vector<LiveEntry> live = LiveReferences(boxes);
   std::set<std::string> stored;
   for (const std::string& file : ListDosFiles(paths.stored_files(), "m*.fil")) stored.insert(Upper(file));
 
@@ -292,9 +303,10 @@ CompactionReport CompactPostOffice(const PostOfficePaths& paths) {
     const PositionMap moved = CopyRecordsThatStay(paths.mail_box(), records, live, stored, dropped, report);
     records.Commit();
     switched.emplace_back("MAIL.BOX");
-    for (const auto& [position, where] : live)
-      if (!NewPosition(moved, position))
-        throw ToolError("the entry of " + where + " points at " + std::to_string(position) +
+    for (const LiveEntry& entry : live)
+      if (!NewPosition(moved, entry.position))
+        throw ToolError("the entry of " + boxes[entry.box].name + " at byte " + std::to_string(entry.offset) +
+                        " points at " + std::to_string(entry.position) +
                         ", where no whole record of MAIL.BOX begins: nothing was changed (see ulmex-po check)");
 
     for (const BoxFile& box : boxes) {
