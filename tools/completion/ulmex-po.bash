@@ -11,7 +11,7 @@ _ulmex_po() {
       ;;
   esac
   if ((cword == 1)); then
-    COMPREPLY=($(compgen -W "init user workstation check --help --version" -- "$cur"))
+    COMPREPLY=($(compgen -W "init user workstation check compact --help --version" -- "$cur"))
     return
   fi
   local options=""
@@ -30,6 +30,7 @@ _ulmex_po() {
       ;;
     workstation) options="--user --password --post-office --local --help" ;;
     check) options="--json --help" ;;
+    compact) options="--help" ;;
   esac
   if [[ $cur == -* || $command == workstation ]]; then
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
