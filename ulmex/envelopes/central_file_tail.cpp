@@ -86,9 +86,18 @@ std::optional<CentralTail> FindCentralTail(platform::DosFile* file) {
     looked_from = start;
     if (start == 0 || tail.size - start >= kLongestReach) break;
   }
-  if (whole_end) tail.cut_from = whole_end;
-  else if (cut_start) tail.cut_from = cut_start;
-  else if (looked_from == 0) tail.cut_from = 0;  // no record at all: the file is one damaged stretch
+  std::optional<int64_t> from = whole_end ? whole_end : cut_start;
+  if (!from && looked_from == 0) from = 0;  // no record at all: the file is one damaged stretch
+  if (!from) return tail;
+  // The head of a whole record that names another position is no crash's work: it is left
+  // as it is (check reports it).
+  const size_t offset = static_cast<size_t>(*from - looked_from);
+  const uint8_t* head = bytes.data() + offset;
+  const size_t available = bytes.size() - offset;
+  const bool misplaced = available >= kCentralRecordHeadSize && head[0] == 6 && head[2] == 6 &&
+                         head[9] == kSenderNameLength && head[17] == kHostLength &&
+                         !LooksLikeRecordStart(head, available, *from);
+  if (!misplaced) tail.cut_from = from;
   return tail;
 }
 

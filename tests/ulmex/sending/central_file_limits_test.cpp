@@ -90,6 +90,23 @@ TEST_F(SendingTest, MailBoxIsFullBeforeAPositionWouldPassTwoGigabytes) {
   }
 }
 
+// A whole record at the end that names another position than its own is no crash's cut:
+// the next send leaves its bytes alone and appends behind them.
+TEST_F(SendingTest, ARecordThatNamesAnotherPositionIsLeftAsItIs) {
+  const uint16_t session = Session(1);
+  {
+    OwnedLetter first(Letter({"PETROV.AAA"}, {SourceFile("a.txt", 30)}));
+    ASSERT_EQ(EMLSendEnvelope(session, first.envelope), 0);
+  }
+  std::string bytes = ReadBytes(post_ / "MAIL.BOX");
+  bytes[31] = 99;
+  WriteBytes(post_ / "MAIL.BOX", bytes);
+  OwnedLetter next(Letter({"PETROV.AAA"}, {SourceFile("b.txt", 30)}));
+  ASSERT_EQ(EMLSendEnvelope(session, next.envelope), 0);
+  EXPECT_EQ(ReadBytes(post_ / "MAIL.BOX").substr(0, bytes.size()), bytes);
+  EXPECT_EQ(ReadEntries(post_ / "PETROV.BOX").back().position, static_cast<int32_t>(bytes.size()));
+}
+
 // A clock whose first wait for the other workstations (after a stored file was made) turns
 // the post office's file directory and the file read-only, as a post office that is remounted
 // read-only in the middle of a send.
