@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-
 #include <set>
 
 #include "fixtures/cut_child.h"
