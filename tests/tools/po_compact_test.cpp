@@ -2,10 +2,15 @@
 // of letters that are over go, every letter still waiting stays and is received afterwards,
 // check is clean; it is refused while somebody is logged on, and a compaction cut off in any
 // step leaves the old or the new post office whole.
+#include <chrono>
 #include <map>
+#include <thread>
 
 #include "fixtures/held_file.h"
 #include "tool_fixture.h"
+#include "tool_launch.h"
+#include "ulmex/envelopes/central_record_codec.h"
+#include "ulmex/ulmex.h"
 #include <nlohmann/json.hpp>
 
 namespace tool_tests {
@@ -183,6 +188,80 @@ TEST_F(CompactTest, ACompactionCutOffAtAnyStepLeavesTheOldOrTheNewPostOffice) {
   ASSERT_EQ(Po({"compact", po().string()}).status, 0);
   EXPECT_EQ(MailboxFiles(mail()), compacted);
   CheckClean();
+}
+
+// A post office of many letters from PETROV to IVANOV, every other one over, compacted by a
+// real ulmex-po that is killed at moments spread over its run.
+class CompactKillTest : public ToolTest {
+ protected:
+  void SetUp() override {
+    StandardPostOffice();
+    std::vector<uint8_t> records;
+    std::string ivanov, petrov;
+    for (int i = 0; i < kLetters; ++i) {
+      const bool over = i % 2 == 0;
+      envelopes::MailBox record;
+      record.kind = over ? envelopes::kRecordClosed : envelopes::kRecordWritten;
+      record.stamp = {static_cast<uint8_t>(1 + i % 28), static_cast<uint8_t>(1 + i / 28 % 12), 126,
+                      static_cast<uint8_t>(i / 3600 % 24), static_cast<uint8_t>(i / 60 % 60),
+                      static_cast<uint8_t>(i % 60)};
+      envelopes::SetPaddedField(record.senderName, envelopes::kSenderNameLength, "PETROV");
+      envelopes::SetPaddedField(record.senderHost, envelopes::kHostLength, "AAA");
+      record.position = static_cast<int32_t>(records.size());
+      record.subject = "letter " + std::to_string(i);
+      envelopes::AdressItem to;
+      envelopes::SetPaddedField(to.name, envelopes::kSenderNameLength, "IVANOV");
+      envelopes::SetPaddedField(to.host, envelopes::kHostLength, "AAA");
+      to.stamp = record.stamp;
+      to.state = over ? EML_DELIVERY_RECEIVED : EML_DELIVERY_BOX;
+      record.recipients.push_back(to);
+      const int32_t position = record.position;
+      envelopes::EncodeCentralRecord(record, records);
+      auto entry = [&](uint8_t kind, uint8_t status) {
+        std::string bytes{static_cast<char>(kind), 6};
+        bytes.append(reinterpret_cast<const char*>(record.stamp.data()), 6);
+        for (int b = 0; b < 4; ++b) bytes += static_cast<char>(static_cast<uint32_t>(position) >> (8 * b));
+        return bytes + static_cast<char>(status);
+      };
+      ivanov += entry(6, over ? EML_STATUS_RECEIVED : EML_STATUS_DELIVERED);
+      petrov += entry(8, over ? EML_STATUS_CLOSED : EML_STATUS_SENT_ITEM);
+    }
+    fixtures::WriteFile(mail() / "MAIL.BOX", std::string(records.begin(), records.end()));
+    fixtures::WriteFile(mail() / "IVANOV.BOX", ivanov);
+    fixtures::WriteFile(mail() / "PETROV.BOX", petrov);
+  }
+  static constexpr int kLetters = 40000;
+};
+
+TEST_F(CompactKillTest, AKillAtAnyMomentLeavesTheOldOrTheNewPostOffice) {
+  const fs::path saved = root() / "saved";
+  fs::copy(mail(), saved, fs::copy_options::recursive);
+  const auto old = MailboxFiles(mail());
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(Po({"compact", po().string()}).status, 0);
+  const auto took = std::chrono::steady_clock::now() - started;
+  const auto compacted = MailboxFiles(mail());
+  ASSERT_NE(compacted, old);
+
+  int old_seen = 0, new_seen = 0;
+  for (int step = 0; step <= 12; ++step) {
+    SCOPED_TRACE("killed after " + std::to_string(step) + "/10 of a run");
+    fs::remove_all(mail());
+    fs::copy(saved, mail(), fs::copy_options::recursive);
+    {
+      const StartedTool compact("ulmex-po", {.args = {"compact", po().string()}, .machine_root = machine()});
+      std::this_thread::sleep_for(took * step / 10);
+    }  // killed here, if it still runs
+    const ToolRun logon = Client({"list"}, "ws2");  // finishes a switch that was cut off
+    EXPECT_EQ(logon.status, 0) << logon.err;
+    const auto now = MailboxFiles(mail());
+    EXPECT_TRUE(now == old || now == compacted) << "neither the old nor the new post office";
+    old_seen += now == old;
+    new_seen += now == compacted;
+    ASSERT_EQ(Po({"compact", po().string()}).status, 0);
+    EXPECT_EQ(MailboxFiles(mail()), compacted);
+  }
+  std::printf("killed compactions: %d left the old post office, %d the new one\n", old_seen, new_seen);
 }
 
 }  // namespace
