@@ -132,11 +132,12 @@ for i in range(100000): os.close(os.open(f"{sys.argv[1]}/m9{i:05d}.fil", os.O_CR
   # against cat of the same mailbox files.
   compact=$data/compact
   export ULMEX_ROOT=$compact/ws
-  "$build/bin/ulmex-po" init "$compact/orig" --node AAA >/dev/null
-  python3 "$root/scripts/bench_mailbox.py" "$compact/orig/MAIL" 1000000
-  prepare="rm -rf '$compact/po'; cp -r '$compact/orig' '$compact/po'" &&
+  "$build/bin/ulmex-po" init "$compact/po" --node AAA >/dev/null
+  mkdir -p "$compact/saved"
+  python3 "$root/scripts/bench_mailbox.py" "$compact/saved" 1000000
+  prepare="cp '$compact/saved/'*.BOX '$compact/po/MAIL/'" &&
     echo -e "cmd:compact-1m\t$(best_of_three "'$build/bin/ulmex-po' compact '$compact/po'")"
-  prepare='' && echo -e "cmd:cat-1m\t$(best_of_three "cat '$compact/orig/MAIL/'*.BOX")"
+  prepare='' && echo -e "cmd:cat-1m\t$(best_of_three "cat '$compact/saved/'*.BOX")"
   unset ULMEX_ROOT
 } >"$results/anchors.tsv"
 
