@@ -7,6 +7,7 @@
 
 #include <climits>
 
+#include "compressed_clock.h"
 #include "sending_fixture.h"
 #include "tests/ulmex/core/message_capture.h"
 
@@ -88,6 +89,60 @@ TEST_F(SendingTest, MailBoxIsFullBeforeAPositionWouldPassTwoGigabytes) {
     EXPECT_NE(messages.shown[0].text.find("MAIL.BOX"), std::string::npos) << messages.shown[0].text;
     EXPECT_EQ(ReadEntries(local_ / "LOCAL.BOX").back().status, EML_STATUS_SAVED) << "waits to be sent again";
   }
+}
+
+// Workstations (processes) sending at once behind a record cut short at the end of MAIL.BOX:
+// the first of them closes the cut record off, and every record starts on its own behind it.
+TEST_F(SendingTest, SendsAtOnceBehindACutRecordEachStartOnTheirOwn) {
+  {
+    OwnedLetter cut(Letter({"PETROV.AAA"}, {SourceFile("cut.txt", 30)}));
+    ASSERT_EQ(EMLSendEnvelope(Session(1), cut.envelope), 0);
+  }
+  const uintmax_t kept = fs::file_size(post_ / "MAIL.BOX") - 5;
+  fs::resize_file(post_ / "MAIL.BOX", kept);
+  const std::vector<std::string> senders = {"W0", "W1", "W2"};
+  constexpr int kLetters = 4;
+  std::vector<pid_t> children;
+  for (size_t w = 0; w < senders.size(); ++w) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      CompressedClock clock;
+      platform::ScopedClock guard(clock);
+      local_ = dirs_.MailDir("local" + std::to_string(w));
+      Configure(senders[w]);
+      const uint16_t session = Session(1);
+      const std::string file = SourceFile("w" + std::to_string(w) + ".txt", 300);
+      bool all = true;
+      for (int i = 0; i < kLetters; ++i) {
+        OwnedLetter letter(Letter({"PETROV.AAA"}, {file}));
+        all = EMLSendEnvelope(session, letter.envelope) == 0 && all;
+      }
+      _exit(all ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  for (const pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const std::string bytes = ReadBytes(post_ / "MAIL.BOX");
+  EXPECT_EQ(bytes[0], 0) << "the cut record is closed off";
+  // The new records follow one another from the end of the cut one.
+  size_t at = kept, records = 0;
+  while (at < bytes.size()) {
+    ByteReader in(bytes, at);
+    envelopes::MailBox record;
+    ASSERT_EQ(envelopes::DecodeCentralRecord(in, record), envelopes::RecordRead::kSound) << "at " << at;
+    EXPECT_EQ(record.position, static_cast<int32_t>(at));
+    at = in.at();
+    ++records;
+  }
+  EXPECT_EQ(records, senders.size() * kLetters);
+  const std::vector<envelopes::UserBox> entries = ReadEntries(post_ / "PETROV.BOX");
+  ASSERT_EQ(entries.size(), records + 1);
+  for (size_t i = 1; i < entries.size(); ++i) EXPECT_GE(entries[i].position, static_cast<int32_t>(kept));
 }
 
 // A whole record at the end that names another position than its own is no crash's cut:
