@@ -20,7 +20,11 @@
 # (the same while the sender's box holds almost no sent items, and 50,000), or
 # cmd:local-folder-5-sends@bytes, cmd:local-folder-5-sends-keep-copy@bytes, cmd:one-mb-file@bytes
 # (the size of the sender's local mail folder after 5 sends of a 1 MB file, by default and with
-# --keep-copy, and of the file; a key ending in "@bytes" is a size, not a time).
+# --keep-copy, and of the file; a key ending in "@bytes" is a size, not a time), or cmd:compact-1m,
+# cmd:cat-1m (`ulmex-po compact`
+# of a MAIL.BOX of 1,000,000 records, half of them of finished letters, and `cat` of its mailbox
+# files; best of three). After the table: the fsync/fdatasync calls of one `ulmex receive` of a
+# letter with a file (strace -c -f, when strace is installed).
 # Lines starting with "#" are comments. Results stay in build-release/bench-results/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -153,7 +157,35 @@ open(box, "wb").write(entry * 50000)' "$office/post/MAIL/SIDOROV.BOX"
     done
     unset ULMEX_ROOT ULMEX_UI
   fi
+  # ulmex-po compact of a MAIL.BOX of 1,000,000 records, every other one of a finished letter,
+  # against cat of the same mailbox files.
+  compact=$data/compact
+  export ULMEX_ROOT=$compact/ws
+  "$build/bin/ulmex-po" init "$compact/po" --node AAA >/dev/null
+  mkdir -p "$compact/saved"
+  python3 "$root/scripts/bench_mailbox.py" "$compact/saved" 1000000
+  prepare="cp '$compact/saved/'*.BOX '$compact/po/MAIL/'" &&
+    echo -e "cmd:compact-1m\t$(best_of_three "'$build/bin/ulmex-po' compact '$compact/po'")"
+  prepare='' && echo -e "cmd:cat-1m\t$(best_of_three "cat '$compact/saved/'*.BOX")"
+  unset ULMEX_ROOT
 } >"$results/anchors.tsv"
+
+# Durability: the fsync and fdatasync calls of one receive of a letter with a file.
+if command -v strace >/dev/null; then
+  office=$data/durable
+  export ULMEX_ROOT=$office/ws1 ULMEX_UI=headless
+  "$build/bin/ulmex-po" init "$office/post" --node AAA >/dev/null
+  for user in ivanov petrov; do "$build/bin/ulmex-po" user add "$office/post" $user >/dev/null <<<"secret"; done
+  "$build/bin/ulmex-po" workstation --user ivanov --password secret --post-office "$office/post" \
+    --local "$office/local1" >/dev/null
+  ULMEX_ROOT=$office/ws2 "$build/bin/ulmex-po" workstation --user petrov --password secret \
+    --post-office "$office/post" --local "$office/local2" >/dev/null
+  head -c 100000 /dev/urandom >"$office/file.bin"
+  "$build/bin/ulmex" send --to PETROV.AAA --subject S --text T "$office/file.bin" >/dev/null 2>&1
+  ULMEX_ROOT=$office/ws2 strace -f -c -e trace=fsync,fdatasync -o "$results/receive-syncs.txt" \
+    "$build/bin/ulmex" receive --all --into "$office/in" >/dev/null 2>&1 || true
+  unset ULMEX_ROOT ULMEX_UI
+fi
 rm -rf "$data"
 
 python3 - "$results" "$root/bench/table.tsv" <<'PY'
@@ -204,5 +236,16 @@ with open(table) as f:
         t, a = times.get(bench), times.get(anchor)
         ratio = f"{t / a:.2f}×" if t and a else "—"
         print(f"| {work} | {shown(t, bench) if t else 'not run'} | `{anchor}` | {shown(a, anchor) if a else 'not run'} | {ratio} | {goal} |")
+syncs = os.path.join(results, "receive-syncs.txt")
+if os.path.exists(syncs):
+    calls = {}
+    with open(syncs) as f:
+        for line in f:
+            fields = line.split()
+            if fields and fields[-1] in ("fsync", "fdatasync"):
+                calls[fields[-1]] = int(fields[3])
+    print()
+    print(f"fsync and fdatasync calls of one receive of a letter with a file: {sum(calls.values())} "
+          f"({calls.get('fdatasync', 0)} fdatasync, {calls.get('fsync', 0)} fsync)")
 PY
 exit "$failed"

@@ -176,6 +176,10 @@ class Auditor {
       if (TornByAKill()) continue;
       r_.Add("MAIL.BOX holds a stretch that is no record", Weight::kOther, example);
     }
+    for (const Damage& overlap : po_.central.overlaps)
+      r_.Add("a record of MAIL.BOX runs into the next one", Weight::kOther,
+             "MAIL.BOX bytes " + std::to_string(overlap.from) + " to " + std::to_string(overlap.to) + ": " +
+                 overlap.what);
     std::map<Stamp, int64_t> stamps;
     std::map<std::string, int64_t> numbers;
     for (const CentralRecord& record : po_.central.records) {
@@ -215,7 +219,10 @@ class Auditor {
           continue;
         }
         const CentralRecord* record = po_.central.At(entry.position);
-        if (record == nullptr)
+        if (entry.position < 0)
+          r_.Add("a box entry holds a negative position", Weight::kOther,
+                 where + " holds " + std::to_string(entry.position));
+        else if (record == nullptr)
           r_.Add("a box entry points at no record of MAIL.BOX", Weight::kOther,
                  where + " points at " + std::to_string(entry.position));
         else if (entry.kind == kIncoming && entry.stamp != record->stamp)

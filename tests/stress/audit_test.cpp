@@ -277,6 +277,23 @@ TEST_F(AuditTest, EachTamperingIsNamed) {
        },
        {"a letter lies in MAIL.BOX more than once", "two records of MAIL.BOX carry one stamp",
         "two file entries name one stored file"}},
+      {"a record cut short, the next one appended straight behind its bytes",
+       [&](const StressWorld&) {
+         const CentralRecord& record = RecordOf("W1-1-2");
+         std::string bytes = ReadBytes(mail / "MAIL.BOX");
+         std::string cut = bytes.substr(static_cast<size_t>(record.offset), static_cast<size_t>(record.length) - 5);
+         std::string next = bytes.substr(static_cast<size_t>(record.offset), static_cast<size_t>(record.length));
+         const auto at = static_cast<uint32_t>(bytes.size());
+         const auto behind = static_cast<uint32_t>(at + cut.size());
+         for (int i = 0; i < 4; ++i) {
+           cut[31 + i] = static_cast<char>(at >> (8 * i));
+           next[31 + i] = static_cast<char>(behind >> (8 * i));
+         }
+         next[9 + 1] = 'X';  // another sender: a letter of its own
+         Append(mail / "MAIL.BOX", cut + next);
+       },
+       {"a record of MAIL.BOX runs into the next one", "a letter lies in MAIL.BOX more than once",
+        "two records of MAIL.BOX carry one stamp", "two file entries name one stored file"}},
   };
   // Listings, as ulmex list would print them, that do not match the box.
   for (const auto& [listed, expected] : std::vector<std::pair<std::vector<std::string>, std::string>>{

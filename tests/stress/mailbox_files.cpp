@@ -137,7 +137,20 @@ CentralFile ReadCentralFile(const std::string& bytes) {
       why = "holds the position " + std::to_string(record.position);
     }
     if (read == Read::kWhole) {
-      at += static_cast<size_t>(record.length);
+      // A record holding its own position inside this one: this one ran on into it.
+      size_t inner = at + 1;
+      for (; inner < at + static_cast<size_t>(record.length); ++inner) {
+        CentralRecord probe;
+        std::string ignored;
+        if (bytes[inner] == 6 && DecodeRecord(bytes, inner, probe, ignored) == Read::kWhole &&
+            probe.position == static_cast<int64_t>(inner))
+          break;
+      }
+      const bool overlap = inner < at + static_cast<size_t>(record.length);
+      if (overlap)
+        file.overlaps.push_back({static_cast<int64_t>(at), static_cast<int64_t>(inner),
+                                 "runs into the record at " + std::to_string(inner)});
+      at = overlap ? inner : at + static_cast<size_t>(record.length);
       file.index.emplace(record.offset, file.records.size());
       file.records.push_back(std::move(record));
       continue;

@@ -54,13 +54,17 @@ struct Damage {
 struct CentralFile {
   std::vector<CentralRecord> records;
   std::vector<Damage> damage;
+  // Records that read on into a record standing inside them (a record cut short with the
+  // next one written behind its bytes): [the record, the one inside).
+  std::vector<Damage> overlaps;
   int64_t size = 0;
   std::map<int64_t, size_t> index;  // offset -> record
   const CentralRecord* At(int64_t offset) const;
 };
 
 // Walks the file from its start; past a stretch that is no record the walk picks up at the
-// next offset where a whole record lies that holds that offset as its own position.
+// next offset where a whole record lies that holds that offset as its own position. A record
+// inside another one that holds its own position is read too (the outer one is an overlap).
 CentralFile ReadCentralFile(const std::string& bytes);
 
 struct BoxEntry {

@@ -153,6 +153,38 @@ std::string CheckJson(const StressWorld& world, int& status) {
   return check.out;
 }
 
+size_t CheckProblems(const std::string& check_json) {
+  const nlohmann::json report = nlohmann::json::parse(check_json, nullptr, false);
+  return report.is_object() && report.contains("problems") ? report["problems"].size() : 0;
+}
+
+// MAIL.BOX compacted once every workstation has logged off and each user has closed its sent
+// items (so that the records of finished letters can go): every user lists the same letters
+// as before, and ulmex-po check finds no more than before (nothing with no kills).
+void CompactAndCompare(const StressWorld& world, std::map<std::string, std::vector<std::string>> listed,
+                       size_t problems_before) {
+  for (const StressWorkstation& ws : world.workstations()) {
+    const ToolResult sent = RunTool("ulmex", {"list", "--box", "sent", "--json"}, ws.machine_root, ws.scratch);
+    const nlohmann::json items = nlohmann::json::parse(sent.out, nullptr, false);
+    if (sent.status != 0 || !items.is_array()) continue;
+    for (const auto& item : items)
+      RunTool("ulmex", {"delete", "--box", "sent", "--entry", std::to_string(item.value("entryPosition", -1))},
+              ws.machine_root, ws.scratch);
+  }
+  int status = -1;
+  problems_before = std::max(problems_before, CheckProblems(CheckJson(world, status)));
+  const ToolResult compact =
+      RunTool("ulmex-po", {"compact", world.post_office().string()}, world.admin_root(), world.root());
+  EXPECT_EQ(compact.status, 0) << "ulmex-po compact: " << compact.out << compact.err;
+  std::printf("compact: %s", compact.out.c_str());
+  std::map<std::string, std::vector<std::string>> after = FinalListings(world);
+  for (auto* listing : {&listed, &after})
+    for (auto& [user, tokens] : *listing) std::sort(tokens.begin(), tokens.end());
+  EXPECT_EQ(after, listed) << "the letters listed before and after the compaction differ";
+  const std::string check = CheckJson(world, status);
+  EXPECT_LE(CheckProblems(check), problems_before) << "ulmex-po check after the compaction:\n" << check;
+}
+
 class StressTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -190,6 +222,7 @@ TEST_F(StressTest, WorkstationsAtOnceLoseAndDuplicateNothing) {
   const AuditReport report = Audit(world, journal, options);
   Judge(report, round);
   EXPECT_EQ(check_status, 0) << "ulmex-po check:\n" << options.check_json;
+  CompactAndCompare(world, options.listed, 0);
 }
 
 TEST_F(StressTest, KilledWorkstationsKeepEveryCompletedSendAndLogOnAgain) {
@@ -217,6 +250,7 @@ TEST_F(StressTest, KilledWorkstationsKeepEveryCompletedSendAndLogOnAgain) {
   options.check_json = CheckJson(world, check_status);
   const AuditReport report = Audit(world, journal, options);
   Judge(report, round);
+  CompactAndCompare(world, options.listed, CheckProblems(options.check_json));
 
   // Logged off everywhere: no presence file stays behind.
   for (const auto& item : std::filesystem::directory_iterator(world.mail_dir())) {

@@ -28,6 +28,7 @@ TEST_F(ToolTest, HelpIsTheUsageOfTheCommandAndDoesNothing) {
       {"ulmex-po", {"workstation", "--help"}, "usage: ulmex-po workstation"},
       {"ulmex-po", {"check", "-h"}, "usage: ulmex-po check"},
       {"ulmex-po", {"passwd", dir, "ivanov", "--help"}, "usage: ulmex-po passwd DIR NAME"},
+      {"ulmex-po", {"compact", dir, "--help"}, "usage: ulmex-po compact DIR"},
       {"ulmex", {"--help"}, "usage: ulmex COMMAND"},
       {"ulmex", {"send", "--to", "X.AAA", "--help"}, "usage: ulmex send"},
       {"ulmex", {"list", "-h"}, "usage: ulmex list"},

@@ -11,7 +11,7 @@ _ulmex_po() {
       ;;
   esac
   if ((cword == 1)); then
-    COMPREPLY=($(compgen -W "init user workstation passwd check --help --version" -- "$cur"))
+    COMPREPLY=($(compgen -W "init user workstation passwd check compact --help --version" -- "$cur"))
     return
   fi
   local options=""
@@ -31,6 +31,7 @@ _ulmex_po() {
     workstation) options="--user --password --post-office --local --help" ;;
     passwd) options="--password --clear-password --checksum --help" ;;
     check) options="--json --repair --yes --help" ;;
+    compact) options="--help" ;;
   esac
   if [[ $cur == -* || $command == workstation ]]; then
     COMPREPLY=($(compgen -W "$options" -- "$cur"))

@@ -15,5 +15,6 @@ int RunUser(const Args& args);
 int RunWorkstation(const Args& args);
 int RunCheck(const Args& args);
 int RunPasswd(const Args& args);
+int RunCompact(const Args& args);
 
 }  // namespace po

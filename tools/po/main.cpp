@@ -59,6 +59,12 @@ constexpr const char* kCheckHelp =
     "  until it is done) deletes stored files no waiting letter names and marks entries that\n"
     "  point nowhere deleted, after listing what it will do and asking (--yes: without\n"
     "  asking); then checks again. Exit status 0 when the post office is clean after it.\n";
+constexpr const char* kCompactHelp =
+    "usage: ulmex-po compact DIR\n"
+    "  rewrites MAIL.BOX of the post office in DIR without the records of letters that are\n"
+    "  over (every recipient done, no stored file left, no live box entry pointing at them)\n"
+    "  and every box's positions to match. Refused while anybody is logged on; no workstation\n"
+    "  logs on while it runs. A compaction cut off is finished by the next compact or log-on.\n";
 
 constexpr const char* kUsage =
     "usage: ulmex-po COMMAND ...\n"
@@ -74,6 +80,8 @@ constexpr const char* kUsage =
     "      give the user NAME a new password\n"
     "  check DIR [--json] [--repair [--yes]]\n"
     "      report damage in the mailbox files (exit 1 when there is some); --repair mends it\n"
+    "  compact DIR\n"
+    "      drop the records of finished letters from MAIL.BOX (every workstation logged off)\n"
     "  --help, COMMAND --help: this text, or the usage of one command; --version\n"
     "DIR is a host directory; a command works on the post office in DIR whatever the drive\n"
     "letters of the workstation map. Exit status: 0 done, 1 failed, 2 wrong command line.\n";
@@ -91,6 +99,7 @@ const char* UsageOf(const po::Args& all) {
   if (command == "workstation") return kWorkstationHelp;
   if (command == "check") return kCheckHelp;
   if (command == "passwd") return kPasswdHelp;
+  if (command == "compact") return kCompactHelp;
   if (command == "user") {
     const std::string what = all.size() > 1 ? all[1] : "";
     if (what == "add") return kUserAddHelp;
@@ -122,6 +131,7 @@ int main(int argc, char** argv) {
     if (all[0] == "workstation") return po::RunWorkstation(args);
     if (all[0] == "check") return po::RunCheck(args);
     if (all[0] == "passwd") return po::RunPasswd(args);
+    if (all[0] == "compact") return po::RunCompact(args);
     throw tools::UsageError("unknown command " + all[0]);
   } catch (const tools::HelpRequest&) {
     std::fputs(UsageOf(all), stdout);

@@ -37,6 +37,7 @@
 #include "platform/dos_files.h"
 #include "platform/file_identity.h"
 #include "platform/machine_lock.h"
+#include "ulmex/core/compaction_switch.h"
 #include "ulmex/core/pending_entries.h"
 #include "ulmex/core/presence_line.h"
 
@@ -160,6 +161,8 @@ int Mail_Enter(const char* directory, const char* name, uint8_t kind, int32_t co
     } else {
       PresencePath() = lock_path;
       if (!Remove(lock_path)) return kPostOfficeLocked;
+      // A compaction of the mailbox files cut off in its switch is finished first.
+      if (!FinishCutOffCompaction(dir)) return kPostOfficeLocked;
       PresencePath() = loc_path;
       if (!Remove(loc_path)) return kNameInUse;
       const std::string line = FormatPresenceLine(name, kind, platform::local_time(), count, channel, channel_name);

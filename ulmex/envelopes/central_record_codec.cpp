@@ -78,4 +78,24 @@ void EncodeCentralRecord(const MailBox& record, std::vector<uint8_t>& out) {
   }
 }
 
+bool LooksLikeRecordStart(const uint8_t* bytes, size_t available, int64_t at, bool closed_off_too) {
+  if (available < kCentralRecordHeadSize) return false;
+  const bool marker = bytes[0] == 6 || (closed_off_too && bytes[0] == kClosedOffMarker);
+  if (!marker || bytes[2] != 6 || bytes[9] != kSenderNameLength || bytes[17] != kHostLength) return false;
+  const uint8_t* p = bytes + kCentralRecordPositionOffset;
+  const uint32_t position = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+  return static_cast<int64_t>(static_cast<int32_t>(position)) == at;
+}
+
+std::vector<uint8_t> ClosedOffHead(int32_t at) {
+  std::vector<uint8_t> head(kCentralRecordHeadSize, 0);
+  head[0] = kClosedOffMarker;
+  head[2] = 6;
+  head[9] = kSenderNameLength;
+  head[17] = kHostLength;
+  const auto position = static_cast<uint32_t>(at);
+  for (int i = 0; i < 4; ++i) head[kCentralRecordPositionOffset + i] = static_cast<uint8_t>(position >> (8 * i));
+  return head;
+}
+
 }  // namespace envelopes

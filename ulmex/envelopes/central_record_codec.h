@@ -26,6 +26,25 @@ constexpr size_t kRecipientEntrySize = 18;
 constexpr size_t kSubjectMax = 250;
 constexpr size_t kExternalTextMax = 253;  // its length byte holds T + 2
 constexpr int32_t kCentralRecordKindOffset = 1;
+constexpr int32_t kCentralRecordPositionOffset = 31;
+// Bytes from a record's start up to and including its position field.
+constexpr size_t kCentralRecordHeadSize = 35;
+// The most bytes one record can take: every count at its largest, every text at its longest.
+constexpr int64_t kCentralRecordMaxSize =
+    37 + 250 + 255 + 32767 * static_cast<int64_t>(20 + 18 + 3 + 253);
+
+// Marker of a record closed off as damaged (a record cut short by a crash): it reads as
+// damaged and keeps its extent to itself.
+constexpr uint8_t kClosedOffMarker = 0;
+
+// Whether the bytes hold the head of a record that stands at `at`: the length bytes of its
+// stamp, name and host as written, and its position field naming `at`. Records carry their
+// own position, so this tells where a record begins without reading the file from its start.
+// `closed_off_too`: a head with the marker kClosedOffMarker counts as well.
+bool LooksLikeRecordStart(const uint8_t* bytes, size_t available, int64_t at, bool closed_off_too = false);
+
+// The head of a record closed off as damaged, standing at `at`.
+std::vector<uint8_t> ClosedOffHead(int32_t at);
 
 // Appends the encoding of `record` to `out`. A subject longer than 250 bytes is cut to 250
 // and an external text longer than 253 to 253, so that every length fits its byte and the

@@ -36,6 +36,7 @@
 #include "ulmex/core/session_table.h"
 #include "ulmex/core/time_stamp.h"
 #include "ulmex/envelopes/box_entry_updates.h"
+#include "ulmex/envelopes/central_file_tail.h"
 #include "ulmex/envelopes/envelope_conversion.h"
 #include "ulmex/envelopes/envelope_counters.h"
 #include "ulmex/envelopes/envelope_names.h"
@@ -175,6 +176,36 @@ void HandOver(platform::HWND window, const EMENVELOPE& copy, const std::vector<s
   }
 }
 
+// A letter the post office records as received must be on this workstation's disk first:
+// the delivered files, the local copy (its stored files, LMAIL.BOX and LOCAL.BOX) and the
+// directories that got new names. False when something could not be committed.
+bool CommitReceived(const char* receive_dir, const std::optional<std::vector<std::string>>& delivered,
+                    const std::vector<std::string>& fetched) {
+  const std::string local_dir = Settings().local_mail_dir.value_or(std::string());
+  const std::string file_dir = Settings().local_file_dir.value_or(std::string());
+  std::vector<std::string> files, directories;
+  if (delivered && !delivered->empty()) {
+    files = *delivered;
+    directories.emplace_back(receive_dir);
+  }
+  for (const std::string& stored : fetched) files.push_back(ulmex::JoinPath(file_dir, stored));
+  if (!fetched.empty()) directories.push_back(file_dir);
+  files.push_back(ulmex::JoinPath(local_dir, "LMAIL.BOX"));
+  files.push_back(ulmex::JoinPath(local_dir, "LOCAL.BOX"));
+  directories.push_back(local_dir);
+  for (const std::string& file : files)
+    if (platform::commit_file(file.c_str()) != 0) {
+      ADDOEMDEBFSTR("    %s not committed", file.c_str());
+      return false;
+    }
+  for (const std::string& directory : directories)
+    if (platform::commit_directory(directory.c_str()) != 0) {
+      ADDOEMDEBFSTR("    %s not committed", directory.c_str());
+      return false;
+    }
+  return true;
+}
+
 // Whether a local envelope is still the live LOCAL.BOX entry it was listed as.
 bool StillInLocalBox(const EMENVELOPE& copy) {
   if (copy.entryPosition < 0) return true;  // not listed: nothing to compare
@@ -242,12 +273,18 @@ uint16_t LANReceiveEnvelope(uint16_t session, EMENVELOPE* copy) {
   MailBox record;
   bool readable = Settings().post_office_dir.has_value() && ReadListedEntry(box_path, listed).has_value();
   if (readable) {
-    ulmex::TFIstream in(records_path.c_str(), kRecordReadBufferSize, SH_DENYNONE);
-    readable = in.state() == ulmex::kStreamGood;
-    if (readable) {
-      in.Seek(central_position, SEEK_SET);
-      readable = ReadCentralRecord(in, record) == RecordRead::kSound;
+    int32_t record_end = -1;
+    {
+      ulmex::TFIstream in(records_path.c_str(), kRecordReadBufferSize, SH_DENYNONE);
+      readable = in.state() == ulmex::kStreamGood;
+      if (readable) {
+        in.Seek(central_position, SEEK_SET);
+        readable = ReadCentralRecord(in, record) == RecordRead::kSound;
+        record_end = in.Tell();
+      }
     }
+    // A record cut short runs on into the next one: it cannot be received.
+    readable = readable && RecordBoundaryAt(records_path, record_end);
   }
   if (!readable) {
     Log("    Почтовый ящик недоступен");
@@ -293,6 +330,17 @@ uint16_t LANReceiveEnvelope(uint16_t session, EMENVELOPE* copy) {
   }
   journal.Note("saved", std::to_string(copy->entryPosition));
   ADDDEBSTR("    Step2");
+  if (!CommitReceived(receive_dir, delivered, fetched)) {
+    // Not on the disk for sure: the letter stays in the post office, this call's copies go.
+    Log("    Local files not committed");
+    if (delivered)
+      for (const std::string& file : *delivered) platform::remove(file.c_str());
+    DropReceivedLocalCopy(copy->entryPosition, fetched);
+    journal.Finish();
+    envelope_records::FreeEnvelope(copy);
+    ADDDEBFSTR("<== End LANReceiveEnvelope( ) Res=%u", 1u);
+    return 1;
+  }
 
   // The post office is marked under its lock, where the entry is checked once more: another
   // program of the workstation may have received or deleted the letter meanwhile. Then this

@@ -31,6 +31,7 @@
 #include "ulmex/core/session_table.h"
 #include "ulmex/diag/message_box.h"
 #include "ulmex/envelopes/box_entry_updates.h"
+#include "ulmex/envelopes/central_file_tail.h"
 #include "ulmex/envelopes/envelope_conversion.h"
 #include "ulmex/envelopes/envelope_counters.h"
 #include "ulmex/envelopes/envelope_listing.h"
@@ -77,15 +78,31 @@ std::string DirectoryOf(const std::string& path) {
   return cut == std::string::npos ? std::string() : path.substr(0, cut == 2 ? 3 : cut);
 }
 
+// Removes stored files of the post office; true when none of them is left (a file that
+// cannot be removed, the post office turned read-only, stays for a later send to remove).
+bool RemoveStoredFiles(const std::vector<std::string>& paths) {
+  bool all_gone = true;
+  for (const std::string& path : paths) {
+    platform::remove(path.c_str());
+    if (platform::access(path.c_str(), 0) == 0) {
+      ADDOEMDEBFSTR("    Stored file %s cannot be removed now", path.c_str());
+      all_gone = false;
+    }
+  }
+  return all_gone;
+}
+
+enum class FilesPut { kPut, kTakenBack, kLeftBehind };
+
 // Copies each file's local stored copy into the post office under a new number, each
 // noted as soon as it exists, and has the copies and their directory reach the disk before
-// anything refers to them. On failure the copies made so far are deleted again and false
-// comes back.
-bool CopyFilesIntoPostOffice(MailBox& record, SendNote& note) {
+// anything refers to them. On failure every file made so far, the empty ones reserved for
+// a copy included, is removed again (kLeftBehind when some could not be: the note keeps
+// them for the next send).
+FilesPut CopyFilesIntoPostOffice(MailBox& record, SendNote& note) {
   const ulmex::MailSettings& settings = ulmex::TheMailSettings();
   const std::string local_dir = settings.local_mail_dir.value_or(std::string());
-  const std::string office_dir = settings.post_office_dir.value_or(std::string());
-  std::vector<std::string> copied;
+  std::vector<std::string> made;
   std::string stored_dir;
   bool ok = true;
   for (FileItem& file : record.files) {
@@ -93,8 +110,10 @@ bool CopyFilesIntoPostOffice(MailBox& record, SendNote& note) {
     char number[kFileNumberLength + 1];
     bool named = false;
     for (int attempt = 0; attempt < kNamingAttempts && !named; ++attempt)
-      named = NewStoredFileName(path, sizeof path, 0, number,
-                                [&note](const std::string& made) { note.FileMade(made); }) != nullptr;
+      named = NewStoredFileName(path, sizeof path, 0, number, [&note, &made](const std::string& file_made) {
+                note.FileMade(file_made);
+                made.push_back(file_made);
+              }) != nullptr;
     if (!named) {
       ok = false;
       break;
@@ -102,23 +121,23 @@ bool CopyFilesIntoPostOffice(MailBox& record, SendNote& note) {
     const std::string local_number(file.number, strnlen(file.number, kFileNumberLength));
     if (!CheckPlainName(local_number, "stored file") ||
         ulmex::CopyFile(path, ulmex::MailFilName(local_dir, local_number).c_str(), true) < 0) {
-      platform::remove(path);  // the empty file made for this copy
       ok = false;
       break;
     }
-    copied.emplace_back(number);
     std::memcpy(file.number, number, kFileNumberLength);
     stored_dir = DirectoryOf(path);
   }
-  if (ok && (stored_dir.empty() || platform::commit_directory(stored_dir.c_str()) == 0)) return true;
-  for (const std::string& number : copied) platform::remove(ulmex::MailFilName(office_dir, number).c_str());
-  return false;
+  if (ok && (stored_dir.empty() || platform::commit_directory(stored_dir.c_str()) == 0)) return FilesPut::kPut;
+  return RemoveStoredFiles(made) ? FilesPut::kTakenBack : FilesPut::kLeftBehind;
 }
 
-void DeleteStoredFiles(const MailBox& record) {
+// True when every stored file of the record is gone.
+bool DeleteStoredFiles(const MailBox& record) {
   const std::string office_dir = ulmex::TheMailSettings().post_office_dir.value_or(std::string());
+  std::vector<std::string> paths;
   for (const FileItem& file : record.files)
-    platform::remove(ulmex::MailFilName(office_dir, std::string(file.number, kFileNumberLength)).c_str());
+    paths.push_back(ulmex::MailFilName(office_dir, std::string(file.number, kFileNumberLength)));
+  return RemoveStoredFiles(paths);
 }
 
 // An envelope the library made for a message, released when the sending ends.
@@ -348,8 +367,11 @@ uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
     Log("    Ошибка записи в локальный почтовый ящик");
     return 1;
   }
-  if (!CopyFilesIntoPostOffice(record, note)) {
-    note.Finish();
+  const FilesPut put = CopyFilesIntoPostOffice(record, note);
+  if (put != FilesPut::kPut) {
+    // Files that could not be removed stay named in the note: the next send removes them.
+    if (put == FilesPut::kTakenBack) note.Finish();
+    else note.Leave();
     ShowMessage(kExclamationOk, platform::cp1251_literal("Конверт не послан"), "%s",
                 platform::cp1251_literal("Ошибка копирования файлов при передаче конверта"));
     return 1;
@@ -358,22 +380,24 @@ uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
   MarkDelivery(record, boxes);
 
   const std::string central_path = PostOfficePath("MAIL.BOX");
-  {
-    ulmex::TFOstream central(central_path.c_str(), ulmex::TFOstream::kAppend, kRecordBufferSize, SH_DENYWR);
-    if (central.state() == ulmex::kStreamGood) {
-      record.position = central.Tell();
-      record.kind = kRecordWritten;
-      note.AppendingRecordAt(record.position);
-      WriteCentralRecord(central, record);
-    }
-    if (central.state() != ulmex::kStreamGood || central.Flush() != ulmex::kStreamGood ||
-        platform::commit_file(central_path.c_str()) != 0) {
-      // Nothing refers to the copied files: they go again, and the envelope waits locally.
+  record.kind = kRecordWritten;
+  const CentralAppend appended =
+      AppendCentralRecord(central_path, record, [&note](int32_t position, const platform::FileIdentity& file) {
+        note.AppendingRecordAt(position, file);
+        return true;
+      });
+  if (appended != CentralAppend::kAppended || platform::commit_file(central_path.c_str()) != 0) {
+    // Nothing refers to the copied files: they go again, and the envelope waits locally.
+    if (appended == CentralAppend::kFull) {
+      Log("    MAIL.BOX заполнен");
+      ShowMessage(kExclamationOk, platform::cp1251_literal("Конверт не послан"), "%s",
+                  platform::cp1251_literal("MAIL.BOX заполнен: обратитесь к администратору почтового узла"));
+    } else {
       Log("    Ошибка записи в MAIL.BOX");
-      DeleteStoredFiles(record);
-      note.Finish();
-      return 1;
     }
+    if (DeleteStoredFiles(record)) note.Finish();
+    else note.Leave();
+    return 1;
   }
   note.Finish();
   incoming.position = sent_item.position = record.position;

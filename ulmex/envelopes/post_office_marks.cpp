@@ -10,6 +10,7 @@
 #include "ulmex/core/open_retry.h"
 #include "ulmex/core/path_names.h"
 #include "ulmex/core/time_stamp.h"
+#include "ulmex/envelopes/central_file_tail.h"
 #include "ulmex/envelopes/central_record_codec.h"
 #include "ulmex/envelopes/shared_box_updates.h"
 #include "ulmex/envelopes/work_notes.h"
@@ -71,11 +72,18 @@ class HeldRecords {
   }
   bool ok() const { return file_ != nullptr && !failed_; }
 
-  // The sound record that stands at the position (its own position field says so).
+  // The sound record that stands at the position (its own position field says so) and ends
+  // where the next record, or the file, begins: a record cut short and followed by another
+  // one reads on into that one's bytes, and nothing is written into it.
   bool Read(int32_t position, MailBox& record) {
     if (!ok() || position < 0 || platform::fseek(file_.get(), position, SEEK_SET) != 0) return false;
     DosFileReader reader(file_.get());
     if (DecodeCentralRecord(reader, record) != RecordRead::kSound || record.position != position) return false;
+    if (!RecordBoundaryAt(file_.get(), platform::ftell(file_.get()))) {
+      ADDDEBFSTR("    The record at %ld runs into the next one: not written", static_cast<long>(position));
+      record.Release();
+      return false;
+    }
     return true;
   }
   void Write(int32_t offset, const void* bytes, size_t count) {
@@ -364,13 +372,18 @@ bool FinishMark(const AbandonedNote& abandoned) {
   const std::optional<UserBox> entry = ReadBoxEntryAt(UserBoxPath(), note.entry);
   if (!entry) return false;  // the box is out of reach: later
   // The entry never got the status: the mark was cut off before it changed anything.
-  if (entry->kind != kEntryIncoming || entry->position != note.central || entry->status != note.kind->status)
-    return true;
+  if (entry->marker != kEntryLive || entry->kind != kEntryIncoming || entry->status != note.kind->status) return true;
+  // The entry names its record: where the note saw it, or where a compaction of MAIL.BOX
+  // has moved it since.
+  if (entry->position != note.central) {
+    ADDDEBFSTR("    Record of the entry at %ld moved from %ld to %ld", static_cast<long>(note.entry),
+               static_cast<long>(note.central), static_cast<long>(entry->position));
+  }
   ADDDEBFSTR("    Mark of the entry at %ld cut off: finished now", static_cast<long>(note.entry));
   MailBox record;
   {
     HeldRecords held;
-    if (!held.Read(note.central, record)) return false;
+    if (!held.Read(entry->position, record)) return false;
   }
   return MarkRecordAndReceipt(*note.kind, record, note.stamp, note.recorded, note.receipt_at, abandoned.note);
 }

@@ -21,6 +21,7 @@ constexpr uint16_t kRecordReadBufferSize = 1024;
 struct CutSend {
   std::vector<std::string> files;
   std::optional<int32_t> record;
+  std::optional<platform::FileIdentity> central_file;  // which file MAIL.BOX was
 };
 
 CutSend ParseSendNote(std::string_view text) {
@@ -32,7 +33,13 @@ CutSend ParseSendNote(std::string_view text) {
       const std::string copy(value);
       char* end = nullptr;
       const long position = std::strtol(copy.c_str(), &end, 10);
-      if (!copy.empty() && end != nullptr && *end == '\0') send.record = static_cast<int32_t>(position);
+      unsigned long long device = 0, inode = 0;
+      if (!copy.empty() && end != nullptr && *end == '\0') {
+        send.record = static_cast<int32_t>(position);
+      } else if (end != nullptr && end != copy.c_str() && std::sscanf(end, " %llu:%llu", &device, &inode) == 2) {
+        send.record = static_cast<int32_t>(position);
+        send.central_file = platform::FileIdentity{device, inode};
+      }
     }
   });
   return send;
@@ -40,9 +47,15 @@ CutSend ParseSendNote(std::string_view text) {
 
 // Whether MAIL.BOX holds, at the position, a record that names one of the files; nothing
 // when MAIL.BOX cannot be read.
-std::optional<bool> RecordNamesFiles(int32_t position, const std::vector<std::string>& files) {
+std::optional<bool> RecordNamesFiles(int32_t position, const std::vector<std::string>& files,
+                                     const std::optional<platform::FileIdentity>& central_file) {
   const std::string path =
       ulmex::JoinPath(ulmex::TheMailSettings().post_office_dir.value_or(std::string()), "MAIL.BOX");
+  if (central_file) {
+    platform::DosFileIdentity now;
+    if (platform::dos_file_identity(path.c_str(), &now) != 0 || !now.exists) return std::nullopt;
+    if (now.device != central_file->device || now.inode != central_file->inode) return true;
+  }
   ulmex::TFIstream in(path.c_str(), kRecordReadBufferSize, SH_DENYNONE);
   if (in.state() != ulmex::kStreamGood) return std::nullopt;
   in.Seek(position, SEEK_SET);
@@ -61,24 +74,31 @@ bool RemoveIfUnnamed(const AbandonedNote& note) {
   const CutSend send = ParseSendNote(note.text);
   if (send.files.empty()) return true;
   if (send.record) {
-    const std::optional<bool> named = RecordNamesFiles(*send.record, send.files);
+    const std::optional<bool> named = RecordNamesFiles(*send.record, send.files, send.central_file);
     if (!named) return false;
     if (*named) return true;  // the send was cut off after its record: the files are in use
   }
   const std::string file_dir = ulmex::TheMailSettings().post_office_file_dir.value_or(std::string());
+  bool all_gone = true;
   for (const std::string& file : send.files) {
     if (!CheckPlainName(file, "stored file")) continue;
+    const std::string path = ulmex::JoinPath(file_dir, file);
+    if (platform::access(path.c_str(), 0) != 0) continue;
     ADDOEMDEBFSTR("    Stored file %s of a send cut off removed", file.c_str());
-    platform::remove(ulmex::JoinPath(file_dir, file).c_str());
+    platform::remove(path.c_str());
+    // A post office that cannot be written now keeps the note for a later send.
+    if (platform::access(path.c_str(), 0) == 0) all_gone = false;
   }
-  return true;
+  return all_gone;
 }
 
 }  // namespace
 
 void SendNote::FileMade(const std::string& path) { note_.Note("file", ulmex::GetFileName(path, true)); }
 
-void SendNote::AppendingRecordAt(int32_t position) { note_.Note("record", std::to_string(position)); }
+void SendNote::AppendingRecordAt(int32_t position, const platform::FileIdentity& file) {
+  note_.Note("record", std::to_string(position) + " " + std::to_string(file.device) + ":" + std::to_string(file.inode));
+}
 
 void RemoveFilesOfCutOffSends() {
   if (!ulmex::TheMailSettings().post_office_file_dir) return;

@@ -6,7 +6,10 @@
 // its first stored file is made until its record is in MAIL.BOX. The lines:
 //
 //   file NAME    a stored file made in the post-office file directory (mNNNNNN.fil)
-//   record P     the record is being appended at P of MAIL.BOX (the file held)
+//   record P D:I the record is being appended at P of MAIL.BOX (the file held), the file
+//                with device D and inode I. A MAIL.BOX that is another file now was
+//                compacted since (ulmex-po compact): its positions are new, and the files
+//                stay (a record may name them at its new place).
 //
 // Only this workstation's notes are looked at, and only those no living process holds, so a
 // file another send still uses is never touched.
@@ -16,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_identity.h"
 #include "ulmex/envelopes/work_notes.h"
 
 namespace envelopes {
@@ -27,9 +31,12 @@ class SendNote {
   bool Begin() { return note_.Begin(); }
   // The path of a stored file just made in the post-office file directory.
   void FileMade(const std::string& path);
-  void AppendingRecordAt(int32_t position);
+  void AppendingRecordAt(int32_t position, const platform::FileIdentity& file);
   // The record is in MAIL.BOX, or the files made are deleted again: the note goes.
   void Finish() { note_.Finish(); }
+  // Some stored files made could not be removed (the post office cannot be written now):
+  // the note stays, and the next send removes them.
+  void Leave() { note_.Leave(); }
 
  private:
   WorkNote note_{kSendNotePattern};

@@ -1,6 +1,8 @@
 // Sends cut off after their stored files were put into the post office but before their
 // central record was in MAIL.BOX: the next send of the workstation removes those files, and
 // only those.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <set>
@@ -85,7 +87,7 @@ TEST_F(CutSendTest, OnlyFilesNoRecordNamesAreRemoved) {
   const envelopes::MailBox record = LastCentralRecord();
   const std::string named = "m" + std::string(record.files.at(0).number, 6) + ".fil";
   const std::string position = std::to_string(record.position);
-  for (const char* orphan : {"m000700.fil", "m000701.fil", "m000702.fil"})
+  for (const char* orphan : {"m000700.fil", "m000701.fil", "m000702.fil", "m000703.fil", "m000704.fil"})
     WriteBytes(post_ / "MAILFIL" / orphan, "copied by a send that died");
   // Cut after its record was appended; cut while it appended (the record at that place
   // names other files); cut before.
@@ -93,6 +95,13 @@ TEST_F(CutSendTest, OnlyFilesNoRecordNamesAreRemoved) {
   WriteBytes(local_ / "F000002.PUT", "file m000700.fil\nrecord " + position + "\n");
   WriteBytes(local_ / "F000003.PUT", "file m000701.fil\nfile m0007");
   WriteBytes(local_ / "F000004.PUT", "file m000702.fil\n");
+  // The same, with the MAIL.BOX it appended to named: this one, or one that a compaction has
+  // replaced since, whose positions say nothing about the files (they stay).
+  struct stat central {};
+  ASSERT_EQ(stat((post_ / "MAIL.BOX").c_str(), &central), 0);
+  const std::string same = std::to_string(central.st_dev) + ":" + std::to_string(central.st_ino);
+  WriteBytes(local_ / "F000005.PUT", "file m000703.fil\nrecord " + position + " " + same + "\n");
+  WriteBytes(local_ / "F000006.PUT", "file m000704.fil\nrecord " + position + " 1:1\n");
   ulmex::DosFilePtr living(platform::_fsopen(DosTestDirs::Dos(local_ / "F000004.PUT").c_str(), "r+b", SH_DENYRW));
   ASSERT_TRUE(living);
 
@@ -100,6 +109,7 @@ TEST_F(CutSendTest, OnlyFilesNoRecordNamesAreRemoved) {
 
   std::set<std::string> expected = NamedFiles();
   expected.insert("m000702.fil");
+  expected.insert("m000704.fil");
   EXPECT_EQ(StoredFiles(), expected);
   ASSERT_EQ(SendNotes().size(), 1u);
   EXPECT_EQ(SendNotes()[0].filename(), "F000004.PUT");
