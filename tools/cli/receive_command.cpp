@@ -13,6 +13,7 @@
 #include "tools/cli/commands.h"
 #include "tools/cli/envelope_choice.h"
 #include "tools/cli/envelope_output.h"
+#include "tools/cli/internet/internet_commands.h"
 #include "tools/cli/library_messages.h"
 #include "tools/cli/received_letter.h"
 #include "tools/common/command_line.h"
@@ -95,6 +96,7 @@ void Print(const Received& received, bool json, nlohmann::json& document) {
 }  // namespace
 
 int Receive(const Args& args) {
+  if (internet::AsksForMaildir(args)) return internet::ReceiveIntoMaildir(args);
   tools::CommandLine line(args, {.with_value = {"--box", "--entry", "--into"}, .flags = {"--all", "--raw", "--json"}, .repeatable = {}});
   line.expect_operands(0, "no operands");
   const bool all = line.flag("--all");
