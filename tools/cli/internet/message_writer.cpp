@@ -86,6 +86,14 @@ bool WriteLetterMessage(const LetterMessage& letter, int fd, LineEnds line_ends,
     g_mime_part_set_content_encoding(part.get(), GMIME_CONTENT_ENCODING_BASE64);
     g_mime_object_set_disposition(GMIME_OBJECT(part.get()), GMIME_DISPOSITION_ATTACHMENT);
     g_mime_part_set_filename(part.get(), attachment.name.c_str());
+    // The name encoded in UTF-8, which every mail program reads, rather than in the smallest
+    // charset that holds it.
+    GMimeContentDisposition* disposition = g_mime_object_get_content_disposition(GMIME_OBJECT(part.get()));
+    if (GMimeParam* param = g_mime_param_list_get_parameter(g_mime_content_disposition_get_parameters(disposition), "filename"))
+      g_mime_param_set_charset(param, "UTF-8");
+    GMimeContentType* type = g_mime_object_get_content_type(GMIME_OBJECT(part.get()));
+    if (GMimeParam* param = g_mime_param_list_get_parameter(g_mime_content_type_get_parameters(type), "name"))
+      g_mime_param_set_charset(param, "UTF-8");
     g_mime_multipart_add(mixed.get(), GMIME_OBJECT(part.get()));
   }
   g_mime_message_set_mime_part(message.get(), GMIME_OBJECT(mixed.get()));
