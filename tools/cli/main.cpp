@@ -138,6 +138,10 @@ int main(int argc, char** argv) {
   cli::SayFileWaits();
 
   const Args all(argv + 1, argv + argc);
+  // Installed (linked) as sendmail, ulmex takes sendmail's command line: mail programs, cron
+  // and scripts call it so.
+  if (const char* slash = std::strrchr(argv[0], '/'); std::strcmp(slash != nullptr ? slash + 1 : argv[0], "sendmail") == 0)
+    return cli::internet::RunAsSendmail(all);
   if (all.empty()) {
     std::fputs(kUsage, stderr);
     return 2;

@@ -14,6 +14,8 @@ int ReceiveIntoMaildir(const Args& args);
 bool AsksForMaildir(const Args& args);
 // ulmex sendmail [-t] [-i] [-f ADDR] [-F NAME] [ADDR ...]   (the message on standard input)
 int Sendmail(const Args& args);
+// The same for a program started under the name sendmail: a usage error is EX_USAGE.
+int RunAsSendmail(const Args& args);
 // ulmex deliver USER   (one message on standard input)
 int Deliver(const Args& args);
 // ulmex gateway [--once] --settings FILE

@@ -51,6 +51,41 @@ std::string HostLines(const std::string& text) {
   return lines;
 }
 
+bool IsEncodedWord(const std::string& word) {
+  return word.size() > 8 && word.compare(0, 2, "=?") == 0 && word.compare(word.size() - 2, 2, "?=") == 0;
+}
+
+// A header's text decoded. GMime joins adjacent encoded words of one charset before it
+// decodes them, which loses text when a word ends in base64 padding
+// ("=?utf-8?B?0KLQtdC80LA=?= =?utf-8?B?INC40Lc=?=" is "Тема из"): each word is decoded
+// on its own here, and the blanks between two encoded words dropped as RFC 2047 says.
+std::string DecodedHeaderText(GMimeParserOptions* options, const char* raw) {
+  std::string unfolded;
+  for (const char* c = raw; *c != '\0'; ++c) unfolded += *c == '\r' || *c == '\n' ? ' ' : *c;
+  std::string decoded;
+  std::string blanks;
+  bool after_encoded = false;
+  size_t i = 0;
+  while (i < unfolded.size()) {
+    const size_t start = i;
+    while (i < unfolded.size() && (unfolded[i] == ' ' || unfolded[i] == '\t')) ++i;
+    blanks = unfolded.substr(start, i - start);
+    const size_t word_start = i;
+    while (i < unfolded.size() && unfolded[i] != ' ' && unfolded[i] != '\t') ++i;
+    const std::string word = unfolded.substr(word_start, i - word_start);
+    if (word.empty()) break;
+    const bool encoded = IsEncodedWord(word);
+    if (!(encoded && after_encoded)) decoded += blanks;
+    // A plain word goes through GMime too: raw 8-bit text takes the fallback charsets.
+    char* text = g_mime_utils_header_decode_text(options, word.c_str());
+    decoded += text != nullptr ? text : word;
+    g_free(text);
+    after_encoded = encoded;
+  }
+  while (!decoded.empty() && decoded.front() == ' ') decoded.erase(0, 1);
+  return decoded;
+}
+
 class MessageWalk {
  public:
   MessageWalk(ReadMessage& out, std::string attachment_dir) : out_(out), dir_(std::move(attachment_dir)) {}
@@ -268,8 +303,10 @@ ReadMessage ReadInternetMessage(const std::string& path, const std::string& atta
   if (!message) throw MessageError("the input is not a mail message");
 
   ReadMessage out;
-  const char* subject = g_mime_message_get_subject(message.get());
-  out.subject = subject != nullptr ? subject : "";
+  GMimeHeader* subject =
+      g_mime_header_list_get_header(g_mime_object_get_header_list(GMIME_OBJECT(message.get())), "Subject");
+  const char* raw_subject = subject != nullptr ? g_mime_header_get_raw_value(subject) : nullptr;
+  out.subject = raw_subject != nullptr ? DecodedHeaderText(options.get(), raw_subject) : "";
   for (char& c : out.subject)
     if (c == '\r' || c == '\n' || c == '\t') c = ' ';
   const char* id = g_mime_message_get_message_id(message.get());

@@ -294,6 +294,16 @@ int Sendmail(const Args& args) {
   return SendMessageAsLetter(request);
 }
 
+int RunAsSendmail(const Args& args) {
+  try {
+    return Sendmail(args);
+  } catch (const tools::HelpRequest&) {
+    return std::fputs(kSendmailHelp, stdout), EX_OK;
+  } catch (const std::exception& error) {
+    return Fail(error.what(), EX_SOFTWARE);
+  }
+}
+
 int Deliver(const Args& args) {
   LetterRequest request;
   for (size_t i = 0; i < args.size(); ++i) {
