@@ -52,6 +52,7 @@ std::optional<std::string> CheckedMailDomain(const std::string& text) {
 }
 
 std::optional<std::string> ReadMailDomain(const std::string& cnf_dos_dir) {
+  // An existing name is found in any letter case.
   const std::optional<std::string> text = ReadDosFile(Join(cnf_dos_dir, kMailDomainFile));
   if (!text) return std::nullopt;
   std::string line = text->substr(0, text->find_first_of("\r\n"));
@@ -60,9 +61,10 @@ std::optional<std::string> ReadMailDomain(const std::string& cnf_dos_dir) {
 }
 
 void WriteMailDomain(const std::string& cnf_dos_dir, const std::string& domain) {
-  const std::string dos = Join(cnf_dos_dir, kMailDomainFile);
   std::string host;
-  if (platform::dos_to_host(dos, host) != 0) throw std::runtime_error("cannot reach " + cnf_dos_dir);
+  const std::string dir = cnf_dos_dir.size() == 2 && cnf_dos_dir[1] == ':' ? cnf_dos_dir + "\\" : cnf_dos_dir;
+  if (platform::dos_to_host(dir, host) != 0) throw std::runtime_error("cannot reach " + cnf_dos_dir);
+  host += (!host.empty() && host.back() == '/' ? "" : "/") + std::string(kMailDomainFile);
   if (domain.empty()) {
     std::remove(host.c_str());
     return;

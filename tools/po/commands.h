@@ -14,5 +14,8 @@ int RunInit(const Args& args);
 int RunUser(const Args& args);
 int RunWorkstation(const Args& args);
 int RunCheck(const Args& args);
+int RunDomain(const Args& args);
+// A mail domain as given on the command line, checked and in lower case.
+std::string CheckedDomain(const std::string& text);
 
 }  // namespace po

@@ -75,7 +75,8 @@ int ReceiveIntoMaildir(const Args& args) {
     // The handler also sees a letter whose receive was cut off before, finished now.
     const uint16_t result = session.ReceiveTaking(*envelope, [&](const EMENVELOPE& letter) -> std::string {
       const LetterMessage message = MessageOfLetter(letter, naming, me);
-      const std::string key = MaildirKey(message.message_id);
+      // The key leaves the mail domain out: a domain set later does not deliver a letter again.
+      const std::string key = MaildirKey(MessageIdOf(letter, MailNaming{naming.node, std::nullopt}));
       const std::string line_text = EnvelopeLine(letter);
       if (maildir.Has(key)) {
         std::printf("received %s  (in the Maildir already: <%s>)\n", line_text.c_str(), message.message_id.c_str());
