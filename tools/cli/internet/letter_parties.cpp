@@ -103,7 +103,10 @@ LetterMessage MessageOfLetter(const EMENVELOPE& letter, const MailNaming& naming
       message.text_file = host;
       continue;
     }
-    message.attachments.push_back({Utf8(SafeFileName(name).c_str()), host});
+    // A name without an extension is listed with a dot after it.
+    std::string shown = SafeFileName(name);
+    if (shown.size() > 1 && shown.back() == '.') shown.pop_back();
+    message.attachments.push_back({Utf8(shown.c_str()), host});
   }
   return message;
 }

@@ -98,8 +98,11 @@ std::optional<std::string> BookExternal(const std::string& internet) {
   return std::nullopt;
 }
 
-// Whether a user of this post office has a box: NAME.BOX in MAILDIR.
+// Whether a user of this post office has a box: NAME.BOX in MAILDIR. A post office that
+// cannot be reached now answers for nobody: the letter then waits in the local box.
 bool HasBox(const tools::WorkstationPostOffice& po, const std::string& name) {
+  const platform::ResolvedPath dir = platform::resolve_dos_path(po.mail_dir);
+  if (!dir.exists || !dir.is_directory) return true;
   const platform::ResolvedPath resolved = platform::resolve_dos_path(po.mail_dir + "\\" + name + ".BOX");
   return resolved.exists && !resolved.is_directory;
 }
