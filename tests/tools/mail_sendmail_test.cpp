@@ -105,7 +105,7 @@ TEST_F(MailTest, DeliverPutsAnInternetMessageIntoTheUsersBox) {
   const ToolRun received = Client({"receive", "--maildir", (root() / "md").string(), "--all"}, "ws2");
   ASSERT_EQ(received.status, 0) << received.err;
   const std::string written = ReadAll(Messages(root() / "md").at(0));
-  EXPECT_THAT(written, HasSubstr("From: JOHN.SMITH@EXAMPLE.COM"));
+  EXPECT_THAT(written, HasSubstr("From: john.smith@example.com"));
   EXPECT_EQ(RunLaunch("ulmex", Launch{.args = {"deliver", "nobody"}, .machine_root = machine("ws3"), .stdin_text = message}).status,
             kExNoUser);
 }

@@ -36,7 +36,8 @@ std::optional<std::string> ExternalPart(const std::string& post_office_address) 
 }
 
 std::string InternetAddress(const std::string& post_office_address, const MailNaming& naming) {
-  if (std::optional<std::string> external = ExternalPart(post_office_address)) return *external;
+  // The post office keeps external addresses in capitals; mail is written in lower case.
+  if (std::optional<std::string> external = ExternalPart(post_office_address)) return Lower(*external);
   const size_t dot = post_office_address.find('.');
   std::string name = post_office_address.substr(0, dot);
   std::string node = dot == std::string::npos ? naming.node : post_office_address.substr(dot + 1);
