@@ -53,6 +53,9 @@ install(FILES ${CMAKE_BINARY_DIR}/install/UlmexConfig.cmake ${CMAKE_BINARY_DIR}/
 # Manual pages and bash completion, by glob: pages and completions added later come along.
 file(GLOB ulmex_man_pages CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/man/*.1)
 install(FILES ${ulmex_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The Internet gateway's systemd unit.
+configure_file(${CMAKE_SOURCE_DIR}/tools/systemd/ulmex-gateway@.service.in ${CMAKE_BINARY_DIR}/install/ulmex-gateway@.service @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/install/ulmex-gateway@.service DESTINATION lib/systemd/system)
 file(GLOB ulmex_completions CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/completion/*.bash)
 foreach(completion IN LISTS ulmex_completions)
   get_filename_component(command ${completion} NAME_WE)  # bash-completion looks a command's file up by its name

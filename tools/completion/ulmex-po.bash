@@ -4,19 +4,19 @@ _ulmex_po() {
   _init_completion || return
   local command=${words[1]-} sub=${words[2]-}
   case $prev in
-    --node | --connect | --remote | --password | --expires | --user) return ;;
+    --node | --connect | --remote | --password | --expires | --user | --domain) return ;;
     --post-office | --local)
       _filedir -d
       return
       ;;
   esac
   if ((cword == 1)); then
-    COMPREPLY=($(compgen -W "init user workstation check --help --version" -- "$cur"))
+    COMPREPLY=($(compgen -W "init user workstation check domain --help --version" -- "$cur"))
     return
   fi
   local options=""
   case $command in
-    init) options="--node --connect --remote --help" ;;
+    init) options="--node --connect --remote --domain --help" ;;
     user)
       if ((cword == 2)); then
         COMPREPLY=($(compgen -W "add remove list --help" -- "$cur"))
@@ -30,6 +30,7 @@ _ulmex_po() {
       ;;
     workstation) options="--user --password --post-office --local --help" ;;
     check) options="--json --help" ;;
+    domain) options="--none --help" ;;
   esac
   if [[ $cur == -* || $command == workstation ]]; then
     COMPREPLY=($(compgen -W "$options" -- "$cur"))

@@ -12,8 +12,12 @@ _ulmex() {
       COMPREPLY=($(compgen -W "description name node ask" -- "$cur"))
       return
       ;;
-    --into)
+    --into | --maildir)
       _filedir -d
+      return
+      ;;
+    --settings)
+      _filedir
       return
       ;;
     --text-file)
@@ -23,7 +27,7 @@ _ulmex() {
     --to | --subject | --text | --entry | --description | --name | --host | --address | --group | --gateway) return ;;
   esac
   if ((cword == 1)); then
-    COMPREPLY=($(compgen -W "whoami list send receive delete group resolve address pick --help --version" -- "$cur"))
+    COMPREPLY=($(compgen -W "whoami list send receive delete group resolve address pick sendmail deliver gateway --help --version" -- "$cur"))
     return
   fi
   local options=""
@@ -31,7 +35,10 @@ _ulmex() {
     whoami) options="--help" ;;
     list) options="--box --json --help" ;;
     send) options="--to --subject --text --text-file --pending --json --help" ;;
-    receive) options="--box --entry --all --into --raw --json --help" ;;
+    receive) options="--box --entry --all --into --maildir --raw --json --help" ;;
+    sendmail) options="-t -i -oi -f -F --help" ;;
+    deliver) options="-f --gateway --help" ;;
+    gateway) options="--settings --once --help" ;;
     delete) options="--box --entry --json --help" ;;
     group) options="--expand --json --help" ;;
     resolve) options="--json --help" ;;
