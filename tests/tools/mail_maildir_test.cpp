@@ -162,5 +162,30 @@ TEST_F(MaildirTest, KillAfterTheMessageIsWrittenLeavesOneMessage) {
   EXPECT_EQ(Client({"list", "--box", "local-in"}, "ws2").out, "");
 }
 
+TEST_F(MaildirTest, DisplayNamesFromTheAddressBookAndTheDomainOfThePostOffice) {
+  ASSERT_EQ(Client({"address", "add", "individual", "--description", "Иван Иванов", "--name", "IVANOV", "--host", "AAA"}, "ws2").status, 0);
+  ASSERT_EQ(Client({"send", "--to", "PETROV.AAA", "--subject", "Имя", "--text", "т"}).status, 0);
+  ASSERT_EQ(Client({"receive", "--maildir", (root() / "md").string(), "--all"}, "ws2").status, 0);
+  const CommandRun read = Python(kReadMessage, {Messages(root() / "md").at(0).string()});
+  EXPECT_THAT(read.out, HasSubstr("from=Иван Иванов <ivanov@aaa.example.org>\n")) << read.out;
+
+  // Without a domain a user is name@node only.
+  PoOk({"domain", po().string(), "--none"});
+  EXPECT_EQ(Po({"domain", po().string()}).out, "(none)\n");
+  EXPECT_EQ(ClientWith({"sendmail", "-i", "petrov@aaa.example.org"}, "Subject: s\n\nt\n").status, 67);
+  EXPECT_EQ(ClientWith({"sendmail", "-i", "petrov@aaa"}, "Subject: s\n\nt\n").status, 0);
+  // A domain is checked and kept in lower case.
+  EXPECT_EQ(Po({"domain", po().string(), "bad..example"}).status, 2);
+  EXPECT_EQ(Po({"domain", po().string(), "-x.example"}).status, 2);
+  PoOk({"domain", po().string(), "Mail.Example.NET"});
+  EXPECT_EQ(Po({"domain", po().string()}).out, "mail.example.net\n");
+  EXPECT_EQ(ClientWith({"sendmail", "-i", "PETROV@aaa.mail.example.net"}, "Subject: s\n\nt\n").status, 0);
+  // And given to a new post office at once.
+  PoOk({"init", (root() / "po2").string(), "--node", "BBB", "--domain", "Example.COM"});
+  EXPECT_EQ(Po({"domain", (root() / "po2").string()}).out, "example.com\n");
+  // The sent box holds receipts, not letters.
+  EXPECT_EQ(Client({"receive", "--maildir", (root() / "md").string(), "--box", "sent", "--all"}).status, 2);
+}
+
 }  // namespace
 }  // namespace tool_tests

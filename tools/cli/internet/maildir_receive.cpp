@@ -49,6 +49,7 @@ int ReceiveIntoMaildir(const Args& args) {
   const std::optional<int32_t> entry = entry_text ? std::optional(EntryPosition(*entry_text)) : std::nullopt;
   const std::string box = line.value("--box").value_or("own");
   const uint16_t box_kind = BoxKind(box);
+  if (box_kind == EML_BOX_SENT) throw tools::UsageError("--maildir takes letters; the sent box holds receipts");
   const std::string maildir_path = line.required("--maildir");
   if (maildir_path.empty()) throw tools::UsageError("--maildir needs a directory");
   Maildir maildir(maildir_path);

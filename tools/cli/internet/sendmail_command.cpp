@@ -221,7 +221,13 @@ int SendMessageAsLetter(const LetterRequest& request) {
     if (special) {
       std::string from = !message.from.empty() ? message.from.front().address : request.envelope_from.value_or("");
       if (from.empty()) return Fail("the message names no sender", EX_DATAERR);
-      sender_text = platform::cp866(GatewayAddress(request.gateway) + "\\" + from);
+      const std::string gateway = GatewayAddress(request.gateway);
+      // The library files a letter that names this user itself with an external part under
+      // the plain user: the sender's address would be lost.
+      if (SameText(gateway, OwnMailName()))
+        std::fprintf(stderr, "ulmex: warning: this workstation is the gateway's mailbox %s: the letter shows the "
+                             "gateway as its sender; run deliver on a workstation of another user\n", gateway.c_str());
+      sender_text = platform::cp866(gateway + "\\" + from);
     }
   } catch (const RecipientError& error) {
     return Fail(error.what(), EX_NOUSER);
