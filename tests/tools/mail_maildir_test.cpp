@@ -116,6 +116,24 @@ TEST_F(MaildirTest, BroadcastLetterSeenTwiceIsDeliveredOnce) {
   EXPECT_EQ(Messages(maildir).size(), 1u);
 }
 
+// Programs that receive into one Maildir at once: the broadcast letter they all see is
+// delivered once.
+TEST_F(MaildirTest, ProgramsAtOnceDeliverALetterOnce) {
+  for (int i = 0; i < 5; ++i)
+    ASSERT_EQ(Client({"send", "--to", "VSEM.AAA", "--subject", "Всем сразу " + std::to_string(i), "--text", "т"}).status, 0);
+  const std::filesystem::path maildir = root() / "md";
+  std::vector<std::unique_ptr<StartedTool>> running;
+  for (const char* ws : {"ws1", "ws2", "ws1", "ws2"})
+    running.push_back(std::make_unique<StartedTool>(
+        "ulmex", Launch{.args = {"receive", "--maildir", maildir.string(), "--box", "broadcast", "--all"},
+                        .machine_root = machine(ws)}));
+  for (auto& tool : running) {
+    const ToolRun run = tool->Finish();
+    EXPECT_EQ(run.status, 0) << run.err;
+  }
+  EXPECT_EQ(Messages(maildir).size(), 5u);
+}
+
 // Killed after the message is in the Maildir and before the library hears that the letter
 // was taken: the next receive finds it there, delivers nothing twice, and the letter is
 // received.

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -71,6 +72,19 @@ Maildir::Maildir(const std::string& path) : path_(path) {
 bool Maildir::Has(const std::string& key) const {
   const std::string marker = Marker(key);
   return DirectoryHolds(path_ + "/new", marker) || DirectoryHolds(path_ + "/cur", marker);
+}
+
+std::string Maildir::DeliverOnce(const std::string& key, const std::function<bool(int, std::string&)>& write,
+                                 bool& already) {
+  const std::string lock_path = path_ + "/tmp/ulmex.lock";
+  const int lock = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock < 0) return "cannot create " + lock_path + ": " + std::strerror(errno);
+  while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  already = Has(key);
+  const std::string error = already ? std::string() : Deliver(key, write);
+  ::close(lock);  // the lock goes with the descriptor
+  return error;
 }
 
 std::string Maildir::Deliver(const std::string& key, const std::function<bool(int, std::string&)>& write) {

@@ -16,13 +16,18 @@ class Maildir {
   // std::runtime_error when it cannot.
   explicit Maildir(const std::string& path);
 
-  // Whether a message with this key is in new or cur.
-  bool Has(const std::string& key) const;
-  // Writes a message through `write` (given an open descriptor; false with a reason when
-  // it failed) and delivers it. Returns an empty string, or why nothing was delivered.
-  std::string Deliver(const std::string& key, const std::function<bool(int fd, std::string& error)>& write);
+  // Unless a message with this key is in new or cur already (then `already` is set),
+  // writes one through `write` (given an open descriptor; false with a reason when it
+  // failed) and delivers it. Returns an empty string, or why nothing was delivered. Programs
+  // delivering into one Maildir at once take turns here (a lock on tmp/ulmex.lock), so one
+  // key is delivered once.
+  std::string DeliverOnce(const std::string& key, const std::function<bool(int fd, std::string& error)>& write,
+                          bool& already);
 
  private:
+  bool Has(const std::string& key) const;
+  std::string Deliver(const std::string& key, const std::function<bool(int fd, std::string& error)>& write);
+
   std::string path_;
 };
 

@@ -79,15 +79,14 @@ int ReceiveIntoMaildir(const Args& args) {
       // The key leaves the mail domain out: a domain set later does not deliver a letter again.
       const std::string key = MaildirKey(MessageIdOf(letter, MailNaming{naming.node, std::nullopt}));
       const std::string line_text = EnvelopeLine(letter);
-      if (maildir.Has(key)) {
+      bool already = false;
+      const std::string error = maildir.DeliverOnce(
+          key, [&](int fd, std::string& why) { return WriteLetterMessage(message, fd, LineEnds::kUnix, why); }, already);
+      if (!error.empty()) return error;
+      if (already)
         std::printf("received %s  (in the Maildir already: <%s>)\n", line_text.c_str(), message.message_id.c_str());
-      } else {
-        const std::string error = maildir.Deliver(key, [&](int fd, std::string& why) {
-          return WriteLetterMessage(message, fd, LineEnds::kUnix, why);
-        });
-        if (!error.empty()) return error;
+      else
         std::printf("received %s  <%s>\n", line_text.c_str(), message.message_id.c_str());
-      }
       std::fflush(stdout);
       RemoveDelivered(letter);
       return {};
