@@ -232,6 +232,22 @@ TEST_F(GatewayTest, RefusedForGoodComesBackToTheSender) {
   EXPECT_THAT(text, Not(HasSubstr("john@")));
 }
 
+// STARTTLS is demanded unless the settings say otherwise: a server without it gets nothing,
+// and the letter waits.
+TEST_F(GatewayTest, NoMessageInTheClearWithoutStarttls) {
+  SmtpServer server(root() / "smtp", "accept");
+  std::string settings = Settings(server.port());
+  std::string text = ReadAll(settings);
+  text.replace(text.find("starttls = no\n"), 14, "");
+  std::ofstream(settings) << text;
+  ASSERT_EQ(ClientWith({"sendmail", "-i", "someone@example.com"}, "Subject: Тайна\n\nТекст\n").status, 0);
+  const ToolRun run = GatewayOnce(settings);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("deferred"));
+  EXPECT_TRUE(server.Messages().empty());
+  EXPECT_EQ(Client({"list"}).out, "");  // the sender is not told of a failure: it waits
+}
+
 TEST_F(GatewayTest, OneGatewayAtATimeAndPrivateSettings) {
   SmtpServer server(root() / "smtp", "accept");
   const std::string settings = Settings(server.port());
