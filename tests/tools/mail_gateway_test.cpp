@@ -230,6 +230,11 @@ TEST_F(GatewayTest, RefusedForGoodComesBackToTheSender) {
   EXPECT_THAT(text, HasSubstr("nobody@example.com"));
   EXPECT_THAT(text, HasSubstr("550 5.1.1"));
   EXPECT_THAT(text, Not(HasSubstr("john@")));
+  // A letter to the gateway's mailbox itself comes back the same way.
+  ASSERT_EQ(Client({"send", "--to", "INET.AAA", "--subject", "Шлюзу", "--text", "т"}).status, 0);
+  ASSERT_EQ(GatewayOnce(Settings(server.port())).status, 0);
+  const ToolRun back = Client({"list"});
+  EXPECT_THAT(back.out, HasSubstr("Undelivered: Шлюзу"));
 }
 
 // STARTTLS is demanded unless the settings say otherwise: a server without it gets nothing,

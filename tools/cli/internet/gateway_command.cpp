@@ -128,8 +128,12 @@ class GatewayRun {
       entry.recipients.push_back(recipient);
     }
     if (entry.recipients.empty()) {
-      Log("taken without an external addressee of this gateway: " + EnvelopeLine(letter));
-      return {};
+      // Sent to the gateway's mailbox itself: nothing to carry out, and the sender hears so.
+      SpoolRecipient none;
+      none.state = SpoolRecipient::State::kRefused;
+      none.address = me_;
+      none.answer = "the letter names no Internet address behind this gateway (write GATEWAY.NODE\\address)";
+      entry.recipients.push_back(none);
     }
     const std::string error = spool_.Add(key, entry, [&](int fd, std::string& why) {
       return WriteLetterMessage(message, fd, LineEnds::kNetwork, why);
@@ -167,7 +171,7 @@ class GatewayRun {
       bool pending = false;
       for (const SpoolRecipient& recipient : entry.recipients)
         pending = pending || recipient.state == SpoolRecipient::State::kPending;
-      if (pending || !changed) continue;
+      if (pending) continue;
       if (!Finish(entry, session)) continue;
       spool_.Remove(entry);
     }
