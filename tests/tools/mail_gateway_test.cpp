@@ -25,7 +25,8 @@ using ::testing::Not;
 
 // An SMTP server on 127.0.0.1 at a free port (written to DIR/port) that keeps each message
 // as N.eml with its recipients and sender in N.rcpt. MODE: accept; tempfail (every address
-// is refused with 451 the first time); reject (addresses beginning with "nobody" get 550).
+// is refused with 451 the first time); reject (addresses beginning with "nobody" get 550);
+// hang (the first recipient of all waits a minute for its answer).
 constexpr const char* kSmtpServer = R"(
 import asyncio, os, socket, sys, time
 from aiosmtpd.controller import Controller
@@ -37,6 +38,9 @@ class Handler:
     async def handle_RCPT(self, server, session, envelope, address, options):
         if mode == 'reject' and address.startswith('nobody'):
             return '550 5.1.1 <%s>: no such user here' % address
+        if mode == 'hang' and not self.seen:
+            self.seen.add(address)
+            await asyncio.sleep(60)
         if mode == 'tempfail' and address not in self.seen:
             self.seen.add(address)
             return '451 4.3.0 try again later'
@@ -235,6 +239,34 @@ TEST_F(GatewayTest, RefusedForGoodComesBackToTheSender) {
   ASSERT_EQ(GatewayOnce(Settings(server.port())).status, 0);
   const ToolRun back = Client({"list"});
   EXPECT_THAT(back.out, HasSubstr("Undelivered: Шлюзу"));
+}
+
+// A gateway killed while it talks to the server: the letter is in the spool, and the next
+// gateway delivers it, once.
+TEST_F(GatewayTest, KilledGatewayLosesNothing) {
+  SmtpServer server(root() / "smtp", "hang");
+  const std::string settings = Settings(server.port());
+  ASSERT_EQ(ClientWith({"sendmail", "-i", "someone@example.com"}, "Subject: Не потерять\n\nТекст\n").status, 0);
+  {
+    StartedTool running("ulmex", Launch{.args = {"gateway", "--settings", settings, "--once"}, .machine_root = machine("ws3")});
+    const std::filesystem::path spool = root() / "gateway" / "spool";
+    auto taken = [&] {
+      std::error_code error;
+      for (const auto& entry : std::filesystem::directory_iterator(spool, error))
+        if (entry.is_directory() && entry.path().extension() != ".new") return true;
+      return false;
+    };
+    for (int i = 0; i < 200 && !taken(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(taken());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }  // killed
+  EXPECT_EQ(Client({"list"}, "ws3").out, "");  // out of the box, into the spool
+  const ToolRun again = GatewayOnce(settings);
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_THAT(again.out, HasSubstr("delivered"));
+  EXPECT_EQ(server.Messages().size(), 1u);
+  ASSERT_EQ(GatewayOnce(settings).status, 0);
+  EXPECT_EQ(server.Messages().size(), 1u);
 }
 
 // STARTTLS is demanded unless the settings say otherwise: a server without it gets nothing,
