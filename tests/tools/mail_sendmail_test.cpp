@@ -152,6 +152,32 @@ TEST_F(MailTest, HostileMessagesGiveAnErrorOrASoundLetter) {
   EXPECT_FALSE(std::filesystem::exists("/etc/x"));
 }
 
+// The text of a letter: the plain part in its own charset, else the HTML part as text.
+TEST_F(MailTest, TextFromPlainOrHtmlParts) {
+  struct Case {
+    std::string name, body, text;
+  } cases[] = {
+      {"koi8-r plain", "Content-Type: text/plain; charset=koi8-r\nContent-Transfer-Encoding: 8bit\n\n\xf0\xd2\xc9\xd7\xc5\xd4\n",
+       "Привет\n"},
+      {"html only",
+       "Content-Type: text/html; charset=utf-8\n\n<html><head><style>p{}</style></head><body><p>Привет &amp; "
+       "мир</p><br>строка</body></html>\n",
+       "Привет & мир\n\nстрока\n"},
+      {"plain beside html",
+       "Content-Type: multipart/alternative; boundary=AA\n\n--AA\nContent-Type: text/html\n\n<b>жирно</b>\n--AA\n"
+       "Content-Type: text/plain; charset=utf-8\n\nпросто\n--AA--\n",
+       "просто"},  // the line end before a boundary belongs to the boundary
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const ToolRun run = ClientWith({"sendmail", "-i", "petrov@aaa"}, "To: petrov@aaa\nSubject: t\nMIME-Version: 1.0\n" + c.body);
+    ASSERT_EQ(run.status, kExOk) << c.name << run.err;
+    const std::filesystem::path dir = root() / ("in" + std::to_string(++n));
+    ASSERT_EQ(Client({"receive", "--all", "--into", dir.string()}, "ws2").status, 0) << c.name;
+    EXPECT_EQ(ReadAll(dir / "QZMAIL.TXT"), c.text) << c.name;
+  }
+}
+
 // A message of 100 MB goes through in bounded memory: parts are streamed through files.
 TEST_F(MailTest, LargeMessageInBoundedMemory) {
   const std::filesystem::path file = root() / "big.eml";
