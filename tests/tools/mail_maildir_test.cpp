@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "mail_fixture.h"
+#include "platform/codepage.h"
 
 extern char** environ;
 
@@ -182,10 +183,24 @@ TEST_F(MaildirTest, KillAfterTheMessageIsWrittenLeavesOneMessage) {
 
 TEST_F(MaildirTest, DisplayNamesFromTheAddressBookAndTheDomainOfThePostOffice) {
   ASSERT_EQ(Client({"address", "add", "individual", "--description", "Иван Иванов", "--name", "IVANOV", "--host", "AAA"}, "ws2").status, 0);
+  // PETROV (the second record) has a full name in the registry, as other programs keep it.
+  {
+    std::fstream registry(po() / "freg.dbf", std::ios::in | std::ios::out | std::ios::binary);
+    auto word = [&](std::streamoff at, int bytes) {
+      unsigned char b[4] = {};
+      registry.seekg(at);
+      registry.read(reinterpret_cast<char*>(b), bytes);
+      return b[0] | b[1] << 8 | (bytes == 4 ? b[2] << 16 | b[3] << 24 : 0);
+    };
+    const int header = word(8, 2), record = word(10, 2), full_name = word(32 + 2 * 32 + 12, 4);
+    registry.seekp(header + record + full_name);
+    registry << platform::cp866("Пётр Петров");
+  }
   ASSERT_EQ(Client({"send", "--to", "PETROV.AAA", "--subject", "Имя", "--text", "т"}).status, 0);
   ASSERT_EQ(Client({"receive", "--maildir", (root() / "md").string(), "--all"}, "ws2").status, 0);
   const CommandRun read = Python(kReadMessage, {Messages(root() / "md").at(0).string()});
   EXPECT_THAT(read.out, HasSubstr("from=Иван Иванов <ivanov@aaa.example.org>\n")) << read.out;
+  EXPECT_THAT(read.out, HasSubstr("to=Пётр Петров <petrov@aaa.example.org>\n")) << read.out;
 
   // Without a domain a user is name@node only.
   PoOk({"domain", po().string(), "--none"});

@@ -7,6 +7,7 @@
 
 #include "platform/dos_paths.h"
 #include "platform/profile.h"
+#include "ulmex/core/dbf_file.h"
 #include "ulmex/core/is99_cnf.h"
 
 namespace tools {
@@ -79,6 +80,32 @@ void WriteMailDomain(const std::string& cnf_dos_dir, const std::string& domain) 
     std::remove(aside.c_str());
     throw std::runtime_error("cannot write " + host);
   }
+}
+
+std::optional<std::string> RegistryFullName(const WorkstationPostOffice& po, const std::string& user) {
+  // The registry's fields: 1 name, 3 full name, 4 system ("99" for mail users).
+  constexpr int kName = 1, kFullName = 3, kSystem = 4;
+  ulmex::DbfFile table(Join(po.cnf_dir, "freg.dbf").c_str());
+  if (!table.open_flag() || table.field_count() < kSystem) return std::nullopt;
+  auto trimmed = [](std::string text) {
+    text = text.substr(0, text.find('\0'));
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+  };
+  std::string wanted = user;
+  for (char& c : wanted)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  ulmex::DbfRecord record;
+  for (bool more = table.FindFirst(kSystem, "99", record, 0); more; more = table.FindNext(record)) {
+    std::string name = trimmed(table.GetField(kName, record));
+    for (char& c : name)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (name.substr(0, 7) != wanted) continue;
+    const std::string full = trimmed(table.GetField(kFullName, record));
+    if (full.empty()) return std::nullopt;
+    return full;
+  }
+  return std::nullopt;
 }
 
 std::optional<WorkstationPostOffice> FindWorkstationPostOffice() {

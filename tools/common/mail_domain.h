@@ -31,6 +31,10 @@ struct WorkstationPostOffice {
   std::optional<std::string> domain;
 };
 
+// The full name the user registry (freg.dbf, field 3) gives a mail user of the post office,
+// in code page 866 without trailing blanks; none when the registry has none or cannot be read.
+std::optional<std::string> RegistryFullName(const WorkstationPostOffice& po, const std::string& user);
+
 // The post office of the workstation named by ULMEX_ROOT, as its settings name it; none
 // when the settings or is99.cnf cannot be read.
 std::optional<WorkstationPostOffice> FindWorkstationPostOffice();

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "platform/codepage.h"
 #include "platform/dos_paths.h"
@@ -51,9 +52,22 @@ std::string OwnMailName() {
   return me;
 }
 
+// The registry's full name of a user of this node.
+static std::string RegistryName(const std::string& address_cp866, const MailNaming& naming) {
+  static const std::optional<tools::WorkstationPostOffice> po = tools::FindWorkstationPostOffice();
+  const size_t dot = address_cp866.find('.');
+  if (!po || dot == std::string::npos || address_cp866.find('\\') != std::string::npos) return {};
+  std::string node = address_cp866.substr(dot + 1);
+  while (!node.empty() && node.back() == ' ') node.pop_back();
+  if (strcasecmp(node.c_str(), naming.node.c_str()) != 0) return {};
+  const std::optional<std::string> full = tools::RegistryFullName(*po, address_cp866.substr(0, dot));
+  return full ? Utf8(full->c_str()) : std::string();
+}
+
 MailParty PartyOf(const EMADDRESSITEM& item, const MailNaming& naming) {
   const std::string address = item.address != nullptr ? item.address : "";
   MailParty party{BookName(address), InternetAddress(Utf8(address.c_str()), naming)};
+  if (party.name.empty()) party.name = RegistryName(address, naming);
   if (party.name.empty() && item.name != nullptr && address != item.name) party.name = Utf8(item.name);
   return party;
 }

@@ -18,8 +18,9 @@ inline constexpr uint16_t kSpecialClient = 4;
 MailNaming WorkstationNaming();
 // The configured user's mail name, NAME.NODE.
 std::string OwnMailName();
-// An address item's party: its Internet address and a display name from the address book
-// (the item's own name text when that is more than the address).
+// An address item's party: its Internet address and a display name from the address book,
+// else the user registry (a user of this node), else the item's own name text when that is
+// more than the address.
 MailParty PartyOf(const EMADDRESSITEM& item, const MailNaming& naming);
 // "ulmex.STAMP.SENDER@node.domain": the post office's node and the letter's stamp and
 // sender, which together name one letter of the post office.
