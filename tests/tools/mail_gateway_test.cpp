@@ -26,7 +26,8 @@ using ::testing::Not;
 // An SMTP server on 127.0.0.1 at a free port (written to DIR/port) that keeps each message
 // as N.eml with its recipients and sender in N.rcpt. MODE: accept; tempfail (every address
 // is refused with 451 the first time); reject (addresses beginning with "nobody" get 550);
-// hang (the first recipient of all waits a minute for its answer).
+// hang (the first recipient of all waits a minute for its answer); auth (AUTH as gateway,
+// password s3cret, is required).
 constexpr const char* kSmtpServer = R"(
 import asyncio, os, socket, sys, time
 from aiosmtpd.controller import Controller
@@ -57,7 +58,14 @@ probe = socket.socket()
 probe.bind(('127.0.0.1', 0))
 port = probe.getsockname()[1]
 probe.close()
-controller = Controller(Handler(), hostname='127.0.0.1', port=port, data_size_limit=None)
+options = {}
+if mode == 'auth':
+    from aiosmtpd.smtp import AuthResult, LoginPassword
+    def authenticator(server, session, envelope, mechanism, data):
+        ok = isinstance(data, LoginPassword) and data.login == b'gateway' and data.password == b's3cret'
+        return AuthResult(success=ok, handled=False)
+    options = dict(authenticator=authenticator, auth_required=True, auth_require_tls=False)
+controller = Controller(Handler(), hostname='127.0.0.1', port=port, data_size_limit=None, **options)
 controller.start()
 with open(os.path.join(directory, 'port.new'), 'w') as f:
     f.write(str(port))
@@ -283,6 +291,23 @@ TEST_F(GatewayTest, NoMessageInTheClearWithoutStarttls) {
   EXPECT_THAT(run.out, HasSubstr("deferred"));
   EXPECT_TRUE(server.Messages().empty());
   EXPECT_EQ(Client({"list"}).out, "");  // the sender is not told of a failure: it waits
+}
+
+// AUTH with the settings' user and password; a refused log-on is the gateway's to mend:
+// the letter waits, nobody is told it failed.
+TEST_F(GatewayTest, AuthWithTheSettingsPassword) {
+  SmtpServer server(root() / "smtp", "auth");
+  ASSERT_EQ(ClientWith({"sendmail", "-i", "someone@example.com"}, "Subject: Пароль\n\nТекст\n").status, 0);
+  const ToolRun wrong = GatewayOnce(Settings(server.port(), "user = gateway\npassword = wrong\n"));
+  ASSERT_EQ(wrong.status, 0) << wrong.err;
+  EXPECT_THAT(wrong.out, HasSubstr("deferred"));
+  EXPECT_THAT(wrong.out + wrong.err, Not(HasSubstr("wrong")));  // the password is never shown
+  EXPECT_TRUE(server.Messages().empty());
+  EXPECT_EQ(Client({"list"}).out, "");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  const ToolRun right = GatewayOnce(Settings(server.port(), "user = gateway\npassword = s3cret\n"));
+  EXPECT_THAT(right.out, HasSubstr("delivered"));
+  EXPECT_EQ(server.Messages().size(), 1u);
 }
 
 TEST_F(GatewayTest, OneGatewayAtATimeAndPrivateSettings) {
