@@ -108,6 +108,13 @@ TEST_F(MailTest, DeliverPutsAnInternetMessageIntoTheUsersBox) {
   EXPECT_THAT(written, HasSubstr("From: john.smith@example.com"));
   EXPECT_EQ(RunLaunch("ulmex", Launch{.args = {"deliver", "nobody"}, .machine_root = machine("ws3"), .stdin_text = message}).status,
             kExNoUser);
+  // The post office away: the caller keeps the message and tries again; nothing waits here
+  // to arrive a second time.
+  std::filesystem::rename(mail(), po() / "away");
+  const ToolRun away = RunLaunch("ulmex", Launch{.args = {"deliver", "petrov"}, .machine_root = machine("ws3"), .stdin_text = message});
+  std::filesystem::rename(po() / "away", mail());
+  EXPECT_EQ(away.status, kExTempFail) << away.err;
+  EXPECT_EQ(Client({"send", "--pending"}, "ws3").out, "no letters wait in the local box\n");
 }
 
 TEST_F(MailTest, HostileMessagesGiveAnErrorOrASoundLetter) {

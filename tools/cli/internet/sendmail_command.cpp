@@ -46,7 +46,8 @@ const char* const kDeliverHelp =
     "  a mail delivery agent: the Internet message on standard input becomes a letter in the\n"
     "  box of USER (NAME, NAME.NODE or name@node[.DOMAIN]) from its sender (From, else -f)\n"
     "  through the gateway of the address book (GATEWAY: its description or NAME.NODE; the\n"
-    "  only gateway when not given). Exit status as for sendmail.\n";
+    "  only gateway when not given). Exit status as for sendmail; with 75 (the post office\n"
+    "  cannot be reached) nothing waits in the local box: the caller tries again.\n";
 
 namespace {
 
@@ -175,6 +176,27 @@ int StartStatus() {
   }
 }
 
+bool IsWaiting(const EMENVELOPE& envelope) {
+  return envelope.status == EML_STATUS_SAVED || envelope.status == 18 || envelope.status == 20 || envelope.status == 21;
+}
+
+// The copy of this letter that the library saved in the local box before it failed to
+// send it: the newest waiting letter with the same subject and recipients. Deleted.
+void DropKeptCopy(ClientSession& session, const EMENVELOPE& letter) {
+  std::vector<ClientSession::OwnedEnvelope> waiting;
+  if (!session.Collect(EML_BOX_LOCAL_OUTGOING, waiting, IsWaiting)) return;
+  const EMENVELOPE* newest = nullptr;
+  const int recipients = letter.recipients != nullptr ? letter.recipients->count : 0;
+  for (const auto& saved : waiting) {
+    if ((saved->subject == nullptr) != (letter.subject == nullptr) ||
+        (saved->subject != nullptr && std::strcmp(saved->subject, letter.subject) != 0))
+      continue;
+    if ((saved->recipients != nullptr ? saved->recipients->count : 0) != recipients) continue;
+    if (newest == nullptr || saved->entryPosition > newest->entryPosition) newest = saved.get();
+  }
+  if (newest != nullptr) session.Delete(*newest);
+}
+
 struct LetterRequest {
   std::vector<std::string> recipients;  // as named on the command line (or by the header)
   bool recipients_from_header = false;
@@ -261,6 +283,12 @@ int SendMessageAsLetter(const LetterRequest& request) {
     return EX_OK;
   }
   if (!online) LogOnRefused();
+  if (special) {
+    // A delivery agent's caller keeps the message and tries again: a copy left waiting here
+    // as well would arrive twice.
+    DropKeptCopy(session, envelope);
+    return Fail("the letter was not delivered now" + SeeAbove() + "; the caller may try again", EX_TEMPFAIL);
+  }
   return Fail("the letter was not sent now" + SeeAbove() + "; it waits in the local box (ulmex send --pending)",
               EX_TEMPFAIL);
 }
