@@ -117,6 +117,9 @@ TEST_F(MailTest, DeliverPutsAnInternetMessageIntoTheUsersBox) {
   EXPECT_EQ(Client({"send", "--pending"}, "ws3").out, "no letters wait in the local box\n");
 }
 
+constexpr char kWithNul[] =
+    "Subject: nul\nContent-Type: application/octet-stream\nContent-Disposition: attachment; filename=n.bin\n\na\0b\n";
+
 TEST_F(MailTest, HostileMessagesGiveAnErrorOrASoundLetter) {
   std::string nested = "Subject: deep\nContent-Type: multipart/mixed; boundary=b0\n\n";
   for (int i = 1; i < 1000; ++i) nested += "--b" + std::to_string(i - 1) + "\nContent-Type: multipart/mixed; boundary=b" + std::to_string(i) + "\n\n";
@@ -137,6 +140,7 @@ TEST_F(MailTest, HostileMessagesGiveAnErrorOrASoundLetter) {
       {"8-bit header in the Windows code page", "Subject: \xcf\xf0\xe8\xe2\xe5\xf2\n\nтело\n", kExOk, "Привет"},
       {"a header of a megabyte", "X-Long: " + megabyte + "\nSubject: " + megabyte + "\n\nтело\n", kExOk, "aaaaaaaaaa"},
       {"multiparts a thousand deep", nested, kExDataErr, ""},
+      {"NUL bytes", std::string(kWithNul, sizeof kWithNul - 1), kExOk, "N.BIN"},
       {"../../x", attachment("../../x"), kExOk, "paths"},
       {"C:\\x", attachment("C:\\\\x"), kExOk, "paths"},
       {"/etc/x", attachment("/etc/x"), kExOk, "paths"},
