@@ -79,6 +79,37 @@ TEST_F(MailTest, MailProgramSubmitsThroughSendmail) {
   EXPECT_EQ(ReadAll(root() / "in" / "Смета.TXT"), "итого 100\n");
 }
 
+TEST_F(MailTest, HelpOfTheInternetCommandsDoesNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* first_line;
+  } cases[] = {
+      {{"sendmail", "--help"}, "usage: ulmex sendmail"},
+      {{"deliver", "petrov", "-h"}, "usage: ulmex deliver"},
+      {{"gateway", "--help"}, "usage: ulmex gateway"},
+      {{"receive", "--maildir", "md", "--help"}, "usage: ulmex receive"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun run = ClientWith(c.args, "Subject: x\n\ny\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind(c.first_line, 0), 0u) << run.out;
+  }
+  EXPECT_FALSE(std::filesystem::exists(root() / "md"));
+  EXPECT_EQ(Client({"list"}, "ws2").out, "");
+}
+
+// cron's own command line, to a user named as on the local system.
+TEST_F(MailTest, CronMailsAUserOfThisNode) {
+  const std::string message = "From: root (Cron Daemon)\nTo: petrov\nSubject: Cron <petrov@host> backup\n"
+                              "MIME-Version: 1.0\nContent-Type: text/plain; charset=UTF-8\nContent-Transfer-Encoding: 8bit\n"
+                              "X-Cron-Env: <SHELL=/bin/sh>\n\nкопия готова\n";
+  const CommandRun sent = Shell("'" + SendmailLink().string() + "' -FCronDaemon -i -B8BITMIME -oem petrov < /dev/stdin <<'EOF'\n" +
+                                message + "EOF");
+  ASSERT_EQ(sent.status, 0) << sent.out;
+  EXPECT_THAT(Client({"list"}, "ws2").out, HasSubstr("Cron <petrov@host> backup"));
+  EXPECT_EQ(ClientWith({"sendmail", "-i", "nosuchuser"}, message).status, kExNoUser);
+}
+
 TEST_F(MailTest, PostOfficeAwayKeepsTheLetterAndSaysTempFail) {
   std::filesystem::rename(mail(), po() / "away");
   const ToolRun run = ClientWith({"sendmail", "-i", "petrov@aaa"}, Message("Subject: Потом\n", "\nТекст\n"));

@@ -127,7 +127,12 @@ std::vector<std::string> LetterRecipients(const std::vector<std::string>& wanted
       try {
         found = ResolveRecipients({typed});
       } catch (const std::runtime_error& error) {
-        throw RecipientError(error.what());
+        // A bare user name, as cron and local programs write it: a user of this node.
+        std::string user = typed;
+        for (char& c : user) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const bool bare = user.size() <= 7 && user.find_first_of(".\\ ") == std::string::npos;
+        if (!bare || !po || !HasBox(*po, user)) throw RecipientError(error.what());
+        found.push_back(user + "." + po->node);
       }
     }
     for (const std::string& address : found) {
