@@ -56,6 +56,10 @@ TEST_F(MailTest, RecipientsInEveryForm) {
   ASSERT_EQ(Client({"address", "add", "gateway", "--description", "Internet", "--name", "INET", "--host", "AAA"}).status, 0);
   const ToolRun out = ClientWith({"sendmail", "-i", "Someone@Example.COM"}, Message("Subject: Наружу\n", "\nТекст\n"));
   ASSERT_EQ(out.status, kExOk) << out.err;
+  // An address longer than a letter's record holds is refused, not cut.
+  const ToolRun long_address = ClientWith({"sendmail", "-i", std::string(240, 'a') + "@example.com"}, Message("Subject: x\n", "\ny\n"));
+  EXPECT_EQ(long_address.status, kExNoUser);
+  EXPECT_THAT(long_address.err, HasSubstr("too long"));
   ASSERT_EQ(Po({"workstation", "--user", "inet", "--password", "gw", "--post-office", po().string(), "--local",
                 (root() / "local3").string()},
                "ws3")

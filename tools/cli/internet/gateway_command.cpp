@@ -7,6 +7,7 @@
 // the sender a letter naming the address and the server's answer. One line per letter on
 // standard output. One gateway runs at a time for a mailbox, on any host: it holds
 // NAME.GWL in the post office's MAILDIR open and denies it to others.
+#include <strings.h>
 #include <sysexits.h>
 
 #include <atomic>

@@ -1,6 +1,7 @@
 // ulmex sendmail [-t] [-i] [-f ADDR] [-F NAME] [ADDR ...]
 // ulmex deliver USER [-f ADDR]
 // The message comes on standard input and goes into the post office as a letter.
+#include <strings.h>
 #include <sysexits.h>
 
 #include <cstdio>
@@ -50,6 +51,10 @@ const char* const kDeliverHelp =
     "  cannot be reached) nothing waits in the local box: the caller tries again.\n";
 
 namespace {
+
+// An external address as a letter's record holds it (one length byte, the address book's
+// limit below it).
+constexpr size_t kMostExternalAddress = 230;
 
 struct RecipientError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -121,6 +126,8 @@ std::vector<std::string> LetterRecipients(const std::vector<std::string>& wanted
         found.push_back(*local);
       else if (std::optional<std::string> book = BookExternal(typed))
         found.push_back(*book);
+      else if (typed.size() > kMostExternalAddress)
+        throw RecipientError("the address is too long: " + typed);
       else
         found.push_back(GatewayAddress(std::nullopt) + "\\" + typed);
     } else {
@@ -248,6 +255,7 @@ int SendMessageAsLetter(const LetterRequest& request) {
     if (special) {
       std::string from = !message.from.empty() ? message.from.front().address : request.envelope_from.value_or("");
       if (from.empty()) return Fail("the message names no sender", EX_DATAERR);
+      if (from.size() > kMostExternalAddress) return Fail("the sender's address is too long: " + from, EX_DATAERR);
       const std::string gateway = GatewayAddress(request.gateway);
       // The library files a letter that names this user itself with an external part under
       // the plain user: the sender's address would be lost.
