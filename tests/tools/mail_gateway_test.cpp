@@ -322,8 +322,9 @@ TEST_F(GatewayTest, OneGatewayAtATimeAndPrivateSettings) {
     EXPECT_EQ(second.status, 1);
     EXPECT_THAT(second.err, HasSubstr("another gateway for INET.AAA runs"));
   }
-  // Gone (killed): the next one runs.
+  // Gone (killed): the next one runs, and takes its file away when it ends.
   EXPECT_EQ(GatewayOnce(settings).status, 0);
+  EXPECT_FALSE(std::filesystem::exists(mail() / "INET.GWL"));
   ::chmod(settings.c_str(), 0644);
   const ToolRun open = GatewayOnce(settings);
   EXPECT_EQ(open.status, 1);

@@ -68,15 +68,20 @@ void Log(const std::string& line) {
 // The gateway's lock: NAME.GWL in MAILDIR, held open and denied to everybody else.
 class GatewayLock {
  public:
-  explicit GatewayLock(const std::string& path) : handle_(platform::sopen(path.c_str(), O_RDWR | O_CREAT | O_BINARY, SH_DENYRW)) {}
+  explicit GatewayLock(const std::string& path)
+      : path_(path), handle_(platform::sopen(path.c_str(), O_RDWR | O_CREAT | O_BINARY, SH_DENYRW)) {}
   ~GatewayLock() {
-    if (handle_ >= 0) platform::close(handle_);
+    if (handle_ < 0) return;
+    platform::close(handle_);
+    // Gone with the gateway; a file that another gateway holds open by now is not deleted.
+    platform::unlink(path_.c_str());
   }
   GatewayLock(const GatewayLock&) = delete;
   GatewayLock& operator=(const GatewayLock&) = delete;
   bool held() const { return handle_ >= 0; }
 
  private:
+  std::string path_;
   int handle_;
 };
 
