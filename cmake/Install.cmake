@@ -72,6 +72,9 @@ ulmex_gzip(${CMAKE_BINARY_DIR}/install/changelog ${CMAKE_BINARY_DIR}/install/cha
 add_custom_target(ulmex_compressed_docs ALL DEPENDS ${ulmex_compressed_docs})
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/copyright ${CMAKE_BINARY_DIR}/install/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ulmex)
+# The Internet gateway's systemd unit.
+configure_file(${CMAKE_SOURCE_DIR}/tools/systemd/ulmex-gateway@.service.in ${CMAKE_BINARY_DIR}/install/ulmex-gateway@.service @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/install/ulmex-gateway@.service DESTINATION lib/systemd/system)
 file(GLOB ulmex_completions CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/completion/*.bash)
 foreach(completion IN LISTS ulmex_completions)
   get_filename_component(command ${completion} NAME_WE)  # bash-completion looks a command's file up by its name

@@ -33,12 +33,14 @@ ClientSession::~ClientSession() {
   g_session = nullptr;
 }
 
-bool ClientSession::Start(const char* receive_directory) {
+bool ClientSession::Start(const char* receive_directory) { return StartAs(kPlainMailClient, receive_directory); }
+
+bool ClientSession::StartAs(uint16_t user_type, const char* receive_directory) {
   if (window_ == 0) return false;
   std::string host;
   if (receive_directory != nullptr && platform::dos_to_host(receive_directory, host) == 0)
     receive_directory_ = std::filesystem::weakly_canonical(host).string();
-  session_ = EMLGlobalStart(window_, nullptr, kPlainMailClient, receive_directory);
+  session_ = EMLGlobalStart(window_, nullptr, user_type, receive_directory);
   return session_ != 0;
 }
 
@@ -78,6 +80,14 @@ uint16_t ClientSession::Receive(const EMENVELOPE& envelope, const ReceivedHandle
   not_taken_.clear();
   const uint16_t result = EMLReceiveEnvelope(session_, &envelope);
   received_handler_ = nullptr;
+  return result != 0 || !not_taken_.empty() ? 1 : 0;
+}
+
+uint16_t ClientSession::ReceiveTaking(const EMENVELOPE& envelope, const TakingHandler& handler) {
+  taking_handler_ = &handler;
+  not_taken_.clear();
+  const uint16_t result = EMLReceiveEnvelope(session_, &envelope);
+  taking_handler_ = nullptr;
   return result != 0 || !not_taken_.empty() ? 1 : 0;
 }
 
@@ -130,6 +140,10 @@ platform::LRESULT ClientSession::WindowProc(platform::HWND hwnd, platform::UINT 
       // Not taken: the library deletes what it delivered and keeps the envelope.
       g_session->not_taken_ = missing;
       return 0;
+    }
+    if (g_session->taking_handler_ != nullptr) {
+      g_session->not_taken_ = (*g_session->taking_handler_)(*received);
+      return g_session->not_taken_.empty() ? 1 : 0;
     }
     if (g_session->received_handler_ != nullptr) (*g_session->received_handler_)(*received);
     return 1;  // every file is in the receive directory: ours now

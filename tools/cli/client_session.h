@@ -43,6 +43,9 @@ class ClientSession {
   bool StartLocalOnly();
   // Whether the session works on the local box alone.
   bool local_only() const { return local_only_ != nullptr; }
+  // The same for another kind of client: 4 is the special client, which sees the recipients
+  // of incoming mail and may name the sender of what it sends.
+  bool StartAs(uint16_t user_type, const char* receive_directory);
   // EMLConnect; false when the log-on was refused.
   bool Connect();
   // EMLGetEnvelopeHeader; the handler sees every envelope before the end mark.
@@ -57,6 +60,11 @@ class ClientSession {
   // delivered envelope that was not taken; NotTakenReason then says why).
   uint16_t Receive(const EMENVELOPE& envelope, const ReceivedHandler& handler);
   const std::string& NotTakenReason() const { return not_taken_; }
+  // A receive whose handler decides whether the client takes the files: it answers an
+  // empty string when it did, else why not (then NotTakenReason, and the library keeps
+  // the envelope).
+  using TakingHandler = std::function<std::string(const EMENVELOPE&)>;
+  uint16_t ReceiveTaking(const EMENVELOPE& envelope, const TakingHandler& handler);
   // EMLCHStatEnvelope deleting a listed envelope. 0 done, 1 not done.
   uint16_t Delete(const EMENVELOPE& envelope);
   uint16_t handle() const { return session_; }
@@ -76,6 +84,7 @@ class ClientSession {
   const EnvelopeHandler* handler_ = nullptr;
   const SentHandler* sent_handler_ = nullptr;
   const ReceivedHandler* received_handler_ = nullptr;
+  const TakingHandler* taking_handler_ = nullptr;
   std::vector<OwnedEnvelope>* collected_ = nullptr;
   const EnvelopeFilter* keep_ = nullptr;
 };

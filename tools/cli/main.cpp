@@ -12,6 +12,7 @@
 #include "tools/cli/address_book_commands.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/file_wait_notices.h"
+#include "tools/cli/internet/internet_commands.h"
 #include "tools/cli/library_messages.h"
 #include "tools/common/command_line.h"
 #include "ulmex_version.h"
@@ -35,6 +36,14 @@ constexpr const char* kUsage =
     "      a letter's header, text and files, without receiving it\n"
     "  receive [--box BOX] (NUMBER | --all) --into DIR [--raw] [--json]\n"
     "      receive envelopes of a box with their files into a directory\n"
+    "  receive --maildir DIR [--box BOX] (--entry POS | --all)\n"
+    "      receive letters as Internet messages into a Maildir\n"
+    "  sendmail [-t] [-i] [-f ADDR] [ADDR ...] < MESSAGE\n"
+    "      send an Internet message as a letter (the command line of sendmail)\n"
+    "  deliver USER < MESSAGE\n"
+    "      deliver a message from the Internet to USER through the gateway\n"
+    "  gateway --settings FILE [--once]\n"
+    "      carry the gateway's letters out over SMTP\n"
     "  delete [--box BOX] NUMBER [--json]\n"
     "      delete an envelope of a box for this user\n"
     "  group NAME [--expand] [--json]\n"
@@ -106,7 +115,10 @@ constexpr const char* kReceiveHelp =
     "  a file that cannot be moved after the receive stays as delivered, and the command\n"
     "  says where and exits 1\n"
     "  a receive that was cut off (the program killed) is finished by the next one, which\n"
-    "  then also prints that envelope\n";
+    "  then also prints that envelope\n"
+    "       ulmex receive --maildir DIR [--box BOX] (--entry POS | --all)\n"
+    "  each letter as one Internet message into the Maildir DIR (created when missing); a\n"
+    "  letter already there (the same Message-ID) is not written again\n";
 constexpr const char* kDeleteHelp =
     "usage: ulmex delete [--box BOX] (NUMBER | --position POS) [--json]\n"
     "  BOX: as for list (default own); NUMBER, POS: as for receive\n"
@@ -148,6 +160,10 @@ int main(int argc, char** argv) {
   cli::SayFileWaits();
 
   const Args all(argv + 1, argv + argc);
+  // Installed (linked) as sendmail, ulmex takes sendmail's command line: mail programs, cron
+  // and scripts call it so.
+  if (const char* slash = std::strrchr(argv[0], '/'); std::strcmp(slash != nullptr ? slash + 1 : argv[0], "sendmail") == 0)
+    return cli::internet::RunAsSendmail(all);
   if (all.empty()) {
     std::fputs(kUsage, stderr);
     return 2;
@@ -161,7 +177,10 @@ int main(int argc, char** argv) {
       {"receive", {kReceiveHelp, cli::Receive}}, {"delete", {kDeleteHelp, cli::Delete}},
       {"show", {kShowHelp, cli::Show}},
       {"group", {kGroupHelp, cli::Group}},       {"resolve", {kResolveHelp, cli::Resolve}},
-      {"address", {cli::kAddressHelp, cli::Address}}, {"pick", {cli::kPickHelp, cli::Pick}}};
+      {"address", {cli::kAddressHelp, cli::Address}}, {"pick", {cli::kPickHelp, cli::Pick}},
+      {"sendmail", {cli::internet::kSendmailHelp, cli::internet::Sendmail}},
+      {"deliver", {cli::internet::kDeliverHelp, cli::internet::Deliver}},
+      {"gateway", {cli::internet::kGatewayHelp, cli::internet::Gateway}}};
   auto found = kCommands.find(command);
   if (found == kCommands.end()) {
     std::fprintf(stderr, "ulmex: unknown command %s\n%s", command.c_str(), kUsage);

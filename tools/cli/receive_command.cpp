@@ -18,6 +18,7 @@
 #include "tools/cli/envelope_choice.h"
 #include "tools/cli/envelope_output.h"
 #include "tools/cli/letter_names.h"
+#include "tools/cli/internet/internet_commands.h"
 #include "tools/cli/library_messages.h"
 #include "tools/cli/receive_notes.h"
 #include "tools/cli/received_letter.h"
@@ -179,6 +180,7 @@ int FinishCutReceives(bool json, nlohmann::json& document) {
 }  // namespace
 
 int Receive(const Args& args) {
+  if (internet::AsksForMaildir(args)) return internet::ReceiveIntoMaildir(args);
   tools::CommandLine line(args, {.with_value = {"--box", kPositionOption, kEntryOption, "--into"},
                                  .flags = {"--all", "--raw", "--json"},
                                  .repeatable = {}});

@@ -4,19 +4,19 @@ _ulmex_po() {
   _init_completion || return
   local command=${words[1]-} sub=${words[2]-}
   case $prev in
-    --node | --connect | --remote | --password | --expires | --user) return ;;
+    --node | --connect | --remote | --password | --expires | --user | --domain) return ;;
     --post-office | --local)
       _filedir -d
       return
       ;;
   esac
   if ((cword == 1)); then
-    COMPREPLY=($(compgen -W "init user workstation passwd check compact --help --version" -- "$cur"))
+    COMPREPLY=($(compgen -W "init user workstation passwd check compact domain --help --version" -- "$cur"))
     return
   fi
   local options=""
   case $command in
-    init) options="--node --connect --remote --help" ;;
+    init) options="--node --connect --remote --domain --help" ;;
     user)
       if ((cword == 2)); then
         COMPREPLY=($(compgen -W "add remove list --help" -- "$cur"))
@@ -32,6 +32,7 @@ _ulmex_po() {
     passwd) options="--password --clear-password --checksum --help" ;;
     check) options="--json --repair --yes --help" ;;
     compact) options="--help" ;;
+    domain) options="--none --help" ;;
   esac
   if [[ $cur == -* || $command == workstation ]]; then
     COMPREPLY=($(compgen -W "$options" -- "$cur"))

@@ -12,8 +12,12 @@ _ulmex() {
       COMPREPLY=($(compgen -W "description name node ask" -- "$cur"))
       return
       ;;
-    --into | --save)
+    --into | --save | --maildir)
       _filedir -d
+      return
+      ;;
+    --settings)
+      _filedir
       return
       ;;
     --text-file)
@@ -23,7 +27,7 @@ _ulmex() {
     --to | --subject | --text | --entry | --position | --description | --name | --host | --address | --group | --gateway) return ;;
   esac
   if ((cword == 1)); then
-    COMPREPLY=($(compgen -W "whoami list show send receive delete group resolve address pick --help --version" -- "$cur"))
+    COMPREPLY=($(compgen -W "whoami list show send receive delete group resolve address pick sendmail deliver gateway --help --version" -- "$cur"))
     return
   fi
   local options=""
@@ -32,8 +36,11 @@ _ulmex() {
     list) options="--box --json --help" ;;
     send) options="--to --subject --text --text-file --pending --keep-copy --json --help" ;;
     show) options="--box --position --save --json --help" ;;
-    receive) options="--box --position --entry --all --into --raw --json --help" ;;
+    receive) options="--box --position --entry --all --into --maildir --raw --json --help" ;;
     delete) options="--box --position --entry --json --help" ;;
+    sendmail) options="-t -i -oi -f -F --help" ;;
+    deliver) options="-f --gateway --help" ;;
+    gateway) options="--settings --once --help" ;;
     group) options="--expand --json --help" ;;
     resolve) options="--json --help" ;;
     pick) options="--multiple --expand --sort --json --help" ;;

@@ -16,5 +16,8 @@ int RunWorkstation(const Args& args);
 int RunCheck(const Args& args);
 int RunPasswd(const Args& args);
 int RunCompact(const Args& args);
+int RunDomain(const Args& args);
+// A mail domain as given on the command line, checked and in lower case.
+std::string CheckedDomain(const std::string& text);
 
 }  // namespace po

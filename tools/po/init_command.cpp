@@ -9,6 +9,7 @@
 #include "tools/po/drive_mapping.h"
 #include "tools/po/post_office_layout.h"
 #include "tools/po/registry_table.h"
+#include "tools/common/mail_domain.h"
 #include "ulmex/envelopes/counter_codecs.h"
 
 namespace po {
@@ -44,11 +45,12 @@ std::string Bytes(const uint8_t* data, size_t size) { return std::string(reinter
 }  // namespace
 
 int RunInit(const Args& args) {
-  const tools::CommandLine line(args, {.with_value = {"--node", "--connect", "--remote"},
+  const tools::CommandLine line(args, {.with_value = {"--node", "--connect", "--remote", "--domain"},
                                        .flags = {},
                                        .repeatable = {"--connect", "--remote"}});
   line.expect_operands(1, "one post-office directory");
   ulmex::Is99Config config = ConfigFrom(line);
+  const std::optional<std::string> domain = line.value("--domain") ? std::optional(CheckedDomain(*line.value("--domain"))) : std::nullopt;
   const std::filesystem::path dir = line.operands()[0];
   std::filesystem::create_directories(dir);
 
@@ -74,6 +76,7 @@ int RunInit(const Args& args) {
   const auto no_file = envelopes::EncodeFilesRec(0);
   CreateDosFile(DosJoin(paths.mail_dir, "FILES.REC"), Bytes(no_file.data(), no_file.size()));
   CreateDosFile(paths.freg_dbf(), RegistryTable::EmptyTableBytes());
+  if (domain) tools::WriteMailDomain(paths.cnf_dir, *domain);
   // is99.cnf last: its presence marks a finished post office.
   CreateDosTextFile(paths.is99_cnf(), ulmex::FormatIs99Cnf(config));
 

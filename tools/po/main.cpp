@@ -11,11 +11,17 @@
 namespace {
 
 constexpr const char* kInitHelp =
-    "usage: ulmex-po init DIR --node AAA [--connect BBB ...] [--remote CCC:BBB ...]\n"
+    "usage: ulmex-po init DIR --node AAA [--connect BBB ...] [--remote CCC:BBB ...] [--domain DOMAIN]\n"
     "  creates a post office for node AAA in DIR (created when missing): is99.cnf, freg.dbf\n"
     "  and the MAIL directory; --connect names a node connected directly, --remote CCC:BBB\n"
     "  a node CCC reached through the connected node BBB. MAILDIR gets a drive letter of the\n"
-    "  workstation named by ULMEX_ROOT (mapped in its drives.ini when none holds DIR yet).\n";
+    "  workstation named by ULMEX_ROOT (mapped in its drives.ini when none holds DIR yet).\n"
+    "  --domain: the post office's mail domain (see ulmex-po domain)\n";
+constexpr const char* kDomainHelp =
+    "usage: ulmex-po domain DIR [DOMAIN | --none]\n"
+    "  the mail domain of the post office in DIR (kept in MAILDOM.CNF beside is99.cnf): its\n"
+    "  user NAME of node NODE is then also name@node.DOMAIN in Internet mail, besides\n"
+    "  name@node; without DOMAIN prints it, --none takes it away\n";
 constexpr const char* kUserAddHelp =
     "usage: ulmex-po user add DIR NAME [--password P] [--clear-password] [--expires YYYYMMDD]\n"
     "  adds the mail user NAME (1 to 7 Latin letters, digits, '_' or '-') with an empty box,\n"
@@ -82,6 +88,8 @@ constexpr const char* kUsage =
     "      report damage in the mailbox files (exit 1 when there is some); --repair mends it\n"
     "  compact DIR\n"
     "      drop the records of finished letters from MAIL.BOX (every workstation logged off)\n"
+    "  domain DIR [DOMAIN | --none]\n"
+    "      the post office's mail domain for Internet mail\n"
     "  --help, COMMAND --help: this text, or the usage of one command; --version\n"
     "DIR is a host directory; a command works on the post office in DIR whatever the drive\n"
     "letters of the workstation map. Exit status: 0 done, 1 failed, 2 wrong command line.\n";
@@ -100,6 +108,7 @@ const char* UsageOf(const po::Args& all) {
   if (command == "check") return kCheckHelp;
   if (command == "passwd") return kPasswdHelp;
   if (command == "compact") return kCompactHelp;
+  if (command == "domain") return kDomainHelp;
   if (command == "user") {
     const std::string what = all.size() > 1 ? all[1] : "";
     if (what == "add") return kUserAddHelp;
@@ -132,6 +141,7 @@ int main(int argc, char** argv) {
     if (all[0] == "check") return po::RunCheck(args);
     if (all[0] == "passwd") return po::RunPasswd(args);
     if (all[0] == "compact") return po::RunCompact(args);
+    if (all[0] == "domain") return po::RunDomain(args);
     throw tools::UsageError("unknown command " + all[0]);
   } catch (const tools::HelpRequest&) {
     std::fputs(UsageOf(all), stdout);
