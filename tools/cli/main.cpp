@@ -36,7 +36,7 @@ constexpr const char* kUsage =
     "      a letter's header, text and files, without receiving it\n"
     "  receive [--box BOX] (NUMBER | --all) --into DIR [--raw] [--json]\n"
     "      receive envelopes of a box with their files into a directory\n"
-    "  receive --maildir DIR [--box BOX] (--entry POS | --all)\n"
+    "  receive --maildir DIR [--box BOX] (NUMBER | --position POS | --all)\n"
     "      receive letters as Internet messages into a Maildir\n"
     "  sendmail [-t] [-i] [-f ADDR] [ADDR ...] < MESSAGE\n"
     "      send an Internet message as a letter (the command line of sendmail)\n"
@@ -116,7 +116,7 @@ constexpr const char* kReceiveHelp =
     "  says where and exits 1\n"
     "  a receive that was cut off (the program killed) is finished by the next one, which\n"
     "  then also prints that envelope\n"
-    "       ulmex receive --maildir DIR [--box BOX] (--entry POS | --all)\n"
+    "       ulmex receive --maildir DIR [--box BOX] (NUMBER | --position POS | --all)\n"
     "  each letter as one Internet message into the Maildir DIR (created when missing); a\n"
     "  letter already there (the same Message-ID) is not written again\n";
 constexpr const char* kDeleteHelp =

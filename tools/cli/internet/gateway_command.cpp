@@ -23,6 +23,7 @@
 #include "platform/codepage.h"
 #include "platform/dos_files.h"
 #include "tools/cli/client_session.h"
+#include "tools/cli/sent_letters.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/envelope_output.h"
 #include "tools/cli/internet/gateway_settings.h"
@@ -201,7 +202,9 @@ class GatewayRun {
                                ") could not be delivered to:\n" + notice;
       try {
         OutgoingLetter letter({entry.sender}, "Undelivered: " + entry.subject.substr(0, 200), text, {});
-        if (session->Send(letter.envelope(), [](const EMENVELOPE&) {}) != 0) return false;
+        SentLetters sent;
+        const auto delivered = [&](const EMSENTNOTICE& notice) { return sent.Add(0, notice).any_delivered; };
+        if (session->Send(letter.envelope(), delivered) != 0) return false;
       } catch (const std::exception& error) {
         Log("cannot write the notice to " + entry.sender + ": " + error.what());
         return false;

@@ -8,7 +8,7 @@ namespace cli::internet {
 
 using Args = std::vector<std::string>;
 
-// ulmex receive --maildir DIR [--box BOX] (--entry POS | --all)
+// ulmex receive --maildir DIR [--box BOX] (NUMBER | --position POS | --all)
 int ReceiveIntoMaildir(const Args& args);
 // Whether a receive command line asks for a Maildir.
 bool AsksForMaildir(const Args& args);

@@ -1,4 +1,4 @@
-// ulmex receive --maildir DIR [--box BOX] (--entry POS | --all)
+// ulmex receive --maildir DIR [--box BOX] (NUMBER | --position POS | --all)
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -41,14 +41,12 @@ bool AsksForMaildir(const Args& args) {
 }
 
 int ReceiveIntoMaildir(const Args& args) {
-  tools::CommandLine line(args, {.with_value = {"--box", "--entry", "--maildir"}, .flags = {"--all"}, .repeatable = {}});
-  line.expect_operands(0, "no operands");
-  const bool all = line.flag("--all");
-  const std::optional<std::string> entry_text = line.value("--entry");
-  if (all == entry_text.has_value()) throw tools::UsageError("give --entry POS or --all");
-  const std::optional<int32_t> entry = entry_text ? std::optional(EntryPosition(*entry_text)) : std::nullopt;
-  const std::string box = line.value("--box").value_or("own");
-  const uint16_t box_kind = BoxKind(box);
+  tools::CommandLine line(args, {.with_value = {"--box", kPositionOption, kEntryOption, "--maildir"},
+                                 .flags = {"--all"},
+                                 .repeatable = {}});
+  const EnvelopeRequest request = RequestedEnvelopes(line, true);
+  const bool all = request.all;
+  const uint16_t box_kind = request.box_kind;
   if (box_kind == EML_BOX_SENT) throw tools::UsageError("--maildir takes letters; the sent box holds receipts");
   const std::string maildir_path = line.required("--maildir");
   if (maildir_path.empty()) throw tools::UsageError("--maildir needs a directory");
@@ -63,16 +61,19 @@ int ReceiveIntoMaildir(const Args& args) {
   if (IsPostOfficeBox(box_kind) && !session.Connect()) return LogOnRefused();
   const MailNaming naming = WorkstationNaming();
   const std::string me = OwnMailName();
-  std::vector<ClientSession::OwnedEnvelope> chosen;
+  std::vector<ClientSession::OwnedEnvelope> waiting;
   // Letters received before whose message could not be written wait in the local box:
   // they come first.
-  if (all && box_kind == EML_BOX_USER && !Listed(session, EML_BOX_LOCAL_RECEIVED, std::nullopt, chosen))
+  if (all && box_kind == EML_BOX_USER && !session.Collect(EML_BOX_LOCAL_RECEIVED, waiting))
     return Fail("the local box could not be read");
-  if (!Listed(session, box_kind, entry, chosen)) return Fail("the " + box + " box could not be read");
-  if (entry && chosen.empty()) return Fail("no envelope at entry " + *entry_text + " of the " + box + " box");
+  std::vector<ChosenEnvelope> chosen;
+  if (const int failed = ChooseEnvelopes(session, request, chosen)) return failed;
+  std::vector<const EMENVELOPE*> letters;
+  for (const auto& envelope : waiting) letters.push_back(envelope.get());
+  for (const ChosenEnvelope& choice : chosen) letters.push_back(choice.envelope.get());
 
   int status = kDone;
-  for (const auto& envelope : chosen) {
+  for (const EMENVELOPE* envelope : letters) {
     // The handler also sees a letter whose receive was cut off before, finished now.
     const uint16_t result = session.ReceiveTaking(*envelope, [&](const EMENVELOPE& letter) -> std::string {
       const LetterMessage message = MessageOfLetter(letter, naming, me);

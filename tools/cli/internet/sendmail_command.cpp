@@ -285,13 +285,14 @@ int SendMessageAsLetter(const LetterRequest& request) {
 
   const bool online = session.Connect();
   SentLetters sent;
-  const uint16_t result = session.Send(envelope, [&](const EMENVELOPE& copy) { sent.Add(0, copy); });
+  // The packed copy in the local box goes once the letter reached somebody, as for ulmex send.
+  const uint16_t result =
+      session.Send(envelope, [&](const EMSENTNOTICE& notice) { return sent.Add(0, notice).any_delivered; });
   if (result == 0 && sent.Find(0) != nullptr) {
     if (!special) {
-      sent.FindDeliveries(session);
       const SentLetters::Letter* done = sent.Find(0);
-      if (done != nullptr && !done->delivery_lines.empty() && !done->any_delivered)
-        return Fail("the letter reached none of its recipients:\n" + done->delivery_lines, EX_NOUSER);
+      if (done != nullptr && !done->deliveries.empty() && !done->any_delivered)
+        return Fail("the letter reached none of its recipients:\n" + done->DeliveryLines(session.handle()), EX_NOUSER);
     }
     return EX_OK;
   }
