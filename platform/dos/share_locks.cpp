@@ -8,8 +8,9 @@
 // nothing in its own process. A refused open fails with DOS error 5.
 //
 // Locking protocol. Every process keeps, per open file (device and inode), one extra
-// descriptor, the "holder", and places open-file-description locks (F_OFD_SETLK) through it on
-// six bytes far beyond any data:
+// descriptor, the "holder" (a duplicate of the first open's descriptor when that one may read,
+// so its open file description lives on with the holder), and places open-file-description
+// locks (F_OFD_SETLK) through it on six bytes far beyond any data:
 //
 //     kGuard      locked only while an open or a delete checks and registers (below)
 //     kAccRead    read-locked while the process has the file open for reading
@@ -26,10 +27,11 @@
 // writing and kAccWrite is held. Opens of the same process are checked against the in-memory
 // table, where the compatibility-mode exception applies.
 //
-// Check and set are ordered by kGuard, taken with F_OFD_SETLKW. A process that may write
-// the file takes it as a write lock and checks, then sets: nothing else checks meanwhile. A
-// process that may only read the file (the usual case: other users' files are 0644) cannot
-// set a write lock through its read-only descriptor, so it takes kGuard as a read lock. That
+// Check and set are ordered by kGuard, taken with F_OFD_SETLKW. A process whose holder may
+// write the file takes it as a write lock and checks, then sets: nothing else checks
+// meanwhile. A process whose holder may only read the file (it opened the file for reading,
+// or other users' files, 0644) cannot set a write lock through it, so it takes kGuard as a
+// read lock. That
 // keeps it apart from every writer's check-and-set, though not from other readers; among
 // those, each opener sets its markers first and checks afterwards, taking them back when it
 // finds a conflict. Of two such opens that set and then check, the later check sees the
@@ -240,14 +242,19 @@ bool same_file(int fd, const FileKey& key) {
   return ::fstat(fd, &st) == 0 && st.st_dev == key.dev && st.st_ino == key.ino;
 }
 
-// Opens a second description of the file fd holds, read-write when the file allows it.
+// The holder of a file: a second descriptor of the open file description of fd when fd may
+// read (read locks need it), else a description of its own, read-write when the file allows it.
 // Through /proc/self/fd it is the same file by construction; through its name it is checked.
-int open_holder(int fd, const std::string& host_path, const FileKey& key, bool& writable) {
+int open_holder(int fd, int access, const std::string& host_path, const FileKey& key, bool& writable) {
+  if (access & kAccessRead) {
+    writable = (access & kAccessWrite) != 0;
+    return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  }
   char proc_path[64];
   std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", fd);
   for (int flags : {O_RDWR, O_RDONLY}) {
     for (const char* p : {static_cast<const char*>(proc_path), host_path.c_str()}) {
-      int h = ::open(p, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+      int h = ::open(p, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (p == proc_path ? 0 : O_NOFOLLOW));
       if (h < 0) continue;
       if (p != proc_path && !same_file(h, key)) {
         ::close(h);
@@ -261,9 +268,10 @@ int open_holder(int fd, const std::string& host_path, const FileKey& key, bool& 
   return -1;
 }
 
+// The name itself, not a link put in its place.
 bool name_leads_to(const std::string& host_path, const FileKey& key) {
   struct stat now;
-  return ::stat(host_path.c_str(), &now) == 0 && now.st_dev == key.dev && now.st_ino == key.ino;
+  return ::lstat(host_path.c_str(), &now) == 0 && now.st_dev == key.dev && now.st_ino == key.ino;
 }
 
 // With kGuard held: checks the new open against the other processes and sets its markers.
@@ -329,7 +337,8 @@ void ShareLock::release() {
     FileRecord& rec = it->second;
     for (size_t i = 0; i < rec.opens.size(); ++i) {
       if (rec.opens[i].id != id_) continue;
-      if (drop_markers(rec, markers(rec.opens[i].access, rec.opens[i].deny)) != 0 && rec.opens.size() > 1) {
+      // The last open's markers go with the holder, closed below.
+      if (rec.opens.size() > 1 && drop_markers(rec, markers(rec.opens[i].access, rec.opens[i].deny)) != 0) {
         // A marker that stays would refuse others wrongly: report it; closing the holder with
         // the last open lets it go in any case.
         lock_failure(rec.host_path, "letting a share lock go");
@@ -365,7 +374,7 @@ int acquire_share(int fd, const struct stat& st, const std::string& host_path, i
       return refuse_without_locks(host_path, local_only);
     }
     rec.host_path = host_path;
-    rec.holder = open_holder(fd, host_path, key, rec.holder_writable);
+    rec.holder = open_holder(fd, access, host_path, key, rec.holder_writable);
     if (rec.holder < 0) {
       const int err = dos_error_from_errno(errno);
       t.files.erase(it);
@@ -408,10 +417,14 @@ int acquire_share(int fd, const struct stat& st, const std::string& host_path, i
 }
 
 int unless_open(const std::string& host_path, const std::function<int()>& operation) {
+  return unless_open(AT_FDCWD, host_path, host_path, operation);
+}
+
+int unless_open(int dirfd, const std::string& name, const std::string& host_path, const std::function<int()>& operation) {
   int fd = -1;
   bool writable = false;
   for (int flags : {O_RDWR, O_RDONLY, O_WRONLY}) {
-    fd = ::open(host_path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    fd = ::openat(dirfd, name.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
     if (fd >= 0) {
       writable = flags != O_RDONLY;
       break;
@@ -420,7 +433,7 @@ int unless_open(const std::string& host_path, const std::function<int()>& operat
   if (fd < 0) {
     // A regular file that cannot be opened at all cannot show whether it is open elsewhere.
     struct stat st;
-    if (::lstat(host_path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return DOS_EACCES;
+    if (::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) return DOS_EACCES;
     return operation();
   }
   struct stat st;

@@ -23,31 +23,43 @@ void PrintJson(const nlohmann::json& document) {
   std::fputc('\n', stdout);
 }
 
+void JsonArrayPrinter::Put(std::string_view text) {
+  pending_.append(text);
+  if (pending_.size() >= kBlockBytes) Flush();
+}
+
+void JsonArrayPrinter::Flush() {
+  Write(pending_);
+  pending_.clear();
+}
+
 void JsonArrayPrinter::Add(const nlohmann::json& element) {
   if (finished_) return;
-  Write(started_ ? ",\n  " : "[\n  ");
+  Put(started_ ? ",\n  " : "[\n  ");
   started_ = true;
   // Each line of the element one level deeper, as inside the whole array.
   const std::string text = Dump(element);
   size_t from = 0;
   for (size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1) {
-    Write(std::string_view(text).substr(from, end + 1 - from));
-    Write("  ");
+    Put(std::string_view(text).substr(from, end + 1 - from));
+    Put("  ");
   }
-  Write(std::string_view(text).substr(from));
+  Put(std::string_view(text).substr(from));
 }
 
 void JsonArrayPrinter::AddText(std::string_view element) {
   if (finished_) return;
-  Write(started_ ? ",\n  " : "[\n  ");
+  Put(started_ ? ",\n  " : "[\n  ");
   started_ = true;
-  Write(element);
+  Put(element);
 }
 
 void JsonArrayPrinter::Finish() {
   if (finished_) return;
   finished_ = true;
-  Write(started_ ? "\n]\n" : "[]\n");
+  Put(started_ ? "\n]\n" : "[]\n");
+  Flush();
+  std::fflush(stdout);
 }
 
 }  // namespace tools

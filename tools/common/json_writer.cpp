@@ -7,11 +7,20 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
+// Whether a byte stands for itself in a JSON string: everything but '"', '\\' and controls.
+bool Plain(unsigned char c) { return c >= 0x20 && c != '"' && c != '\\'; }
+
 // Escapes as nlohmann::json does with ensure_ascii off: the two-character escapes, other
 // control characters as \u00xx, every other byte as it is (the text is UTF-8 already).
+// Runs of plain bytes are copied in one piece.
 void AppendEscaped(std::string& out, std::string_view text) {
   out += '"';
-  for (char c : text) {
+  size_t from = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (Plain(static_cast<unsigned char>(c))) continue;
+    out.append(text.data() + from, i - from);
+    from = i + 1;
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -20,16 +29,13 @@ void AppendEscaped(std::string& out, std::string_view text) {
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          out += "\\u00";
-          out += kHex[(c >> 4) & 0xF];
-          out += kHex[c & 0xF];
-        } else {
-          out += c;
-        }
+      default: {
+        const char escape[] = {'\\', 'u', '0', '0', kHex[(c >> 4) & 0xF], kHex[c & 0xF]};
+        out.append(escape, sizeof escape);
+      }
     }
   }
+  out.append(text.data() + from, text.size() - from);
   out += '"';
 }
 
