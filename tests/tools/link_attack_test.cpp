@@ -50,8 +50,10 @@ TEST_F(LinkAttackTest, AReceiveWritesNoReceiptThroughTheSendersLink) {
   ASSERT_EQ(sent.status, 0) << sent.err;
   PetrovsBoxBecomesALink();
 
+  // The letter is IVANOV's, and he gets it; only the receipt in the link is not written.
   const ToolRun run = Client({"receive", "--all", "--into", (root() / "inbox").string()});
-  EXPECT_NE(run.status, 0) << run.out;
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(fs::exists(root() / "inbox" / "QZMAIL.TXT"));
   ExpectLinkNamed(run);
   ExpectReportUntouched();
 }
