@@ -55,7 +55,8 @@ TEST_F(ToolTest, BadCommandLinesAreUsageErrorsAndBadValuesFailPlainly) {
       {{"init", dir, "--node", "AAA", "--remote", "CCC"}, 2},
       {{"init", dir, "--node", "AB"}, 1},                   // a node has 3 characters
       {{"init", dir, "--node", "AAA", "--remote", "CCC:BBB"}, 1},  // gateway not connected
-      {{"init", (root() / std::string(60, 'p')).string(), "--node", "AAA"}, 1},  // paths too long for DOS
+      // Paths too long for DOS (a new drive would be the directory itself, F:\MAIL: this one lies on C:).
+      {{"init", (machine() / "c" / std::string(60, 'p')).string(), "--node", "AAA"}, 1},
       {{"user", "list", (root() / "nothing").string()}, 1},
       {{"check", (root() / "nothing").string()}, 1},
   };
