@@ -13,10 +13,21 @@ std::string Dump(const nlohmann::json& document) {
 
 void Write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
+// ASCII is the same in both code pages and in UTF-8: most names, addresses and stamps.
+bool Ascii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 }  // namespace
 
-std::string DosText(std::string_view cp866) { return platform::to_utf8(platform::CodePage::Cp866, cp866); }
-std::string WinText(std::string_view cp1251) { return platform::to_utf8(platform::CodePage::Cp1251, cp1251); }
+std::string DosText(std::string_view cp866) {
+  return Ascii(cp866) ? std::string(cp866) : platform::to_utf8(platform::CodePage::Cp866, cp866);
+}
+std::string WinText(std::string_view cp1251) {
+  return Ascii(cp1251) ? std::string(cp1251) : platform::to_utf8(platform::CodePage::Cp1251, cp1251);
+}
 
 void PrintJson(const nlohmann::json& document) {
   Write(Dump(document));
