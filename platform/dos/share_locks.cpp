@@ -37,7 +37,10 @@
 // finds a conflict. Of two such opens that set and then check, the later check sees the
 // other's markers, so two conflicting opens never both succeed (they may both refuse, and the
 // caller retries). Readers check before they set as well, so an open that is bound to be
-// refused never shows markers to the others. A separate lock file would order everyone
+// refused seldom shows markers to the others; only the usual open, reading and denying
+// nothing, takes the guard and its marker in one call and checks afterwards (its marker can
+// refuse nothing but an open denying reading, and is gone again before any writer looks).
+// A separate lock file would order everyone
 // alike, but needs a directory every user can write, which a post office does not promise.
 //
 // A delete or rename takes kGuard the same way and refuses while any of the four marker
@@ -301,6 +304,39 @@ int check_and_set(FileRecord& rec, const std::string& host_path, const FileKey& 
   return 0;
 }
 
+// The usual open of a shared file, reading it and denying nothing, with the guard held as a
+// read lock: the guard and the one marker (kAccRead, the byte after it) are taken in one lock
+// call, then the open is checked as readers check after setting (check_and_set); a refused
+// open lets both go in one call, before any writer can look. 0, DOS_EACCES, -1 when the name no
+// longer leads to the file, or the lock failure's error.
+int open_for_reading_only(FileRecord& rec, const std::string& host_path, const FileKey& key) {
+  static_assert(kAccRead == kGuard + 1, "the reading marker follows the guard");
+  if (lock_range(rec.holder, F_OFD_SETLKW, F_RDLCK, kGuard, 2) != 0)
+    return lock_failure(host_path, "taking a file's guard lock");
+  int result = 0;
+  const int conflict = conflicts_with_other_processes(rec.holder, kAccessRead, 0);
+  if (conflict < 0) {
+    result = lock_failure(host_path, "testing a share lock");
+  } else if (conflict > 0) {
+    result = DOS_EACCES;
+  } else if (!name_leads_to(host_path, key)) {
+    result = -1;
+  }
+  if (result != 0) {
+    const int e = errno;
+    lock_range(rec.holder, F_OFD_SETLK, F_UNLCK, kGuard, 2);
+    errno = e;
+    return result;
+  }
+  if (lock_range(rec.holder, F_OFD_SETLK, F_UNLCK, kGuard) != 0) {
+    result = lock_failure(host_path, "letting a file's guard lock go");
+    lock_range(rec.holder, F_OFD_SETLK, F_UNLCK, kAccRead);
+    return result;
+  }
+  ++rec.counts[0];
+  return 0;
+}
+
 void forget_after_fork() {
   Table& t = table();
   t.mutex.unlock();  // taken before the fork by this very thread
@@ -395,7 +431,9 @@ int acquire_share(int fd, const struct stat& st, const std::string& host_path, i
   // Only a descriptor that may write can carry the guard's write lock.
   const bool exclusive = rec.holder_writable;
   int result;
-  if (lock_range(rec.holder, F_OFD_SETLKW, exclusive ? F_WRLCK : F_RDLCK, kGuard) != 0) {
+  if (!exclusive && access == kAccessRead && deny == 0 && rec.counts[0] == 0) {
+    result = open_for_reading_only(rec, host_path, key);
+  } else if (lock_range(rec.holder, F_OFD_SETLKW, exclusive ? F_WRLCK : F_RDLCK, kGuard) != 0) {
     result = lock_failure(host_path, "taking a file's guard lock");
   } else {
     result = check_and_set(rec, host_path, key, access, deny, exclusive);
