@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <initializer_list>
 
 namespace tools {
@@ -58,12 +59,20 @@ void AppendEscaped(std::string& out, std::string_view text) {
   out += '"';
 }
 
-// Appends the pieces after making room for all of them at once.
+// Appends the pieces with one growth of the text, copying short pieces eight bytes at a time
+// (most are a few bytes: a key, a lead, a number).
 void Put(std::string& out, std::initializer_list<std::string_view> pieces) {
-  size_t size = out.size();
+  size_t size = 0;
   for (std::string_view piece : pieces) size += piece.size();
-  if (size > out.capacity()) out.reserve(std::max(size, out.capacity() * 2));
-  for (std::string_view piece : pieces) out.append(piece.data(), piece.size());
+  const size_t at = out.size();
+  out.resize(at + size);
+  char* to = out.data() + at;
+  for (std::string_view piece : pieces) {
+    const char* from = piece.data();
+    size_t n = piece.size();
+    for (; n >= 8; n -= 8, from += 8, to += 8) std::memcpy(to, from, 8);
+    for (; n > 0; --n) *to++ = *from++;
+  }
 }
 
 }  // namespace
