@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Prints, in nanoseconds, the best of three times from starting the notifier (headless, with
+"""Prints, in nanoseconds, the best of five times from starting the notifier (headless, with
 VANTREL_REPORT=1) to its first report of the user's box; the notifier is then stopped.
 
     scripts/bench-first-poll.py PATH/TO/vantrel
@@ -30,7 +30,7 @@ def main():
     with tempfile.TemporaryDirectory() as runtime:
         os.chmod(runtime, 0o700)
         env = dict(os.environ, ULMEX_UI="headless", VANTREL_REPORT="1", XDG_RUNTIME_DIR=runtime)
-        print(min(first_poll(program, env) for _ in range(3)))
+        print(min(first_poll(program, env) for _ in range(5)))
 
 
 main()

@@ -17,7 +17,7 @@
 # MAIL.BOX of 100,000 records, and `ulmex whoami` followed by `cat` of both files; best of
 # three), cmd:notifier-first-poll (the notifier started headless on that workstation, to its
 # first report of the box: scripts/bench-first-poll.py), cmd:list-20k, cmd:list-json-20k
-# (`ulmex list` and `ulmex list --json` of the box twice over), or cmd:send-few-stored,
+# (the CPU time of `ulmex list` and `ulmex list --json` of the box twice over), or cmd:send-few-stored,
 # cmd:send-100k-stored (the CPU time of `ulmex send` of one short letter while MAILFIL holds a
 # few stored files, and 100,000; best of three).
 # Lines starting with "#" are comments. Results stay in build-release/bench-results/.
@@ -125,8 +125,8 @@ print(int(best * 1e9))' "$1"
     # The same box twice over: 20,000 envelopes.
     cp "$office/post/MAIL/IVANOV.BOX" "$data/box-10k"
     cat "$data/box-10k" "$data/box-10k" >"$office/post/MAIL/IVANOV.BOX"
-    prepare='' && echo -e "cmd:list-20k\t$(best_of_three "'$build/bin/ulmex' list")"
-    prepare='' && echo -e "cmd:list-json-20k\t$(best_of_three "'$build/bin/ulmex' list --json")"
+    echo -e "cmd:list-20k\t$(cpu_best_of_three "'$build/bin/ulmex' list")"
+    echo -e "cmd:list-json-20k\t$(cpu_best_of_three "'$build/bin/ulmex' list --json")"
     cp "$data/box-10k" "$office/post/MAIL/IVANOV.BOX"
     # A send as its own process, before and after MAILFIL holds 100,000 stored files.
     "$build/bin/ulmex-po" user add "$office/post" petrov >/dev/null <<<"secret"
