@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "dos_host_names.h"
+#include "drive_state.h"
 #include "link_free_open.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_files.h"
@@ -150,7 +151,11 @@ int findfirst(const char* path, ffblk* block, int attrib) {
   }
 
   int dfd = dos::open_below_root(r.root, r.host, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0) return fail(errno == ELOOP ? dos::refuse_link(r.dos, r.host) : dos_error_from_errno(errno));
+  if (dfd < 0 && errno == ELOOP) {
+    dos::forget_found_paths();
+    return fail(dos::refuse_link(r.dos, r.host));
+  }
+  if (dfd < 0) return fail(dos_error_from_errno(errno));
   DIR* d = ::fdopendir(dfd);
   if (!d) {
     ::close(dfd);

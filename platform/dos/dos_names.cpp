@@ -33,7 +33,12 @@ int host_result(int r) { return r == 0 ? 0 : dos_error_from_errno(errno); }
 struct Parent {
   explicit Parent(const ResolvedPath& r) {
     fd = dos::open_parent_below_root(r.root, r.host, name);
-    if (fd < 0) error = errno == ELOOP ? dos::refuse_link(r.dos, r.host) : dos_error_from_errno(errno);
+    if (fd < 0 && errno == ELOOP) {
+      dos::forget_found_paths();
+      error = dos::refuse_link(r.dos, r.host);
+    } else if (fd < 0) {
+      error = dos_error_from_errno(errno);
+    }
   }
   ~Parent() {
     if (fd >= 0) ::close(fd);

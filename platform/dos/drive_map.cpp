@@ -159,6 +159,13 @@ DriveState& locked_drive_state(std::unique_lock<std::mutex>& lock) {
   return c.state;
 }
 
+void forget_found_paths() {
+  Cache& c = cache();
+  std::lock_guard<std::mutex> guard(c.mutex);
+  c.state.directories.clear();
+  c.state.files.clear();
+}
+
 }  // namespace platform::dos
 
 namespace platform {

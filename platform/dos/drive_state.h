@@ -34,6 +34,10 @@ struct DriveState {
   std::unordered_map<std::string, ResolvedPath> files;
 };
 
+// Forgets what path resolution found (DriveState::directories and files): a host open met a
+// link where a path found before had none, so the names are walked again.
+void forget_found_paths();
+
 // Bounds of the tables of DriveState: beyond them a table starts afresh.
 constexpr size_t kMaxFoundDirectories = 512;
 constexpr size_t kMaxFoundFiles = 512;

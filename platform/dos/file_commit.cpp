@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 
+#include "drive_state.h"
 #include "link_free_open.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_files.h"
@@ -42,6 +43,7 @@ int resolve_existing(const char* path, bool directory, ResolvedPath& r) {
 int open_resolved(const ResolvedPath& r, int flags) {
   const int fd = dos::open_below_root(r.root, r.host, flags);
   if (fd < 0 && errno == ELOOP) {
+    dos::forget_found_paths();
     dos::refuse_link(r.dos, r.host);
     errno = EACCES;
   }

@@ -77,6 +77,7 @@ int open_known_file(const char* dos_path, const OpenRequest& request, OpenedFile
   const int fd = open_below_root(known.root, known.host, open_flags(request), request.permissions);
   if (fd < 0) {
     if (errno != ELOOP) return 0;  // gone, or renamed: resolved afresh
+    forget_found_paths();
     result = fail(refuse_link(known.dos, known.host));
     return 1;
   }
@@ -131,7 +132,10 @@ int open_dos_file(const char* dos_path, const OpenRequest& request, OpenedFile& 
     if (fd >= 0 && dir_seen) note_own_change(dir, std::string_view(r.host).substr(cut + 1), true, dir_before);
     if (fd < 0) {
       if (errno == ENOENT && request.create) return fail(DOS_ENOPATH);
-      if (errno == ELOOP) return fail(refuse_link(r.dos, r.host));
+      if (errno == ELOOP) {
+        forget_found_paths();
+        return fail(refuse_link(r.dos, r.host));
+      }
       return fail(dos_error_from_errno(errno));
     }
     // O_NONBLOCK kept a planted FIFO from holding the open; on a regular file it changes

@@ -111,6 +111,8 @@ TEST_F(Links, LinksPutInPlaceLaterAreRefused) {
   root_.write("outside/mail/OTHER.BOX", "outside");
   link("outside/mail", "post/MAIL");
   EXPECT_EQ(platform::_fsopen("F:\\MAIL\\OTHER.BOX", "r+b", SH_DENYNONE), nullptr);
+  // The path is found afresh: the link is seen, and nothing waits for the file to be free.
+  EXPECT_EQ(platform::access("F:\\MAIL\\OTHER.BOX", 0), -1);
   EXPECT_EQ(platform::unlink("F:\\MAIL\\OTHER.BOX"), -1);
   EXPECT_EQ(platform::rename("F:\\MAIL\\OTHER.BOX", "F:\\GONE.BOX"), -1);
   EXPECT_TRUE(fs::exists(outside("mail/OTHER.BOX")));
