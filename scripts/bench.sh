@@ -12,9 +12,12 @@
 # anchor is PROGRAM:NAME (a benchmark of a program in bench/, as --benchmark_list_tests names
 # it; with "@cpu" appended, its CPU time instead of its real time, with "@user_ns" its counter of
 # that name, in nanoseconds) or cmd:cat, cmd:cp, cmd:zip,
-# cmd:unzip (the command on a 64 MiB file, best of three), or cmd:list-json, cmd:whoami-cat
-# (`ulmex list --json` of a box of 10,000 envelopes against a MAIL.BOX of 100,000 records, and
-# `ulmex whoami` followed by `cat` of both files; best of three), or cmd:send-few-stored,
+# cmd:unzip (the command on a 64 MiB file, best of three), or cmd:list-json, cmd:list,
+# cmd:whoami-cat (`ulmex list --json` and `ulmex list` of a box of 10,000 envelopes against a
+# MAIL.BOX of 100,000 records, and `ulmex whoami` followed by `cat` of both files; best of
+# three), cmd:notifier-first-poll (the notifier started headless on that workstation, to its
+# first report of the box: scripts/bench-first-poll.py), cmd:list-20k, cmd:list-json-20k
+# (the CPU time of `ulmex list` and `ulmex list --json` of the box twice over), or cmd:send-few-stored,
 # cmd:send-100k-stored (the CPU time of `ulmex send` of one short letter while MAILFIL holds a
 # few stored files, and 100,000; best of three), cmd:send-empty-sent-box, cmd:send-50k-sent-items
 # (the same while the sender's box holds almost no sent items, and 50,000), or
@@ -55,7 +58,7 @@ if ((${#programs[@]} == 0)); then
   echo "bench.sh: no benchmark program matches '$only' (is Google Benchmark installed?)" >&2
   exit 1
 fi
-if ! ninja -C "$build" "${programs[@]}" ulmex_cli ulmex_po >"$build/bench-build.log" 2>&1; then
+if ! ninja -C "$build" "${programs[@]}" ulmex_cli ulmex_po vantrel >"$build/bench-build.log" 2>&1; then
   tail -n 40 "$build/bench-build.log" >&2
   echo "bench.sh: the build failed (see $build/bench-build.log)" >&2
   exit 1
@@ -123,6 +126,16 @@ print(int(best * 1e9))' "$1"
     rm -rf "$(dirname "$kept")"
     prepare='' && echo -e "cmd:list-json\t$(best_of_three "'$build/bin/ulmex' list --json")"
     prepare='' && echo -e "cmd:whoami-cat\t$(best_of_three "'$build/bin/ulmex' whoami; cat '$office/post/MAIL/MAIL.BOX' '$office/post/MAIL/IVANOV.BOX'")"
+    prepare='' && echo -e "cmd:list\t$(best_of_three "'$build/bin/ulmex' list")"
+    if [[ -x $build/bin/vantrel ]]; then
+      echo -e "cmd:notifier-first-poll\t$(scripts/bench-first-poll.py "$build/bin/vantrel")"
+    fi
+    # The same box twice over: 20,000 envelopes.
+    cp "$office/post/MAIL/IVANOV.BOX" "$data/box-10k"
+    cat "$data/box-10k" "$data/box-10k" >"$office/post/MAIL/IVANOV.BOX"
+    echo -e "cmd:list-20k\t$(cpu_best_of_three "'$build/bin/ulmex' list")"
+    echo -e "cmd:list-json-20k\t$(cpu_best_of_three "'$build/bin/ulmex' list --json")"
+    cp "$data/box-10k" "$office/post/MAIL/IVANOV.BOX"
     # A send as its own process, before and after MAILFIL holds 100,000 stored files.
     "$build/bin/ulmex-po" user add "$office/post" petrov >/dev/null <<<"secret"
     send="'$build/bin/ulmex' send --to PETROV.AAA --subject S --text T"

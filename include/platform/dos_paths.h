@@ -79,19 +79,33 @@ PLATFORM_EXPORT std::optional<std::string> reach_host_path(std::string_view host
 /* Forgets the drive map and the process's current drive and directories (tests). */
 PLATFORM_EXPORT void reset_drive_map();
 
+/* While one lives in the process, the drive map is taken as it was read when the first was
+ * made: drives.ini is not looked at again for every path, as it is otherwise (a listing that
+ * opens its files again for every envelope). map_drive and reset_drive_map still count. */
+class PLATFORM_EXPORT DriveMapHold {
+ public:
+  DriveMapHold();
+  ~DriveMapHold();
+  DriveMapHold(const DriveMapHold&) = delete;
+  DriveMapHold& operator=(const DriveMapHold&) = delete;
+};
+
 /* A DOS path resolved to the host. */
 struct ResolvedPath {
   int error = 0;          /* 0, or DOS_ENOPATH when the drive or a directory is missing */
   bool exists = false;    /* the last component names an existing entry */
   bool is_directory = false;
-  bool is_link = false;   /* the last component is a symbolic link, checked to stay on its drive */
   int drive = 0;          /* 0 = A */
+  std::string root;       /* the drive's host directory */
   std::string host;       /* host path; for a missing last component, with its given case */
   std::string dos;        /* canonical DOS path "C:\DIR\NAME" with the names as found */
 };
 
 /* Resolves a DOS path. The directories along it must exist (else DOS_ENOPATH); the last
- * component may be missing (exists = false), so the result also serves to create it. */
+ * component may be missing (exists = false), so the result also serves to create it. A name
+ * below the drive's directory that is a symbolic link is refused (DOS_EACCES, and one line on
+ * stderr naming it): the files of a drive are plain files and directories; the drive's
+ * directory itself may be a link. */
 PLATFORM_EXPORT ResolvedPath resolve_dos_path(std::string_view dos_path);
 /* Resolves a DOS path that must name an existing entry: 0 and host_path set, or
  * DOS_ENOFILE / DOS_ENOPATH (also stored in dos_errno()). */

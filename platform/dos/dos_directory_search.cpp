@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "dos_host_names.h"
+#include "drive_state.h"
+#include "link_free_open.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_files.h"
 
@@ -124,7 +126,7 @@ int findfirst(const char* path, ffblk* block, int attrib) {
     } else if (S_ISREG(st.st_mode)) {
       a |= FA_ARCH;
     } else {
-      return false;  // devices, pipes and sockets are no DOS files
+      return false;  // devices, pipes, sockets and links are no DOS files
     }
     bool dot_entry = name == "." || name == "..";
     if (name[0] == '.' && !dot_entry) a |= FA_HIDDEN;
@@ -142,13 +144,17 @@ int findfirst(const char* path, ffblk* block, int attrib) {
     Entry entry;
     // Handed out under its DOS name, as the entries of a wildcard search are.
     const std::string name = dos::dos_name(std::string_view(named.host).substr(named.host.find_last_of('/') + 1));
-    if (named.error || !named.exists || ::stat(named.host.c_str(), &st) != 0 || !describe(name, st, entry))
+    if (named.error || !named.exists || ::lstat(named.host.c_str(), &st) != 0 || !describe(name, st, entry))
       return fail(DOS_ENOFILE);
     fill_block(block, entry);
     return 0;
   }
 
-  int dfd = ::open(r.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dfd = dos::open_below_root(r.root, r.host, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0 && errno == ELOOP) {
+    dos::forget_found_paths();
+    return fail(dos::refuse_link(r.dos, r.host));
+  }
   if (dfd < 0) return fail(dos_error_from_errno(errno));
   DIR* d = ::fdopendir(dfd);
   if (!d) {
@@ -163,7 +169,8 @@ int findfirst(const char* path, ffblk* block, int attrib) {
     if (dot_entry && (at_root || !(attrib & FA_DIREC))) continue;
     if (!wildcard_match(pattern.c_str(), dos::dos_upper(name).c_str())) continue;
     struct stat st;
-    if (::fstatat(dfd, e->d_name, &st, 0) != 0) continue;  // a dangling link
+    // A link is no file of the drive (dos_paths.h), wherever it leads.
+    if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     Entry entry;
     if (!describe(name, st, entry)) continue;
     s.entries.push_back(std::move(entry));

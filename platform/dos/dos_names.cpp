@@ -13,6 +13,7 @@
 
 #include "dos_host_names.h"
 #include "drive_state.h"
+#include "link_free_open.h"
 #include "share_locks.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_files.h"
@@ -26,6 +27,28 @@ int fail(int error) {
 }
 
 int host_result(int r) { return r == 0 ? 0 : dos_error_from_errno(errno); }
+
+// The directory holding the resolved entry, reached without a link below its drive's
+// directory (link_free_open.h), and the entry's name in it; closes the directory when it goes.
+struct Parent {
+  explicit Parent(const ResolvedPath& r) {
+    fd = dos::open_parent_below_root(r.root, r.host, name);
+    if (fd < 0 && errno == ELOOP) {
+      dos::forget_found_paths();
+      error = dos::refuse_link(r.dos, r.host);
+    } else if (fd < 0) {
+      error = dos_error_from_errno(errno);
+    }
+  }
+  ~Parent() {
+    if (fd >= 0) ::close(fd);
+  }
+  Parent(const Parent&) = delete;
+  Parent& operator=(const Parent&) = delete;
+  std::string name;
+  int fd = -1;
+  int error = 0;
+};
 
 }  // namespace
 
@@ -47,9 +70,12 @@ int unlink(const char* path) {
   if (r.is_directory) return fail(DOS_EACCES);
   const size_t cut = r.host.find_last_of('/');
   const std::string dir = cut == 0 ? "/" : r.host.substr(0, cut);
+  const Parent parent(r);
+  if (parent.error) return fail(parent.error);
   struct stat dir_before {};
-  const bool dir_seen = ::stat(dir.c_str(), &dir_before) == 0;
-  int err = dos::unless_open(r.host, [&]() -> int { return host_result(::unlink(r.host.c_str())); });
+  const bool dir_seen = ::fstat(parent.fd, &dir_before) == 0;
+  int err = dos::unless_open(parent.fd, parent.name, r.host,
+                             [&]() -> int { return host_result(::unlinkat(parent.fd, parent.name.c_str(), 0)); });
   if (err) return fail(err);
   if (dir_seen) dos::note_own_change(dir, std::string_view(r.host).substr(cut + 1), false, dir_before);
   return 0;
@@ -75,14 +101,20 @@ int rename(const char* old_path, const char* new_path) {
     size_t gcut = given.find_last_of("\\/:");
     to.host = to.host.substr(0, cut + 1) + dos::host_name(gcut == std::string_view::npos ? given : given.substr(gcut + 1));
   }
-  int err = dos::unless_open(from.host, [&]() -> int {
-    if (same_file) return host_result(::rename(from.host.c_str(), to.host.c_str()));
-    if (::renameat2(AT_FDCWD, from.host.c_str(), AT_FDCWD, to.host.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  const Parent from_dir(from);
+  if (from_dir.error) return fail(from_dir.error);
+  const Parent to_dir(to);
+  if (to_dir.error) return fail(to_dir.error);
+  const char* const old_name = from_dir.name.c_str();
+  const char* const new_name = to_dir.name.c_str();
+  int err = dos::unless_open(from_dir.fd, from_dir.name, from.host, [&]() -> int {
+    if (same_file) return host_result(::renameat(from_dir.fd, old_name, to_dir.fd, new_name));
+    if (::renameat2(from_dir.fd, old_name, to_dir.fd, new_name, RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return errno == EEXIST ? DOS_EACCES : dos_error_from_errno(errno);
     // A file system without RENAME_NOREPLACE: the name was free a moment ago.
     struct stat st;
-    if (::lstat(to.host.c_str(), &st) == 0) return DOS_EACCES;
-    return host_result(::rename(from.host.c_str(), to.host.c_str()));
+    if (::fstatat(to_dir.fd, new_name, &st, AT_SYMLINK_NOFOLLOW) == 0) return DOS_EACCES;
+    return host_result(::renameat(from_dir.fd, old_name, to_dir.fd, new_name));
   });
   return err ? fail(err) : 0;
 }
@@ -92,7 +124,10 @@ int mkdir(const char* path) {
   ResolvedPath r = resolve_dos_path(path);
   if (r.error) return fail(r.error);
   if (r.exists) return fail(DOS_EACCES);
-  if (::mkdir(r.host.c_str(), 0777) != 0) return fail(errno == EEXIST ? DOS_EACCES : dos_error_from_errno(errno));
+  const Parent parent(r);
+  if (parent.error) return fail(parent.error);
+  if (::mkdirat(parent.fd, parent.name.c_str(), 0777) != 0)
+    return fail(errno == EEXIST ? DOS_EACCES : dos_error_from_errno(errno));
   return 0;
 }
 
@@ -104,7 +139,9 @@ int rmdir(const char* path) {
   if (r.dos.size() <= 3) return fail(DOS_EACCES);  // a drive's root
   char cur[MAXDIR];
   if (getcurdir(r.drive + 1, cur) == 0 && r.dos.substr(3) == cur) return fail(DOS_ECURDIR);
-  if (::rmdir(r.host.c_str()) != 0) return fail(dos_error_from_errno(errno));
+  const Parent parent(r);
+  if (parent.error) return fail(parent.error);
+  if (::unlinkat(parent.fd, parent.name.c_str(), AT_REMOVEDIR) != 0) return fail(dos_error_from_errno(errno));
   return 0;
 }
 

@@ -2,13 +2,16 @@
 // Contract: a DOS path is split into drive, names and separators ("\" or "/"); "." and
 // ".." are applied to the names before the host is asked, so no path climbs above its
 // drive's root; each name (code page 866, kept in UTF-8 on the host: dos_host_names.h) is
-// then looked up without regard to letter case in the directory found so far. Every directory on the way must exist (else error 3); the last name may be
-// missing and then keeps the case it was given. A path never leaves its drive: a symbolic
-// link on the way is followed only when its target lies inside the drive's directory, and a
-// link whose target is missing is refused (error 5), so nothing is created through it.
-#include <stdlib.h>
+// then looked up without regard to letter case in the directory found so far. Every directory
+// on the way must exist (else error 3); the last name may be missing and then keeps the case it
+// was given. A path never leaves its drive and passes no symbolic link below the drive's
+// directory: a name that is a link is refused (error 5), whether it leads into the drive or out
+// of it, so nothing is read, written or created through one (link_free_open.h keeps it so for
+// the host opens that follow). Directories found are kept with the drive map (drive_state.h),
+// so a path into a known directory costs one look-up of its last name.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +19,7 @@
 
 #include "dos_host_names.h"
 #include "drive_state.h"
+#include "link_free_open.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_paths.h"
 
@@ -60,30 +64,20 @@ std::string dos_text(int drive, const std::vector<std::string>& names) {
   return out;
 }
 
-bool inside(const std::string& path, const std::string& dir) {
-  if (dir == "/") return true;
-  return path == dir || (path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 && path[dir.size()] == '/');
-}
-
-std::string real_path(const std::string& path) {
-  std::string out;
-  if (char* real = ::realpath(path.c_str(), nullptr)) {
-    out = real;
-    std::free(real);
+// The key of a directory in DriveState::directories: its drive and its first `count` names
+// in capitals.
+std::string directory_key(int drive, const std::vector<std::string>& names, size_t count) {
+  std::string key(1, static_cast<char>('A' + drive));
+  key += ':';
+  for (size_t i = 0; i < count; ++i) {
+    key += '\\';
+    key += dos::dos_upper(names[i]);
   }
-  return out;
-}
-
-// 0 when the link at `host` leads to an existing entry inside the drive at `root`, else 5.
-int check_link(const std::string& root, const std::string& host) {
-  std::string target = real_path(host);
-  std::string real_root = real_path(root);
-  if (target.empty() || real_root.empty() || !inside(target, real_root)) return DOS_EACCES;
-  return 0;
+  return key;
 }
 
 // Resolution with the state already locked; `found` receives the names as found.
-ResolvedPath resolve_locked(const dos::DriveState& s, std::string_view dos_path, std::vector<std::string>* found_names) {
+ResolvedPath resolve_locked(dos::DriveState& s, std::string_view dos_path, std::vector<std::string>* found_names) {
   ResolvedPath r;
   if (dos_path.empty() || dos_path.find('\0') != std::string_view::npos) {
     r.error = DOS_ENOPATH;
@@ -96,6 +90,7 @@ ResolvedPath resolve_locked(const dos::DriveState& s, std::string_view dos_path,
     r.error = DOS_ENOPATH;
     return r;
   }
+  r.root = root;
 
   // Apply "." and ".." to the names first; a ".." at the root means no such path.
   std::vector<std::string> names;
@@ -113,6 +108,37 @@ ResolvedPath resolve_locked(const dos::DriveState& s, std::string_view dos_path,
     names.emplace_back(n);
   }
 
+  // The last name as found in its directory: what the names before it lead to.
+  auto finish = [&](std::string host, const dos::FoundEntry& last) {
+    names.back() = dos::dos_name(last.name);
+    const bool dir = S_ISDIR(last.st.st_mode);
+    if (!dir && p.trailing_sep) {
+      r.error = DOS_ENOPATH;
+      return;
+    }
+    r.is_directory = dir;
+    r.host = std::move(host);
+    r.dos = dos_text(r.drive, names);
+    if (found_names) *found_names = std::move(names);
+  };
+
+  // A directory found before is taken when the last name is found in it as a plain entry;
+  // otherwise (a new name, a directory renamed or made since, a link) the names are walked
+  // again. The host open that follows finds a link put on the way since (link_free_open.h).
+  const std::string key = names.size() >= 2 ? directory_key(r.drive, names, names.size() - 1) : std::string();
+  if (!key.empty()) {
+    auto known = s.directories.find(key);
+    if (known != s.directories.end()) {
+      std::optional<dos::FoundEntry> last = dos::find_entry(known->second.host, names.back());
+      if (last && !S_ISLNK(last->st.st_mode)) {
+        std::copy(known->second.names.begin(), known->second.names.end(), names.begin());
+        r.exists = true;
+        finish(dos::host_join(known->second.host, last->name), *last);
+        return r;
+      }
+    }
+  }
+
   std::string host = root;
   struct stat st;
   // The drive's directory exists when a name in it is found: it is looked at only otherwise.
@@ -125,6 +151,10 @@ ResolvedPath resolve_locked(const dos::DriveState& s, std::string_view dos_path,
   r.is_directory = true;
   for (size_t i = 0; i < names.size(); ++i) {
     bool last = i + 1 == names.size();
+    if (last && !key.empty()) {
+      if (s.directories.size() >= dos::kMaxFoundDirectories) s.directories.clear();
+      s.directories[key] = dos::FoundDirectory{host, std::vector<std::string>(names.begin(), names.end() - 1)};
+    }
     std::optional<dos::FoundEntry> match = dos::find_entry(host, names[i]);
     if (!match) {
       if (!last || (i == 0 && root_missing())) {
@@ -138,20 +168,18 @@ ResolvedPath resolve_locked(const dos::DriveState& s, std::string_view dos_path,
     }
     host = dos::host_join(host, match->name);
     names[i] = dos::dos_name(match->name);
-    bool dir = S_ISDIR(match->st.st_mode);
     if (S_ISLNK(match->st.st_mode)) {
-      r.is_link = last;
-      if (int e = check_link(root, host)) {
-        r.error = e;
-        return r;
-      }
-      dir = ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+      r.error = dos::refuse_link(dos_text(r.drive, std::vector<std::string>(names.begin(), names.begin() + i + 1)), host);
+      return r;
     }
-    if (!dir && (!last || p.trailing_sep)) {
+    if (last) {
+      finish(std::move(host), *match);
+      return r;
+    }
+    if (!S_ISDIR(match->st.st_mode)) {
       r.error = DOS_ENOPATH;
       return r;
     }
-    r.is_directory = dir;
   }
   r.host = std::move(host);
   r.dos = dos_text(r.drive, names);
@@ -163,7 +191,7 @@ ResolvedPath resolve_locked(const dos::DriveState& s, std::string_view dos_path,
 
 ResolvedPath resolve_dos_path(std::string_view dos_path) {
   std::unique_lock<std::mutex> lock;
-  const dos::DriveState& s = dos::locked_drive_state(lock);
+  dos::DriveState& s = dos::locked_drive_state(lock);
   ResolvedPath r = resolve_locked(s, dos_path, nullptr);
   if (r.error) set_dos_errno(r.error);
   return r;

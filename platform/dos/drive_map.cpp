@@ -2,8 +2,9 @@
 // Contract: a drive letter maps to one host directory (drives.ini, else C = <root>/c; no
 // drive reaches the host's "/" unless drives.ini maps one there; a program may map free
 // letters for itself alone, for host paths it is given); the map is cached and read again as
-// soon as ULMEX_ROOT or drives.ini changes, and then the process's current drive and
-// directories start afresh.
+// soon as ULMEX_ROOT or drives.ini changes (drives.ini is looked at once for each path, or
+// once while a DriveMapHold lives), and then the process's current drive and directories, and
+// what was found below them, start afresh.
 // C, C:\WINDOWS and C:\WINDOWS\SYSTEM are created when missing.
 #include <pwd.h>
 #include <sys/stat.h>
@@ -113,6 +114,7 @@ struct Cache {
   struct stat ini_stat {};
   DriveState state;
   std::array<std::string, 26> process_roots;  // drives this process mapped for itself
+  int holds = 0;                               // DriveMapHold instances alive
 };
 
 Cache& cache() {
@@ -131,6 +133,7 @@ DriveState& locked_drive_state(std::unique_lock<std::mutex>& lock) {
   Cache& c = cache();
   lock = std::unique_lock<std::mutex>(c.mutex);
   std::string root = compute_machine_root();
+  if (c.loaded && c.holds > 0 && root == c.root) return c.state;
   struct stat st {};
   bool present = ::stat((root + "/drives.ini").c_str(), &st) == 0;
   if (c.loaded && root == c.root && present == c.ini_present && (!present || same_stat(st, c.ini_stat)))
@@ -154,6 +157,13 @@ DriveState& locked_drive_state(std::unique_lock<std::mutex>& lock) {
   c.ini_stat = st;
   c.loaded = true;
   return c.state;
+}
+
+void forget_found_paths() {
+  Cache& c = cache();
+  std::lock_guard<std::mutex> guard(c.mutex);
+  c.state.directories.clear();
+  c.state.files.clear();
 }
 
 }  // namespace platform::dos
@@ -195,6 +205,8 @@ void unmap_process_drive(int drive) {
   c.process_roots[drive].clear();
   s.roots[drive].clear();
   s.cwd[drive].clear();
+  s.directories.clear();
+  s.files.clear();
   if (s.current_drive == drive) s.current_drive = 2;
 }
 
@@ -212,6 +224,18 @@ void reset_drive_map() {
   dos::Cache& c = dos::cache();
   std::lock_guard<std::mutex> guard(c.mutex);
   c.loaded = false;
+}
+
+DriveMapHold::DriveMapHold() {
+  std::unique_lock<std::mutex> lock;
+  dos::locked_drive_state(lock);
+  ++dos::cache().holds;
+}
+
+DriveMapHold::~DriveMapHold() {
+  dos::Cache& c = dos::cache();
+  std::lock_guard<std::mutex> guard(c.mutex);
+  --c.holds;
 }
 
 namespace {

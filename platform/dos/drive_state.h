@@ -10,15 +10,37 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/dos_paths.h"
+
 namespace platform::dos {
+
+// A directory found before: its host path and its names below the drive's root as found.
+struct FoundDirectory {
+  std::string host;
+  std::vector<std::string> names;
+};
 
 struct DriveState {
   std::array<std::string, 26> roots;              // host directory per letter; "" = unmapped
   int current_drive = 2;                          // C
   std::array<std::vector<std::string>, 26> cwd;   // names below the root, as found on the host
+  // What path resolution found before, kept as long as this map is (resolve_dos_path and
+  // open_dos_file say when an entry is still taken): directories by drive letter and DOS
+  // names in capitals ("F:\PO\MAIL"), existing files by the DOS path a program gave.
+  std::unordered_map<std::string, FoundDirectory> directories;
+  std::unordered_map<std::string, ResolvedPath> files;
 };
+
+// Forgets what path resolution found (DriveState::directories and files): a host open met a
+// link where a path found before had none, so the names are walked again.
+void forget_found_paths();
+
+// Bounds of the tables of DriveState: beyond them a table starts afresh.
+constexpr size_t kMaxFoundDirectories = 512;
+constexpr size_t kMaxFoundFiles = 512;
 
 // The state, loaded (again) when the machine root or its drives.ini changed; the caller
 // holds `lock` while it uses the reference.

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cerrno>
 
+#include "drive_state.h"
+#include "link_free_open.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_files.h"
 #include "platform/dos_paths.h"
@@ -28,14 +30,24 @@ int fail(int error) {
 }
 
 // Resolves a path that must name an existing entry of the kind wanted.
-int resolve_existing(const char* path, bool directory, std::string& host) {
+int resolve_existing(const char* path, bool directory, ResolvedPath& r) {
   if (!path) return DOS_ENOPATH;
-  ResolvedPath r = resolve_dos_path(path);
+  r = resolve_dos_path(path);
   if (r.error) return r.error;
   if (!r.exists) return directory ? DOS_ENOPATH : DOS_ENOFILE;
   if (r.is_directory != directory) return DOS_EACCES;
-  host = std::move(r.host);
   return 0;
+}
+
+// Opens the resolved entry without following a link below its drive's directory.
+int open_resolved(const ResolvedPath& r, int flags) {
+  const int fd = dos::open_below_root(r.root, r.host, flags);
+  if (fd < 0 && errno == ELOOP) {
+    dos::forget_found_paths();
+    dos::refuse_link(r.dos, r.host);
+    errno = EACCES;
+  }
+  return fd;
 }
 
 int sync_data(int fd) {
@@ -60,20 +72,20 @@ int commit(int handle) {
 }
 
 int commit_file(const char* path) {
-  std::string host;
-  if (int e = resolve_existing(path, false, host)) return fail(e);
-  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  ResolvedPath r;
+  if (int e = resolve_existing(path, false, r)) return fail(e);
+  const int fd = open_resolved(r, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return fail(dos_error_from_errno(errno));
   const int result = sync_data(fd);
   ::close(fd);
-  if (result == 0) observe(host);
+  if (result == 0) observe(r.host);
   return result;
 }
 
 int commit_directory(const char* path) {
-  std::string host;
-  if (int e = resolve_existing(path, true, host)) return fail(e);
-  const int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ResolvedPath r;
+  if (int e = resolve_existing(path, true, r)) return fail(e);
+  const int fd = open_resolved(r, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == EACCES) return 0;  // searchable, not readable: nothing to commit it through
     return fail(dos_error_from_errno(errno));
@@ -86,7 +98,7 @@ int commit_directory(const char* path) {
     break;
   }
   ::close(fd);
-  if (result == 0) observe(host);
+  if (result == 0) observe(r.host);
   return result;
 }
 

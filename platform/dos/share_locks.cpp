@@ -8,8 +8,9 @@
 // nothing in its own process. A refused open fails with DOS error 5.
 //
 // Locking protocol. Every process keeps, per open file (device and inode), one extra
-// descriptor, the "holder", and places open-file-description locks (F_OFD_SETLK) through it on
-// six bytes far beyond any data:
+// descriptor, the "holder" (a duplicate of the first open's descriptor when that one may read,
+// so its open file description lives on with the holder), and places open-file-description
+// locks (F_OFD_SETLK) through it on six bytes far beyond any data:
 //
 //     kGuard      locked only while an open or a delete checks and registers (below)
 //     kAccRead    read-locked while the process has the file open for reading
@@ -26,16 +27,20 @@
 // writing and kAccWrite is held. Opens of the same process are checked against the in-memory
 // table, where the compatibility-mode exception applies.
 //
-// Check and set are ordered by kGuard, taken with F_OFD_SETLKW. A process that may write
-// the file takes it as a write lock and checks, then sets: nothing else checks meanwhile. A
-// process that may only read the file (the usual case: other users' files are 0644) cannot
-// set a write lock through its read-only descriptor, so it takes kGuard as a read lock. That
+// Check and set are ordered by kGuard, taken with F_OFD_SETLKW. A process whose holder may
+// write the file takes it as a write lock and checks, then sets: nothing else checks
+// meanwhile. A process whose holder may only read the file (it opened the file for reading,
+// or other users' files, 0644) cannot set a write lock through it, so it takes kGuard as a
+// read lock. That
 // keeps it apart from every writer's check-and-set, though not from other readers; among
 // those, each opener sets its markers first and checks afterwards, taking them back when it
 // finds a conflict. Of two such opens that set and then check, the later check sees the
 // other's markers, so two conflicting opens never both succeed (they may both refuse, and the
 // caller retries). Readers check before they set as well, so an open that is bound to be
-// refused never shows markers to the others. A separate lock file would order everyone
+// refused seldom shows markers to the others; only the usual open, reading and denying
+// nothing, takes the guard and its marker in one call and checks afterwards (its marker can
+// refuse nothing but an open denying reading, and is gone again before any writer looks).
+// A separate lock file would order everyone
 // alike, but needs a directory every user can write, which a post office does not promise.
 //
 // A delete or rename takes kGuard the same way and refuses while any of the four marker
@@ -240,14 +245,19 @@ bool same_file(int fd, const FileKey& key) {
   return ::fstat(fd, &st) == 0 && st.st_dev == key.dev && st.st_ino == key.ino;
 }
 
-// Opens a second description of the file fd holds, read-write when the file allows it.
+// The holder of a file: a second descriptor of the open file description of fd when fd may
+// read (read locks need it), else a description of its own, read-write when the file allows it.
 // Through /proc/self/fd it is the same file by construction; through its name it is checked.
-int open_holder(int fd, const std::string& host_path, const FileKey& key, bool& writable) {
+int open_holder(int fd, int access, const std::string& host_path, const FileKey& key, bool& writable) {
+  if (access & kAccessRead) {
+    writable = (access & kAccessWrite) != 0;
+    return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  }
   char proc_path[64];
   std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", fd);
   for (int flags : {O_RDWR, O_RDONLY}) {
     for (const char* p : {static_cast<const char*>(proc_path), host_path.c_str()}) {
-      int h = ::open(p, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+      int h = ::open(p, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (p == proc_path ? 0 : O_NOFOLLOW));
       if (h < 0) continue;
       if (p != proc_path && !same_file(h, key)) {
         ::close(h);
@@ -261,9 +271,10 @@ int open_holder(int fd, const std::string& host_path, const FileKey& key, bool& 
   return -1;
 }
 
+// The name itself, not a link put in its place.
 bool name_leads_to(const std::string& host_path, const FileKey& key) {
   struct stat now;
-  return ::stat(host_path.c_str(), &now) == 0 && now.st_dev == key.dev && now.st_ino == key.ino;
+  return ::lstat(host_path.c_str(), &now) == 0 && now.st_dev == key.dev && now.st_ino == key.ino;
 }
 
 // With kGuard held: checks the new open against the other processes and sets its markers.
@@ -290,6 +301,39 @@ int check_and_set(FileRecord& rec, const std::string& host_path, const FileKey& 
     drop_markers(rec, ms);
     return -1;
   }
+  return 0;
+}
+
+// The usual open of a shared file, reading it and denying nothing, with the guard held as a
+// read lock: the guard and the one marker (kAccRead, the byte after it) are taken in one lock
+// call, then the open is checked as readers check after setting (check_and_set); a refused
+// open lets both go in one call, before any writer can look. 0, DOS_EACCES, -1 when the name no
+// longer leads to the file, or the lock failure's error.
+int open_for_reading_only(FileRecord& rec, const std::string& host_path, const FileKey& key) {
+  static_assert(kAccRead == kGuard + 1, "the reading marker follows the guard");
+  if (lock_range(rec.holder, F_OFD_SETLKW, F_RDLCK, kGuard, 2) != 0)
+    return lock_failure(host_path, "taking a file's guard lock");
+  int result = 0;
+  const int conflict = conflicts_with_other_processes(rec.holder, kAccessRead, 0);
+  if (conflict < 0) {
+    result = lock_failure(host_path, "testing a share lock");
+  } else if (conflict > 0) {
+    result = DOS_EACCES;
+  } else if (!name_leads_to(host_path, key)) {
+    result = -1;
+  }
+  if (result != 0) {
+    const int e = errno;
+    lock_range(rec.holder, F_OFD_SETLK, F_UNLCK, kGuard, 2);
+    errno = e;
+    return result;
+  }
+  if (lock_range(rec.holder, F_OFD_SETLK, F_UNLCK, kGuard) != 0) {
+    result = lock_failure(host_path, "letting a file's guard lock go");
+    lock_range(rec.holder, F_OFD_SETLK, F_UNLCK, kAccRead);
+    return result;
+  }
+  ++rec.counts[0];
   return 0;
 }
 
@@ -329,7 +373,8 @@ void ShareLock::release() {
     FileRecord& rec = it->second;
     for (size_t i = 0; i < rec.opens.size(); ++i) {
       if (rec.opens[i].id != id_) continue;
-      if (drop_markers(rec, markers(rec.opens[i].access, rec.opens[i].deny)) != 0 && rec.opens.size() > 1) {
+      // The last open's markers go with the holder, closed below.
+      if (rec.opens.size() > 1 && drop_markers(rec, markers(rec.opens[i].access, rec.opens[i].deny)) != 0) {
         // A marker that stays would refuse others wrongly: report it; closing the holder with
         // the last open lets it go in any case.
         lock_failure(rec.host_path, "letting a share lock go");
@@ -365,7 +410,7 @@ int acquire_share(int fd, const struct stat& st, const std::string& host_path, i
       return refuse_without_locks(host_path, local_only);
     }
     rec.host_path = host_path;
-    rec.holder = open_holder(fd, host_path, key, rec.holder_writable);
+    rec.holder = open_holder(fd, access, host_path, key, rec.holder_writable);
     if (rec.holder < 0) {
       const int err = dos_error_from_errno(errno);
       t.files.erase(it);
@@ -386,7 +431,9 @@ int acquire_share(int fd, const struct stat& st, const std::string& host_path, i
   // Only a descriptor that may write can carry the guard's write lock.
   const bool exclusive = rec.holder_writable;
   int result;
-  if (lock_range(rec.holder, F_OFD_SETLKW, exclusive ? F_WRLCK : F_RDLCK, kGuard) != 0) {
+  if (!exclusive && access == kAccessRead && deny == 0 && rec.counts[0] == 0) {
+    result = open_for_reading_only(rec, host_path, key);
+  } else if (lock_range(rec.holder, F_OFD_SETLKW, exclusive ? F_WRLCK : F_RDLCK, kGuard) != 0) {
     result = lock_failure(host_path, "taking a file's guard lock");
   } else {
     result = check_and_set(rec, host_path, key, access, deny, exclusive);
@@ -408,10 +455,14 @@ int acquire_share(int fd, const struct stat& st, const std::string& host_path, i
 }
 
 int unless_open(const std::string& host_path, const std::function<int()>& operation) {
+  return unless_open(AT_FDCWD, host_path, host_path, operation);
+}
+
+int unless_open(int dirfd, const std::string& name, const std::string& host_path, const std::function<int()>& operation) {
   int fd = -1;
   bool writable = false;
   for (int flags : {O_RDWR, O_RDONLY, O_WRONLY}) {
-    fd = ::open(host_path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    fd = ::openat(dirfd, name.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
     if (fd >= 0) {
       writable = flags != O_RDONLY;
       break;
@@ -420,7 +471,7 @@ int unless_open(const std::string& host_path, const std::function<int()>& operat
   if (fd < 0) {
     // A regular file that cannot be opened at all cannot show whether it is open elsewhere.
     struct stat st;
-    if (::lstat(host_path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return DOS_EACCES;
+    if (::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) return DOS_EACCES;
     return operation();
   }
   struct stat st;

@@ -49,6 +49,9 @@ int acquire_share(int fd, const struct stat& st, const std::string& host_path, i
 // operation's result, or DOS_EACCES when the file is open. A file that cannot be opened to
 // look at its locks is handed to the operation as it is.
 int unless_open(const std::string& host_path, const std::function<int()>& operation);
+// The same for the entry `name` of the directory open as `dirfd` (host_path names it in
+// reports); a link there is not followed.
+int unless_open(int dirfd, const std::string& name, const std::string& host_path, const std::function<int()>& operation);
 
 }  // namespace platform::dos
 

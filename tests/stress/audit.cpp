@@ -154,6 +154,7 @@ class Auditor {
     CheckTakenLetters();
     CheckMarksFinished();
     CheckListings();
+    CheckPlainFiles();
     for (const std::string& error : journal_.list_errors) r_.Add("ulmex list failed", Weight::kOther, error);
     for (const std::string& line : journal_.unreadable) r_.Add("a journal line cannot be read", Weight::kOther, line);
     for (const std::string& fault : journal_.faults)
@@ -499,6 +500,20 @@ class Auditor {
                    FindToken(record->subject) + " in " + ws.box_name + ".BOX at " + std::to_string(entry.offset) +
                        ": status " + std::to_string(entry.status) + ", state " + std::to_string(to.state));
       }
+    }
+  }
+
+  // The post office and the local mail folders hold plain files and directories: nothing the
+  // workstations did may leave a symbolic link there (no program makes one, nor writes through one).
+  void CheckPlainFiles() {
+    std::vector<fs::path> dirs = {world_.post_office()};
+    for (const StressWorkstation& ws : world_.workstations()) dirs.push_back(ws.local_mail);
+    for (const fs::path& dir : dirs) {
+      std::error_code error;
+      for (fs::recursive_directory_iterator it(dir, error), end; !error && it != end; it.increment(error))
+        if (it->is_symlink(error))
+          r_.Add("a symbolic link lies in the post office or a local mail folder", Weight::kOther,
+                 it->path().string() + " -> " + fs::read_symlink(it->path(), error).string());
     }
   }
 

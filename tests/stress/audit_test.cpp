@@ -192,6 +192,12 @@ TEST_F(AuditTest, EachTamperingIsNamed) {
       {"a stray stored file",
        [&](const StressWorld&) { Write(mail / "MAILFIL" / "m999999.fil", "x"); },
        {"a stored file that no record names"}},
+      {"a link to a file beside the post office",
+       [&](const StressWorld& world) {
+         Write(world.root() / "report.txt", "x");
+         fs::create_symlink("../../report.txt", mail / "LINK.BOX");
+       },
+       {"a symbolic link lies in the post office or a local mail folder"}},
       {"a letter the journal saw sent that MAIL.BOX lacks",
        [&](const StressWorld&) {
          JournalWriter journal(first_journal);

@@ -66,5 +66,18 @@ TEST_F(JsonOutputTest, SendListAndDeleteNameTheirNumbers) {
   EXPECT_TRUE(first_letter_seen);
 }
 
+// Text that JSON escapes, and nesting, come out as a whole document prints them.
+TEST_F(JsonOutputTest, EscapedTextIsPrintedAsAWholeDocumentPrintsIt) {
+  const std::string subject = "\"Отчёт\" C:\\DIR\\ a/b {1}";
+  ASSERT_EQ(Client({"send", "--to", "IVANOV.AAA", "--subject", subject, "--text", "x"}, "ws2").status, 0);
+  const ToolRun listed = Client({"list", "--json"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  const nlohmann::json all = nlohmann::json::parse(listed.out);
+  EXPECT_EQ(listed.out, all.dump(2) + "\n");
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0]["subject"], subject);
+  EXPECT_EQ(all[0]["sender"]["address"], "PETROV.AAA");
+}
+
 }  // namespace
 }  // namespace tool_tests

@@ -31,10 +31,10 @@ TEST_F(ToolTest, InitLaysOutThePostOfficeTheLibraryReads) {
   ASSERT_EQ(config.remote.size(), 1u);
   EXPECT_EQ(config.remote[0].node, "CCC");
   EXPECT_EQ(config.remote[0].gateway, 1);
-  // MAILDIR names the MAIL directory through the drive the tool mapped.
+  // MAILDIR names the MAIL directory through the drive the tool mapped: the post office itself.
   const std::string drives = fixtures::ReadFile(machine() / "drives.ini");
-  ASSERT_EQ(config.mail_dir.substr(1), ":\\PO\\MAIL");
-  EXPECT_NE(drives.find(std::string(1, config.mail_dir[0]) + "=" + root().string()), std::string::npos) << drives;
+  ASSERT_EQ(config.mail_dir.substr(1), ":\\MAIL");
+  EXPECT_NE(drives.find(std::string(1, config.mail_dir[0]) + "=" + po().string() + "\r\n"), std::string::npos) << drives;
 
   // A second init never overwrites a post office.
   EXPECT_EQ(Po({"init", po().string(), "--node", "XYZ"}).status, 1);
@@ -55,7 +55,8 @@ TEST_F(ToolTest, BadCommandLinesAreUsageErrorsAndBadValuesFailPlainly) {
       {{"init", dir, "--node", "AAA", "--remote", "CCC"}, 2},
       {{"init", dir, "--node", "AB"}, 2},                   // a node has 3 characters
       {{"init", dir, "--node", "AAA", "--remote", "CCC:BBB"}, 1},  // gateway not connected
-      {{"init", (root() / std::string(60, 'p')).string(), "--node", "AAA"}, 1},  // paths too long for DOS
+      // Paths too long for DOS (a new drive would be the directory itself, F:\MAIL: this one lies on C:).
+      {{"init", (machine() / "c" / std::string(60, 'p')).string(), "--node", "AAA"}, 1},
       {{"user", "list", (root() / "nothing").string()}, 1},
       {{"check", (root() / "nothing").string()}, 1},
   };

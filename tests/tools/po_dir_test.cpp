@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Two post offices whose is99.cnf both say MAILDIR=F:\PO\MAIL: ours below a directory with
+// Two post offices whose is99.cnf both say MAILDIR=F:\MAIL: ours below a directory with
 // a blank and Cyrillic in its name, and another one, which the workstation ws maps as F:.
 class TwoPostOfficesTest : public ToolTest {
  protected:
@@ -28,7 +28,7 @@ class TwoPostOfficesTest : public ToolTest {
     PoOk({"user", "add", other().string(), "petrov", "--password", "pw"}, "ws");
     ASSERT_EQ(fixtures::ReadFile(ours() / "is99.cnf"), fixtures::ReadFile(other() / "is99.cnf"));
     drives_ = fixtures::ReadFile(machine("ws") / "drives.ini");
-    ASSERT_NE(drives_.find("F=" + (root() / "other").string()), std::string::npos) << drives_;
+    ASSERT_NE(drives_.find("F=" + other().string()), std::string::npos) << drives_;
     // Damage in our post office only: a box that ends in a partial entry.
     fixtures::WriteFile(ours() / "MAIL" / "VSEM.BOX", "torn");
   }
@@ -79,7 +79,7 @@ TEST_F(TwoPostOfficesTest, CheckWithoutMachineRootChecksTheGivenDirectoryAndChan
 }
 
 TEST_F(TwoPostOfficesTest, ACommandThatCannotReachTheMailDirectoryRefuses) {
-  // Our MAIL directory is gone; the workstation's F:\PO\MAIL (the other one) must not stand in.
+  // Our MAIL directory is gone; the workstation's F:\MAIL (the other one) must not stand in.
   fs::rename(ours() / "MAIL", root() / "MAIL.moved");
   const std::string registry = fixtures::ReadFile(ours() / "freg.dbf");
   const std::string dir = ours().string();
@@ -89,7 +89,7 @@ TEST_F(TwoPostOfficesTest, ACommandThatCannotReachTheMailDirectoryRefuses) {
                                                                 {"user", "remove", dir, "ivanov"}}) {
     const ToolRun run = Po(args, "ws");
     EXPECT_EQ(run.status, 1) << testing::PrintToString(args);
-    EXPECT_NE(run.err.find("cannot reach MAILDIR=F:\\PO\\MAIL"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("cannot reach MAILDIR=F:\\MAIL"), std::string::npos) << run.err;
   }
   EXPECT_FALSE(fs::exists(ours() / "MAIL"));
   EXPECT_EQ(fixtures::ReadFile(ours() / "freg.dbf"), registry);

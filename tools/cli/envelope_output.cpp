@@ -1,5 +1,6 @@
 #include "tools/cli/envelope_output.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "tools/cli/status_names.h"
@@ -12,12 +13,26 @@ namespace {
 
 std::string Text(const char* cp866) { return cp866 ? tools::DosText(cp866) : std::string(); }
 
+// `value` with at least `width` digits, as "%0*d" writes it (a listing prints thousands).
+void AppendNumber(std::string& out, int value, int width) {
+  char digits[12];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  const int length = static_cast<int>(end - digits);
+  if (length < width) out.append(static_cast<size_t>(width - length), '0');
+  out.append(digits, end);
+}
+
 std::string StampText(const uint8_t (&s)[6], bool iso) {
-  char text[32];
-  if (iso)
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", 1900 + s[2], s[1], s[0], s[3], s[4], s[5]);
-  else
-    std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d:%02d", s[0], s[1], 1900 + s[2], s[3], s[4], s[5]);
+  std::string text;
+  text.reserve(20);
+  if (iso) {
+    AppendNumber(text, 1900 + s[2], 4), text += '-', AppendNumber(text, s[1], 2), text += '-', AppendNumber(text, s[0], 2);
+    text += 'T';
+  } else {
+    AppendNumber(text, s[0], 2), text += '.', AppendNumber(text, s[1], 2), text += '.', AppendNumber(text, 1900 + s[2], 4);
+    text += ' ';
+  }
+  AppendNumber(text, s[3], 2), text += ':', AppendNumber(text, s[4], 2), text += ':', AppendNumber(text, s[5], 2);
   return text;
 }
 

@@ -16,8 +16,9 @@ std::string WinText(std::string_view cp1251);
 void PrintJson(const nlohmann::json& document);
 
 // Writes an array to stdout one element at a time, as PrintJson writes the whole array, so
-// that a long listing never needs to be held in memory. Finish closes it; an array left
-// unfinished is closed when the printer goes, so stdout always holds a whole document.
+// that a long listing never needs to be held in memory: the text goes out in blocks of
+// kBlockBytes. Finish closes it; an array left unfinished is closed when the printer goes, so
+// stdout always holds a whole document.
 class JsonArrayPrinter {
  public:
   JsonArrayPrinter() = default;
@@ -31,6 +32,11 @@ class JsonArrayPrinter {
   void Finish();
 
  private:
+  static constexpr size_t kBlockBytes = 256 * 1024;
+  void Put(std::string_view text);
+  void Flush();
+
+  std::string pending_;
   bool started_ = false;
   bool finished_ = false;
 };

@@ -30,7 +30,9 @@ class JsonWriter {
   void Null();
 
  private:
-  void BeforeValue();
+  // What goes before the next value: a comma, a line break and the indent, or nothing after
+  // a key; counts the value.
+  std::string_view Lead();
   void Open(char bracket);
   void Close(char bracket);
   void Indent(int depth);

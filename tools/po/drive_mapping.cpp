@@ -33,14 +33,14 @@ std::string DosPathOf(const std::filesystem::path& host_dir) {
   const std::string host = Canonical(host_dir);
   auto dos = platform::host_to_dos(host);
   if (dos && !(dos->size() >= 2 && dos->at(0) == 'Z' && dos->at(1) == ':')) return *dos;
-  // The drive is the directory's parent, so that the directory keeps its name in DOS paths
-  // ("F:\PO\MAIL", where the library appends names with a backslash of its own).
-  const std::string parent = std::filesystem::path(host).parent_path().string();
+  // The drive is the directory itself ("F:", and "F:\MAIL" below it): a drive that held its
+  // parent would also reach the directories beside it.
   for (char letter = 'F'; letter < 'Z'; ++letter) {
     if (platform::drive_root(letter - 'A')) continue;
-    MapDrive(letter, parent);
+    MapDrive(letter, host);
     dos = platform::host_to_dos(host);
     if (!dos || dos->at(0) == 'A' + kWholeHostDrive) break;
+    if (dos->size() == 3) dos->pop_back();  // "F:\" -> "F:", the form names are joined to
     return *dos;
   }
   throw ToolError("no free drive letter for " + host);

@@ -8,8 +8,8 @@
 
 namespace po {
 
-// "F:\PO" or "C:\LOCALMAIL" for an existing host directory; maps a free letter F..Y to its
-// parent when no drive but Z holds it.
+// "F:\PO" or "C:\LOCALMAIL" for an existing host directory; maps a free letter F..Y to the
+// directory itself ("F:") when no drive but Z holds it.
 std::string DosPathOf(const std::filesystem::path& host_dir);
 // Maps drive letter to the host directory in the machine's drives.ini.
 void MapDrive(char letter, const std::filesystem::path& host_dir);

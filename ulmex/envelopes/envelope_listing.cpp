@@ -12,6 +12,7 @@
 
 #include "platform/codepage.h"
 #include "platform/dos_files.h"
+#include "platform/dos_paths.h"
 #include "platform/window.h"
 #include "ulmex/core/file_streams.h"
 #include "ulmex/core/mail_settings.h"
@@ -86,6 +87,8 @@ EMENVELOPE* EnvelopeFromBoxes(uint16_t session, const UserBox& entry, const Mail
 
 uint16_t LANGetEnvelopeHeader(uint16_t session, uint16_t boxKind, uint16_t reopen) {
   ADDDEBSTR("==> LANGetEnvelopeHeader");
+  // One look at the drive map for the whole listing, not one for every reopen.
+  const platform::DriveMapHold drive_map;
   const BoxFiles files = FilesOf(boxKind);
   uint16_t result = 0;
 

@@ -1,4 +1,4 @@
-// Symbolic links planted in a drive: a path never leads out of its drive's directory.
+// Symbolic links planted in a drive: none below the drive's directory is followed.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -35,41 +35,111 @@ class Links : public ::testing::Test {
   MachineRoot root_;
 };
 
-// Links out of the drive and dangling links are refused for reading, writing and creating;
-// links that stay inside the drive work as the files they lead to.
-TEST_F(Links, PathsNeverLeaveTheDrive) {
+// A link below a drive's directory is refused for reading, writing, creating, deleting and
+// renaming, wherever it leads: out of the drive, nowhere, or to a file beside it.
+TEST_F(Links, NoLinkBelowTheDriveIsFollowed) {
   const struct {
     const char* path;
     const char* mode;
   } refused[] = {
-      {"F:\\LINK.BOX", "rb"},          {"F:\\LINK.BOX", "r+b"},     {"F:\\link.box", "wb"},
-      {"F:\\DANGLING.BOX", "wb"},      {"F:\\DANGLING.BOX", "ab"},  {"F:\\DIRLINK\\NEW.TXT", "wb"},
-      {"F:\\DIRLINK\\..\\LINK.BOX", "rb"},
+      {"F:\\LINK.BOX", "rb"},          {"F:\\LINK.BOX", "r+b"},           {"F:\\link.box", "wb"},
+      {"F:\\DANGLING.BOX", "wb"},      {"F:\\DANGLING.BOX", "ab"},        {"F:\\DIRLINK\\NEW.TXT", "wb"},
+      {"F:\\DIRLINK\\..\\LINK.BOX", "rb"}, {"F:\\MAIL\\INSIDE.BOX", "rb"},   {"F:\\MAIL\\INSIDE.BOX", "ab"},
+      {"F:\\MAILLINK\\REAL.BOX", "rb"}, {"F:\\MAILLINK\\REAL.BOX", "r+b"},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(std::string(c.path) + " " + c.mode);
     EXPECT_EQ(platform::_fsopen(c.path, c.mode, SH_DENYNONE), nullptr);
-    EXPECT_NE(dos_errno(), 0);
+    EXPECT_EQ(dos_errno(), DOS_EACCES);
   }
   EXPECT_EQ(platform::sopen("F:\\DANGLING.BOX", O_CREAT | O_EXCL | O_WRONLY, SH_DENYRW), -1);
   EXPECT_EQ(platform::rename("F:\\MAIL\\REAL.BOX", "F:\\DIRLINK\\REAL.BOX"), -1);
+  EXPECT_EQ(platform::rename("F:\\MAILLINK\\REAL.BOX", "F:\\MAIL\\MOVED.BOX"), -1);
+  EXPECT_EQ(platform::unlink("F:\\MAILLINK\\REAL.BOX"), -1);
   EXPECT_FALSE(platform::WritePrivateProfileString("S", "K", "V", "F:\\LINK.BOX"));
   EXPECT_FALSE(platform::WritePrivateProfileString("S", "K", "V", "F:\\DANGLING.BOX"));
+  EXPECT_FALSE(platform::WritePrivateProfileString("S", "K", "V", "F:\\MAIL\\INSIDE.BOX"));
   EXPECT_EQ(platform::mkdir("F:\\DIRLINK\\SUB"), -1);
+  EXPECT_EQ(platform::mkdir("F:\\MAILLINK\\SUB"), -1);
 
   std::ifstream secret(outside("secret.txt"));
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(secret), {}), "secret");
   EXPECT_FALSE(fs::exists(outside("missing.txt")));
   EXPECT_TRUE(fs::is_empty(outside("dir")));
+  std::ifstream real(root_.dir() + "/post/MAIL/REAL.BOX");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(real), {}), "inside");
+  EXPECT_FALSE(fs::exists(root_.dir() + "/post/MAIL/SUB"));
+  for (const char* link : {"LINK.BOX", "DANGLING.BOX", "DIRLINK", "MAILLINK", "MAIL/INSIDE.BOX"})
+    EXPECT_TRUE(fs::is_symlink(root_.dir() + "/post/" + link)) << link;
 
-  for (const char* inside : {"F:\\MAIL\\INSIDE.BOX", "F:\\MAILLINK\\REAL.BOX"}) {
-    SCOPED_TRACE(inside);
-    platform::DosFile* f = platform::_fsopen(inside, "rb", SH_DENYNONE);
-    ASSERT_NE(f, nullptr);
-    char buf[8] = {};
-    EXPECT_EQ(platform::fread(buf, 1, 6, f), 6u);
-    EXPECT_STREQ(buf, "inside");
+  // A directory search does not hand out links as files.
+  platform::ffblk found;
+  EXPECT_NE(platform::findfirst("F:\\MAIL\\INSIDE.BOX", &found, 0), 0);
+  ASSERT_EQ(platform::findfirst("F:\\MAIL\\*.*", &found, 0), 0);
+  EXPECT_STREQ(found.ff_name, "REAL.BOX");
+  EXPECT_NE(platform::findnext(&found), 0);
+}
+
+// The refusal says which file it was and that it is a link.
+TEST_F(Links, ARefusalNamesTheLink) {
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(platform::_fsopen("F:\\mail\\inside.box", "r+b", SH_DENYNONE), nullptr);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("F:\\MAIL\\INSIDE.BOX"), std::string::npos) << said;
+  EXPECT_NE(said.find("/post/MAIL/INSIDE.BOX"), std::string::npos) << said;
+  EXPECT_NE(said.find("symbolic link"), std::string::npos) << said;
+}
+
+// A link put in place of a file or of a directory on the way after the path was found before
+// (the file opened, the directory known) is refused all the same, and a file of the same
+// name made since in another letter case is found.
+TEST_F(Links, LinksPutInPlaceLaterAreRefused) {
+  const std::string mail = root_.dir() + "/post/MAIL";
+  root_.write("post/MAIL/OTHER.BOX", "other");
+  for (const char* path : {"F:\\MAIL\\REAL.BOX", "F:\\MAIL\\OTHER.BOX"}) {
+    platform::DosFile* f = platform::_fsopen(path, "r+b", SH_DENYNONE);
+    ASSERT_NE(f, nullptr) << path;
     platform::fclose(f);
+  }
+  fs::remove(mail + "/REAL.BOX");
+  link("outside/secret.txt", "post/MAIL/REAL.BOX");
+  EXPECT_EQ(platform::_fsopen("F:\\MAIL\\REAL.BOX", "r+b", SH_DENYNONE), nullptr);
+  EXPECT_EQ(dos_errno(), DOS_EACCES);
+
+  fs::rename(mail, root_.dir() + "/post/OLDMAIL");
+  fs::create_directories(outside("mail"));
+  root_.write("outside/mail/OTHER.BOX", "outside");
+  link("outside/mail", "post/MAIL");
+  EXPECT_EQ(platform::_fsopen("F:\\MAIL\\OTHER.BOX", "r+b", SH_DENYNONE), nullptr);
+  // The path is found afresh: the link is seen, and nothing waits for the file to be free.
+  EXPECT_EQ(platform::access("F:\\MAIL\\OTHER.BOX", 0), -1);
+  EXPECT_EQ(platform::unlink("F:\\MAIL\\OTHER.BOX"), -1);
+  EXPECT_EQ(platform::rename("F:\\MAIL\\OTHER.BOX", "F:\\GONE.BOX"), -1);
+  EXPECT_TRUE(fs::exists(outside("mail/OTHER.BOX")));
+
+  fs::remove(root_.dir() + "/post/MAIL");
+  root_.write("post/mail/other.box", "again");
+  platform::DosFile* f = platform::_fsopen("F:\\MAIL\\OTHER.BOX", "rb", SH_DENYNONE);
+  ASSERT_NE(f, nullptr);
+  char buf[8] = {};
+  EXPECT_EQ(platform::fread(buf, 1, 5, f), 5u);
+  EXPECT_STREQ(buf, "again");
+  platform::fclose(f);
+}
+
+// A drive's directory may itself be a link an administrator made, also one below another link.
+TEST_F(Links, TheDrivesDirectoryMayBeALink) {
+  link("post", "postlink");
+  link("postlink", "postlink2");
+  for (const char* drive : {"postlink", "postlink2"}) {
+    SCOPED_TRACE(drive);
+    ASSERT_TRUE(platform::map_drive('G' - 'A', root_.dir() + "/" + drive));
+    platform::DosFile* f = platform::_fsopen("G:\\MAIL\\REAL.BOX", "r+b", SH_DENYNONE);
+    ASSERT_NE(f, nullptr);
+    platform::fclose(f);
+    EXPECT_EQ(platform::mkdir("G:\\MAIL\\SUB"), 0);
+    EXPECT_EQ(platform::rmdir("G:\\MAIL\\SUB"), 0);
+    EXPECT_EQ(platform::_fsopen("G:\\MAIL\\INSIDE.BOX", "rb", SH_DENYNONE), nullptr);
   }
 }
 

@@ -219,14 +219,19 @@ class LockFailure : public ::testing::Test {
 // Whatever lock call fails, the open fails with 36 and says where and why, no lock is left
 // behind (another process gets the file exclusively), and a delete is refused the same way.
 TEST_F(LockFailure, EveryFailedLockCallRefusesTheFileAndLeavesNothingBehind) {
+  // A read that denies nothing takes the guard and its marker in one call (the guard's case);
+  // a marker of its own is set for an open that denies something.
   const struct {
     const char* what;
     int command;
     short type;
+    int share;
   } cases[] = {
-      {"guard", F_OFD_SETLKW, -1},
-      {"marker", F_OFD_SETLK, F_RDLCK},
-      {"test", F_OFD_GETLK, -1},
+      {"guard", F_OFD_SETLKW, -1, SH_DENYNONE},
+      {"guard, denying writes", F_OFD_SETLKW, -1, SH_DENYWR},
+      {"marker", F_OFD_SETLK, F_RDLCK, SH_DENYWR},
+      {"test", F_OFD_GETLK, -1, SH_DENYNONE},
+      {"test, denying writes", F_OFD_GETLK, -1, SH_DENYWR},
   };
   bool first = true;
   for (const auto& c : cases) {
@@ -235,7 +240,7 @@ TEST_F(LockFailure, EveryFailedLockCallRefusesTheFileAndLeavesNothingBehind) {
     failing_type = c.type;
     platform::set_file_lock_call(failing_lock_call);
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(platform::sopen(kFile, O_RDONLY, SH_DENYNONE), -1);
+    EXPECT_EQ(platform::sopen(kFile, O_RDONLY, c.share), -1);
     EXPECT_EQ(dos_errno(), DOS_EDEADLOCK);
     if (c.command != F_OFD_SETLK) {
       EXPECT_EQ(platform::unlink(kFile), -1);

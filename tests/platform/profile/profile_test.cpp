@@ -247,12 +247,17 @@ TEST_F(ProfileTest, ReplacementKeepsTheOwner) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST_F(ProfileTest, WritesThroughASymbolicLinkKeepTheLink) {
-  put(ini("REAL/T.INI"), "[A]\r\n");
+// Files of a drive are plain files: a profile that is a symbolic link is neither written nor
+// read, and the link and the file it leads to stay as they were.
+TEST_F(ProfileTest, AProfileThatIsASymbolicLinkIsRefused) {
+  put(ini("REAL/T.INI"), "[A]\r\nk=old\r\n");
   fs::create_symlink(ini("REAL/T.INI"), ini("LINK.INI"));
-  ASSERT_TRUE(WritePrivateProfileString("A", "k", "v", "C:\\LINK.INI"));
+  EXPECT_FALSE(WritePrivateProfileString("A", "k", "v", "C:\\LINK.INI"));
+  char value[16] = {};
+  EXPECT_EQ(GetPrivateProfileString("A", "k", "none", value, sizeof value, "C:\\LINK.INI"), 4);
+  EXPECT_STREQ(value, "none");
   EXPECT_TRUE(fs::is_symlink(ini("LINK.INI")));
-  EXPECT_EQ(read_host(ini("REAL/T.INI")), "[A]\r\nk=v\r\n");
+  EXPECT_EQ(read_host(ini("REAL/T.INI")), "[A]\r\nk=old\r\n");
 }
 
 TEST_F(ProfileTest, ConcurrentWritersLoseNoChange) {
