@@ -53,7 +53,7 @@ TEST_F(LinkAttackTest, AReceiveWritesNoReceiptThroughTheSendersLink) {
   // The letter is IVANOV's, and he gets it; only the receipt in the link is not written.
   const ToolRun run = Client({"receive", "--all", "--into", (root() / "inbox").string()});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(fs::exists(root() / "inbox" / "QZMAIL.TXT"));
+  EXPECT_TRUE(!LetterTextIn(root() / "inbox").empty());
   ExpectLinkNamed(run);
   ExpectReportUntouched();
 }
@@ -65,9 +65,10 @@ TEST_F(LinkAttackTest, ASendAppendsNothingThroughTheLink) {
   EXPECT_NE(to_petrov.status, 0) << to_petrov.out;
   ExpectLinkNamed(to_petrov);
   ExpectReportUntouched();
-  // By PETROV: his sent item would be appended to the link.
+  // By PETROV: his sent item would be appended to the link. The letter still reaches IVANOV,
+  // and the send says that its sent item could not be written.
   const ToolRun by_petrov = Client({"send", "--to", "IVANOV.AAA", "--subject", "S", "--text", "T"}, "ws2");
-  EXPECT_NE(by_petrov.status, 0) << by_petrov.out;
+  EXPECT_NE(by_petrov.out.find("the sent item could not be written"), std::string::npos) << by_petrov.out;
   ExpectReportUntouched();
 }
 

@@ -203,7 +203,7 @@ TEST_F(GatewayTest, OutOverSmtpAndBackInThroughDeliver) {
   const ToolRun back = Client({"receive", "--all", "--into", (root() / "back").string(), "--json"});
   ASSERT_EQ(back.status, 0) << back.err;
   EXPECT_THAT(back.out, HasSubstr("Отчёт наружу"));
-  EXPECT_EQ(ReadAll(root() / "back" / "QZMAIL.TXT"), "Здравствуйте, Джон!\nОтчёт во вложении.");
+  EXPECT_EQ(ReadAll(LetterTextIn(root() / "back")), "Здравствуйте, Джон!\nОтчёт во вложении.");
   EXPECT_EQ(Sha(root() / "back" / "Отчёт 1.BIN"), Sha(root() / "Отчёт 1.bin"));
   EXPECT_EQ(ReadAll(root() / "back" / "План А.TXT"), "Пункт первый\n");
 }
@@ -238,7 +238,7 @@ TEST_F(GatewayTest, RefusedForGoodComesBackToTheSender) {
   const ToolRun notice = Client({"receive", "--all", "--into", (root() / "notice").string()});
   ASSERT_EQ(notice.status, 0) << notice.err;
   EXPECT_THAT(notice.out, HasSubstr("Undelivered: Двоим"));
-  const std::string text = ReadAll(root() / "notice" / "QZMAIL.TXT");
+  const std::string text = ReadAll(LetterTextIn(root() / "notice"));
   EXPECT_THAT(text, HasSubstr("nobody@example.com"));
   EXPECT_THAT(text, HasSubstr("550 5.1.1"));
   EXPECT_THAT(text, Not(HasSubstr("john@")));

@@ -94,7 +94,7 @@ TEST_F(MaildirTest, LetterReadsBackEqualAndGoesBackInThroughSendmail) {
   const ToolRun back = Client({"receive", "--all", "--into", (root() / "back").string()});
   ASSERT_EQ(back.status, 0) << back.err;
   EXPECT_THAT(back.out, HasSubstr("Отчёт за декабрь: итоги"));
-  EXPECT_EQ(ReadAll(root() / "back" / "QZMAIL.TXT"), "Здравствуйте!\nВо вложении отчёт.");
+  EXPECT_EQ(ReadAll(LetterTextIn(root() / "back")), "Здравствуйте!\nВо вложении отчёт.");
   EXPECT_EQ(Sha(root() / "back" / "Отчёт 1.BIN"), Sha(root() / "Отчёт 1.bin"));
   EXPECT_EQ(ReadAll(root() / "back" / "План А.TXT"), "Пункт первый\n");
 }

@@ -79,7 +79,7 @@ TEST_F(MailTest, MailProgramSubmitsThroughSendmail) {
   const ToolRun received = Client({"receive", "--all", "--into", (root() / "in").string()}, "ws2");
   ASSERT_EQ(received.status, 0) << received.err;
   EXPECT_THAT(received.out, HasSubstr("IVANOV.AAA  Тема из почтовой программы"));
-  EXPECT_EQ(ReadAll(root() / "in" / "QZMAIL.TXT"), "Добрый день!\n");
+  EXPECT_EQ(ReadAll(LetterTextIn(root() / "in")), "Добрый день!\n");
   EXPECT_EQ(ReadAll(root() / "in" / "Смета.TXT"), "итого 100\n");
 }
 
@@ -220,7 +220,7 @@ TEST_F(MailTest, TextFromPlainOrHtmlParts) {
     ASSERT_EQ(run.status, kExOk) << c.name << run.err;
     const std::filesystem::path dir = root() / ("in" + std::to_string(++n));
     ASSERT_EQ(Client({"receive", "--all", "--into", dir.string()}, "ws2").status, 0) << c.name;
-    EXPECT_EQ(ReadAll(dir / "QZMAIL.TXT"), c.text) << c.name;
+    EXPECT_EQ(ReadAll(LetterTextIn(dir)), c.text) << c.name;
   }
 }
 

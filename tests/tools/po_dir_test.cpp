@@ -97,8 +97,9 @@ TEST_F(TwoPostOfficesTest, ACommandThatCannotReachTheMailDirectoryRefuses) {
   EXPECT_EQ(fixtures::ReadFile(machine("ws") / "drives.ini"), drives_);
 }
 
-// A copy of a post office (cp -a po po-copy) is a post office of its own: its is99.cnf still
-// names the original's folder, and every command works on the copy's files and says so.
+// A copy of a post office (cp -a po po-copy) is a post office of its own: its MAILDIR names
+// the folder below the drive that maps the post office itself, so every command works on
+// the copy's files, and a workstation set up on the copy reaches the copy.
 TEST_F(ToolTest, ACopyOfAPostOfficeIsWorkedOnNotTheOriginal) {
   PoOk({"init", po().string(), "--node", "AAA"});
   PoOk({"user", "add", po().string(), "ivanov", "--password", "pw"});
@@ -109,9 +110,6 @@ TEST_F(ToolTest, ACopyOfAPostOfficeIsWorkedOnNotTheOriginal) {
 
   const ToolRun added = Po({"user", "add", copy.string(), "zed", "--password", "pw"});
   ASSERT_EQ(added.status, 0) << added.err;
-  EXPECT_NE(added.err.find("names another folder than this post office's; working on " + (copy / "MAIL").string()),
-            std::string::npos)
-      << added.err;
   EXPECT_TRUE(fs::exists(copy / "MAIL" / "ZED.BOX"));
   EXPECT_FALSE(fs::exists(mail() / "ZED.BOX"));
   EXPECT_EQ(fixtures::ReadFile(po() / "freg.dbf"), original_registry);
@@ -121,12 +119,12 @@ TEST_F(ToolTest, ACopyOfAPostOfficeIsWorkedOnNotTheOriginal) {
   EXPECT_NE(checked.out.find("VSEM.BOX"), std::string::npos) << checked.out;
   EXPECT_EQ(Po({"check", po().string()}).status, 0);
 
-  // A workstation set up on the copy would be led to the original by MAILDIR's drive.
   const ToolRun workstation = Po({"workstation", "--user", "zed", "--password", "pw", "--post-office", copy.string(),
                                   "--local", (root() / "local").string()},
                                  "ws9");
-  EXPECT_EQ(workstation.status, 1);
-  EXPECT_NE(workstation.err.find("correct MAILDIR in is99.cnf first"), std::string::npos) << workstation.err;
+  ASSERT_EQ(workstation.status, 0) << workstation.err;
+  EXPECT_NE(fixtures::ReadFile(machine("ws9") / "drives.ini").find(fs::canonical(copy).string()), std::string::npos);
+  EXPECT_EQ(RunTool("ulmex", {"whoami"}, machine("ws9")).out, "ZED.AAA\n");
 }
 
 TEST_F(ToolTest, APostOfficeTheAdminMayOnlyReadIsCheckedAndListedButNotChanged) {

@@ -31,6 +31,17 @@ class ToolTest : public ::testing::Test {
     const ToolRun run = Po(args, ws);
     ASSERT_EQ(run.status, 0) << run.err;
   }
+  // The letter's text that ulmex receive put into `dir`: named after its letter
+  // ("2026-12-13 SENDER Subject.txt"), the only such file there; an empty path when none.
+  static std::filesystem::path LetterTextIn(const std::filesystem::path& dir) {
+    std::filesystem::path found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      const std::string name = entry.path().filename().string();
+      const bool dated = name.size() > 15 && name[4] == '-' && name[7] == '-' && name[10] == ' ';
+      if (dated && entry.path().extension() == ".txt") found = entry.path();
+    }
+    return found;
+  }
   // A post office of node AAA with users IVANOV (text password) and PETROV (checksum),
   // IVANOV's workstation ws1 and PETROV's ws2.
   void StandardPostOffice() {

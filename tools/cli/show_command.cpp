@@ -123,7 +123,9 @@ int Show(const Args& args) {
     if (error || !fs::is_directory(save_dir)) throw tools::UsageError("not a directory: " + *save);
     if (::access(save_dir.c_str(), W_OK) != 0) return Fail("cannot write into " + *save);
   }
-  // Copies to be saved are made beside their final place, so that they only need a rename.
+  // Copies to be saved are made beside their final place, so that they only need a rename:
+  // the save directory is reached first, so that the scratch inside it is on the same drive.
+  const std::string save_dos = save ? DosDirectory(save_dir, *save) : std::string();
   Scratch scratch(save ? save_dir : fs::temp_directory_path(error));
   if (scratch.host().empty()) return Fail("cannot make a scratch directory in " + (save ? *save : std::string("the temporary directory")));
   const std::string scratch_dos = DosDirectory(scratch.host(), scratch.host().string());
@@ -141,7 +143,6 @@ int Show(const Args& args) {
     return Fail("could not read the files of " + EnvelopeLine(envelope, listed) + ": they are no longer in the " +
                 (IsPostOfficeBox(request.box_kind) ? "post office" : "local box") + ", or cannot be read" + SeeAbove());
 
-  const std::string save_dos = save ? DosDirectory(save_dir, *save) : std::string();
   std::vector<ShownFile> files;
   std::vector<ReceivedFile> placed;
   std::optional<std::string> text;
