@@ -160,6 +160,12 @@ struct Record {
 PLATFORM_EXPORT std::vector<Record> history();
 PLATFORM_EXPORT void clear_history();
 
+/* What a dialog says, as one line of UTF-8: "CAPTION: TEXT" (a message box's text, or the
+ * visible static texts of a dialog in their order), with line breaks and runs of blanks
+ * closed up; "(a message without text)" when it says nothing. For programs that print on a
+ * terminal what they would show in a window. */
+PLATFORM_EXPORT std::string dialog_line(const DialogInfo& info);
+
 /* MessageBeep calls recorded headless, oldest first. */
 PLATFORM_EXPORT std::vector<UINT> beeps();
 PLATFORM_EXPORT void clear_beeps();

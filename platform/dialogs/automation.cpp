@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "dialogs/automation_hook.h"
+#include "platform/codepage.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/window.h"
@@ -255,4 +256,44 @@ void finish(size_t index, int result, bool answered) {
 std::string describe_dialog(const DialogInfo& info) { return describe(info); }
 
 }  // namespace hook
+namespace {
+
+// The texts break lines and pad words with double blanks.
+std::string OneLine(const std::string& text_1251) {
+  std::string line;
+  for (char c : to_utf8(CodePage::Cp1251, text_1251)) {
+    const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t';
+    if (blank && (line.empty() || line.back() == ' ')) continue;
+    line += blank ? ' ' : c;
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+// The texts a dialog shows (its visible static controls, in their order), 1251.
+std::string DialogTexts(HWND dialog) {
+  std::string texts;
+  EnumChildWindows(
+      dialog,
+      [](HWND child, LPARAM out) -> BOOL {
+        if (window_class_name(child) != "STATIC" || (GetWindowLong(child, GWL_STYLE) & WS_VISIBLE) == 0) return TRUE;
+        std::string text(static_cast<size_t>(GetWindowTextLength(child)) + 1, '\0');
+        text.resize(static_cast<size_t>(GetWindowText(child, text.data(), static_cast<int>(text.size()))));
+        auto& all = *reinterpret_cast<std::string*>(out);
+        if (!text.empty()) all += (all.empty() ? "" : " ") + text;
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&texts));
+  return texts;
+}
+
+}  // namespace
+
+std::string dialog_line(const DialogInfo& info) {
+  const std::string caption = OneLine(info.caption);
+  const std::string text = OneLine(info.message_box ? info.text : DialogTexts(info.hwnd));
+  std::string line = caption.empty() ? text : text.empty() ? caption : caption + ": " + text;
+  return line.empty() ? "(a message without text)" : line;
+}
+
 }  // namespace platform::automation

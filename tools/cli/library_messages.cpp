@@ -19,43 +19,8 @@ std::vector<std::string>& Shown() {
   return shown;
 }
 
-// One line: the library's texts break lines and pad words with double blanks.
-std::string OneLine(const std::string& text) {
-  std::string line;
-  for (char c : text) {
-    const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t';
-    if (blank && (line.empty() || line.back() == ' ')) continue;
-    line += blank ? ' ' : c;
-  }
-  while (!line.empty() && line.back() == ' ') line.pop_back();
-  return line;
-}
-
-// The texts a dialog shows (its visible static controls, in their order), 1251.
-std::string DialogTexts(platform::HWND dialog) {
-  std::string texts;
-  platform::EnumChildWindows(
-      dialog,
-      [](platform::HWND child, platform::LPARAM out) -> platform::BOOL {
-        if (platform::window_class_name(child) != "STATIC" ||
-            (platform::GetWindowLong(child, GWL_STYLE) & WS_VISIBLE) == 0)
-          return TRUE;
-        std::string text(static_cast<size_t>(platform::GetWindowTextLength(child)) + 1, '\0');
-        text.resize(static_cast<size_t>(platform::GetWindowText(child, text.data(), static_cast<int>(text.size()))));
-        auto& all = *reinterpret_cast<std::string*>(out);
-        if (!text.empty()) all += (all.empty() ? "" : " ") + text;
-        return TRUE;
-      },
-      reinterpret_cast<platform::LPARAM>(&texts));
-  return texts;
-}
-
 void PrintAndAnswer(automation::Dialog& dialog) {
-  const automation::DialogInfo& info = dialog.info();
-  const std::string caption = OneLine(tools::WinText(info.caption));
-  const std::string text = OneLine(tools::WinText(info.message_box ? info.text : DialogTexts(info.hwnd)));
-  std::string line = caption.empty() ? text : text.empty() ? caption : caption + ": " + text;
-  if (line.empty()) line = "(a message without text)";
+  const std::string line = automation::dialog_line(dialog.info());
   std::vector<std::string>& shown = Shown();
   // The library may say the same thing again (a retried start): once is enough.
   bool seen = false;
@@ -75,9 +40,7 @@ bool Said(const char* part) {
 
 // On a display the user reads and answers the box; only what it said is kept.
 void Note(automation::Dialog& dialog) {
-  const automation::DialogInfo& info = dialog.info();
-  const std::string text = info.message_box ? info.text : DialogTexts(info.hwnd);
-  Shown().push_back(OneLine(tools::WinText(info.caption)) + ": " + OneLine(tools::WinText(text)));
+  Shown().push_back(automation::dialog_line(dialog.info()));
   automation::leave_open()(dialog);
 }
 
