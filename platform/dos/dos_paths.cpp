@@ -16,6 +16,7 @@
 
 #include "dos_host_names.h"
 #include "drive_state.h"
+#include "smb_drive.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_paths.h"
 
@@ -113,6 +114,11 @@ ResolvedPath resolve_locked(const dos::DriveState& s, std::string_view dos_path,
     names.emplace_back(n);
   }
 
+  if (dos::smb::is_url(root)) {
+    ResolvedPath smb = dos::smb::resolve(r.drive, root, names, p.trailing_sep);
+    if (!smb.error && found_names) *found_names = std::move(names);
+    return smb;
+  }
   std::string host = root;
   struct stat st;
   // The drive's directory exists when a name in it is found: it is looked at only otherwise.

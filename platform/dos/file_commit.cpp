@@ -12,6 +12,7 @@
 #include "platform/dos_errors.h"
 #include "platform/dos_files.h"
 #include "platform/dos_paths.h"
+#include "smb_drive.h"
 
 namespace platform {
 namespace {
@@ -50,6 +51,8 @@ int sync_data(int fd) {
 void set_commit_observer(void (*observer)(const std::string& host_path)) { g_observer.store(observer); }
 
 int commit(int handle) {
+  // A server's file: every write was acknowledged; the handle must still reach the server.
+  if (dos::smb::is_handle(handle)) return dos::smb::commit(handle) == 0 ? 0 : fail(dos::smb::dos_error(errno));
   if (sync_data(handle) != 0) return -1;
   if (g_observer.load()) {
     char host[4096];
@@ -62,6 +65,10 @@ int commit(int handle) {
 int commit_file(const char* path) {
   std::string host;
   if (int e = resolve_existing(path, false, host)) return fail(e);
+  if (dos::smb::is_url(host)) {  // written through the server, which acknowledged it
+    observe(host);
+    return 0;
+  }
   const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return fail(dos_error_from_errno(errno));
   const int result = sync_data(fd);
@@ -73,6 +80,10 @@ int commit_file(const char* path) {
 int commit_directory(const char* path) {
   std::string host;
   if (int e = resolve_existing(path, true, host)) return fail(e);
+  if (dos::smb::is_url(host)) {  // the server keeps its directories itself
+    observe(host);
+    return 0;
+  }
   const int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == EACCES) return 0;  // searchable, not readable: nothing to commit it through

@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include "drive_state.h"
+#include "smb_drive.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_paths.h"
 
@@ -34,6 +35,14 @@ int open_dos_file(const char* dos_path, const OpenRequest& request, OpenedFile& 
     if (r.exists && r.is_directory) return fail(DOS_EACCES);
     if (r.exists && request.create && request.exclusive) return fail(DOS_EEXIST);
     if (!r.exists && !request.create) return fail(DOS_ENOFILE);
+    if (dos::smb::is_url(r.host)) {
+      // The server checks the share mode; the truncation follows only when it let the open in.
+      const int fd = smb::open(r.host, {request.access, request.create, request.exclusive, request.truncate,
+                                        request.append, request.share_flag});
+      if (fd < 0) return fail(errno == ENOENT && request.create ? DOS_ENOPATH : smb::dos_error(errno));
+      out.fd = fd;
+      return 0;
+    }
 
     int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     if (request.access == (kAccessRead | kAccessWrite)) {

@@ -1,0 +1,296 @@
+// Open files on SMB drives behind placeholder descriptors (smb_drive.h).
+// Contract: an open asks the server for the caller's access and DOS share mode (the
+// compatibility mode as deny-all: a server knows no process to exempt); the descriptor's
+// position is kept here and every read or write is placed at it, an appending write at the
+// file's end as the server sees it; a file of a connection that dropped fails its next use.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <unordered_map>
+
+#include "platform/dos_files.h"
+#include "share_locks.h"
+#include "smb_drive.h"
+#include "smb_session.h"
+
+namespace platform::dos::smb {
+namespace {
+
+struct File {
+  SMBCFILE* file = nullptr;
+  std::string url;
+  off_t position = 0;
+  bool append = false;
+};
+
+struct Table {
+  std::mutex mutex;
+  std::unordered_map<int, File> files;
+  pid_t owner = 0;  // a forked child finds its parent's files here and must not use them
+};
+
+Table& table() {
+  static Table* t = new Table;
+  return *t;
+}
+
+// Handles are looked up on every read and write of every file; local files pay one load.
+std::atomic<int> g_open_count{0};
+
+smbc_share_mode share_mode_of(int share_flag) {
+  switch (share_flag) {
+    case SH_DENYWR: return SMBC_SHAREMODE_DENY_WRITE;
+    case SH_DENYRD: return SMBC_SHAREMODE_DENY_READ;
+    case SH_DENYNONE: return SMBC_SHAREMODE_DENY_NONE;
+    default: return SMBC_SHAREMODE_DENY_ALL;  // SH_DENYRW, SH_COMPAT, -1
+  }
+}
+
+// The file behind fd, copied out under the table's lock (nullptr file: not ours).
+bool find(int fd, File& out) {
+  Table& t = table();
+  std::lock_guard<std::mutex> guard(t.mutex);
+  if (t.owner != ::getpid()) {
+    g_open_count.fetch_sub(static_cast<int>(t.files.size()));
+    t.files.clear();
+    t.owner = ::getpid();
+  }
+  auto it = t.files.find(fd);
+  if (it == t.files.end()) return false;
+  out = it->second;
+  return true;
+}
+
+void set_position(int fd, off_t position) {
+  Table& t = table();
+  std::lock_guard<std::mutex> guard(t.mutex);
+  auto it = t.files.find(fd);
+  if (it != t.files.end()) it->second.position = position;
+}
+
+}  // namespace
+
+bool is_handle(int fd) {
+  if (g_open_count.load(std::memory_order_relaxed) == 0) return false;
+  Table& t = table();
+  std::lock_guard<std::mutex> guard(t.mutex);
+  return t.files.count(fd) != 0;
+}
+
+int open(const std::string& url, const Open& request) {
+  int flags = request.access == (kAccessRead | kAccessWrite) ? O_RDWR
+              : request.access == kAccessWrite                ? O_WRONLY
+                                                              : O_RDONLY;
+  if (request.create) flags |= O_CREAT;
+  if (request.create && request.exclusive) flags |= O_EXCL;
+  if (request.share_flag != -1 && request.share_flag != SH_COMPAT && request.share_flag != SH_DENYRW &&
+      request.share_flag != SH_DENYWR && request.share_flag != SH_DENYRD && request.share_flag != SH_DENYNONE) {
+    errno = EINVAL;
+    return -1;
+  }
+  const int placeholder = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (placeholder < 0) return -1;
+  SMBCFILE* file = nullptr;
+  {
+    Session s;
+    if (!s.ok()) {
+      ::close(placeholder);
+      return -1;
+    }
+    smbc_setOptionOpenShareMode(s.ctx(), share_mode_of(request.share_flag));
+    errno = 0;
+    file = smbc_getFunctionOpen(s.ctx())(s.ctx(), encoded(url).c_str(), flags, 0666);
+    s.done(0, file == nullptr, url);
+    if (file && request.truncate) {
+      // Truncated only now that the server let the open share the file.
+      struct stat st {};
+      if (smbc_getFunctionFstat(s.ctx())(s.ctx(), file, &st) != 0 ||
+          (st.st_size != 0 && smbc_getFunctionFtruncate(s.ctx())(s.ctx(), file, 0) != 0)) {
+        const int e = errno;
+        smbc_getFunctionClose(s.ctx())(s.ctx(), file);
+        s.done(0, true, url);
+        ::close(placeholder);
+        errno = e;
+        return -1;
+      }
+    }
+  }
+  if (!file) {
+    const int e = errno ? errno : EIO;
+    ::close(placeholder);
+    errno = e;
+    return -1;
+  }
+  Table& t = table();
+  std::lock_guard<std::mutex> guard(t.mutex);
+  if (t.owner != ::getpid()) {
+    g_open_count.fetch_sub(static_cast<int>(t.files.size()));
+    t.files.clear();
+    t.owner = ::getpid();
+  }
+  t.files[placeholder] = File{file, url, 0, request.append};
+  g_open_count.fetch_add(1);
+  return placeholder;
+}
+
+ssize_t pread(int fd, void* buffer, size_t length, off_t offset) {
+  File f;
+  if (!find(fd, f)) {
+    errno = EBADF;
+    return -1;
+  }
+  Session s;
+  if (!s.ok()) return -1;
+  if (smbc_getFunctionLseek(s.ctx())(s.ctx(), f.file, offset, SEEK_SET) < 0) return s.done(-1, true, f.url);
+  size_t done = 0;
+  while (done < length) {
+    const ssize_t r = smbc_getFunctionRead(s.ctx())(s.ctx(), f.file, static_cast<char*>(buffer) + done, length - done);
+    if (r < 0) return s.done(-1, true, f.url);
+    if (r == 0) break;
+    done += static_cast<size_t>(r);
+  }
+  return s.done(static_cast<ssize_t>(done), false, f.url);
+}
+
+ssize_t read(int fd, void* buffer, size_t length) {
+  File f;
+  if (!find(fd, f)) {
+    errno = EBADF;
+    return -1;
+  }
+  const ssize_t r = pread(fd, buffer, length, f.position);
+  if (r > 0) set_position(fd, f.position + r);
+  return r;
+}
+
+ssize_t write(int fd, const void* buffer, size_t length) {
+  File f;
+  if (!find(fd, f)) {
+    errno = EBADF;
+    return -1;
+  }
+  Session s;
+  if (!s.ok()) return -1;
+  // An appending write lands at the end the server knows, which another client may have moved.
+  const off_t at = smbc_getFunctionLseek(s.ctx())(s.ctx(), f.file, f.append ? 0 : f.position,
+                                                  f.append ? SEEK_END : SEEK_SET);
+  if (at < 0) return s.done(-1, true, f.url);
+  size_t done = 0;
+  while (done < length) {
+    const ssize_t w =
+        smbc_getFunctionWrite(s.ctx())(s.ctx(), f.file, static_cast<const char*>(buffer) + done, length - done);
+    if (w < 0) return s.done(-1, true, f.url);
+    if (w == 0) {
+      errno = ENOSPC;
+      return s.done(-1, true, f.url);
+    }
+    done += static_cast<size_t>(w);
+  }
+  set_position(fd, at + static_cast<off_t>(done));
+  return s.done(static_cast<ssize_t>(done), false, f.url);
+}
+
+off_t lseek(int fd, off_t offset, int origin) {
+  File f;
+  if (!find(fd, f)) {
+    errno = EBADF;
+    return -1;
+  }
+  off_t target;
+  if (origin == SEEK_SET) {
+    target = offset;
+  } else if (origin == SEEK_CUR) {
+    target = f.position + offset;
+  } else if (origin == SEEK_END) {
+    struct stat st {};
+    if (smb::fstat(fd, &st) != 0) return -1;
+    target = st.st_size + offset;
+  } else {
+    errno = EINVAL;
+    return -1;
+  }
+  if (target < 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  set_position(fd, target);
+  return target;
+}
+
+int fstat(int fd, struct stat* st) {
+  File f;
+  if (!find(fd, f)) {
+    errno = EBADF;
+    return -1;
+  }
+  Session s;
+  if (!s.ok()) return -1;
+  const int r = smbc_getFunctionFstat(s.ctx())(s.ctx(), f.file, st);
+  return s.done(r, r != 0, f.url);
+}
+
+int ftruncate(int fd, off_t length) {
+  File f;
+  if (!find(fd, f)) {
+    errno = EBADF;
+    return -1;
+  }
+  Session s;
+  if (!s.ok()) return -1;
+  const int r = smbc_getFunctionFtruncate(s.ctx())(s.ctx(), f.file, length);
+  return s.done(r, r != 0, f.url);
+}
+
+int futime(int fd, std::time_t mtime) {
+  File f;
+  if (!find(fd, f)) {
+    errno = EBADF;
+    return -1;
+  }
+  // libsmbclient sets times by name; the handle must still be alive for it to count.
+  struct stat st {};
+  if (smb::fstat(fd, &st) != 0) return -1;
+  return set_mtime(f.url, mtime);
+}
+
+int commit(int fd) {
+  struct stat st {};
+  return smb::fstat(fd, &st);
+}
+
+int close(int fd) {
+  File f;
+  {
+    Table& t = table();
+    std::lock_guard<std::mutex> guard(t.mutex);
+    auto it = t.files.find(fd);
+    if (it == t.files.end()) {
+      errno = EBADF;
+      return -1;
+    }
+    f = it->second;
+    t.files.erase(it);
+    g_open_count.fetch_sub(1);
+  }
+  int r = 0;
+  {
+    Session s;
+    if (s.ok()) {
+      r = smbc_getFunctionClose(s.ctx())(s.ctx(), f.file);
+      s.done(r, r != 0, f.url);
+    } else {
+      r = -1;
+    }
+  }
+  const int e = errno;
+  ::close(fd);
+  errno = e;
+  return r == 0 ? 0 : -1;
+}
+
+}  // namespace platform::dos::smb
