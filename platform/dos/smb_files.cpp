@@ -26,6 +26,9 @@ struct File {
   std::string url;
   off_t position = 0;
   bool append = false;
+  // A write-only open may not read the file's attributes through its handle; they are asked
+  // for by name, which stays the file's while it is open (no open grants delete sharing).
+  bool write_only = false;
 };
 
 struct Table {
@@ -73,6 +76,14 @@ void set_position(int fd, off_t position) {
   if (it != t.files.end()) it->second.position = position;
 }
 
+int attributes(Session& s, const File& f, struct stat* st) {
+  if (!f.write_only) return smbc_getFunctionFstat(s.ctx())(s.ctx(), f.file, st);
+  // Only a live handle counts: a name alone would answer after the connection dropped.
+  struct stat ignored {};
+  if (smbc_getFunctionFstat(s.ctx())(s.ctx(), f.file, &ignored) != 0 && errno != EINVAL) return -1;
+  return smbc_getFunctionStat(s.ctx())(s.ctx(), encoded(f.url).c_str(), st);
+}
+
 }  // namespace
 
 bool is_handle(int fd) {
@@ -83,9 +94,12 @@ bool is_handle(int fd) {
 }
 
 int open(const std::string& url, const Open& request) {
-  int flags = request.access == (kAccessRead | kAccessWrite) ? O_RDWR
-              : request.access == kAccessWrite                ? O_WRONLY
-                                                              : O_RDONLY;
+  // A write-only open that denies everything may read as well: no open can tell the
+  // difference, and it can then read its own attributes and last byte.
+  const bool denies_all = request.share_flag != SH_DENYWR && request.share_flag != SH_DENYRD &&
+                          request.share_flag != SH_DENYNONE;
+  const bool write_only = request.access == kAccessWrite && !denies_all;
+  int flags = request.access == kAccessRead ? O_RDONLY : write_only ? O_WRONLY : O_RDWR;
   if (request.create) flags |= O_CREAT;
   if (request.create && request.exclusive) flags |= O_EXCL;
   if (request.share_flag != -1 && request.share_flag != SH_COMPAT && request.share_flag != SH_DENYRW &&
@@ -108,9 +122,7 @@ int open(const std::string& url, const Open& request) {
     s.done(0, file == nullptr, url);
     if (file && request.truncate) {
       // Truncated only now that the server let the open share the file.
-      struct stat st {};
-      if (smbc_getFunctionFstat(s.ctx())(s.ctx(), file, &st) != 0 ||
-          (st.st_size != 0 && smbc_getFunctionFtruncate(s.ctx())(s.ctx(), file, 0) != 0)) {
+      if (smbc_getFunctionFtruncate(s.ctx())(s.ctx(), file, 0) != 0) {
         const int e = errno;
         smbc_getFunctionClose(s.ctx())(s.ctx(), file);
         s.done(0, true, url);
@@ -133,7 +145,7 @@ int open(const std::string& url, const Open& request) {
     t.files.clear();
     t.owner = ::getpid();
   }
-  t.files[placeholder] = File{file, url, 0, request.append};
+  t.files[placeholder] = File{file, url, 0, request.append, write_only};
   g_open_count.fetch_add(1);
   return placeholder;
 }
@@ -146,15 +158,32 @@ ssize_t pread(int fd, void* buffer, size_t length, off_t offset) {
   }
   Session s;
   if (!s.ok()) return -1;
-  if (smbc_getFunctionLseek(s.ctx())(s.ctx(), f.file, offset, SEEK_SET) < 0) return s.done(-1, true, f.url);
-  size_t done = 0;
-  while (done < length) {
-    const ssize_t r = smbc_getFunctionRead(s.ctx())(s.ctx(), f.file, static_cast<char*>(buffer) + done, length - done);
-    if (r < 0) return s.done(-1, true, f.url);
-    if (r == 0) break;
-    done += static_cast<size_t>(r);
+  SMBCFILE* file = f.file;
+  if (f.write_only) {
+    // Read through a second open that lets every other open be (an appending text stream
+    // looks at the file's last byte this way).
+    smbc_setOptionOpenShareMode(s.ctx(), SMBC_SHAREMODE_DENY_NONE);
+    file = smbc_getFunctionOpen(s.ctx())(s.ctx(), encoded(f.url).c_str(), O_RDONLY, 0);
+    if (!file) return s.done(-1, true, f.url);
   }
-  return s.done(static_cast<ssize_t>(done), false, f.url);
+  ssize_t result = -1;
+  if (smbc_getFunctionLseek(s.ctx())(s.ctx(), file, offset, SEEK_SET) >= 0) {
+    size_t done = 0;
+    for (;;) {
+      const ssize_t r =
+          done < length ? smbc_getFunctionRead(s.ctx())(s.ctx(), file, static_cast<char*>(buffer) + done, length - done) : 0;
+      if (r < 0) break;
+      if (r == 0) {
+        result = static_cast<ssize_t>(done);
+        break;
+      }
+      done += static_cast<size_t>(r);
+    }
+  }
+  const int e = errno;
+  if (file != f.file) smbc_getFunctionClose(s.ctx())(s.ctx(), file);
+  errno = e;
+  return s.done(result, result < 0, f.url);
 }
 
 ssize_t read(int fd, void* buffer, size_t length) {
@@ -177,9 +206,13 @@ ssize_t write(int fd, const void* buffer, size_t length) {
   Session s;
   if (!s.ok()) return -1;
   // An appending write lands at the end the server knows, which another client may have moved.
-  const off_t at = smbc_getFunctionLseek(s.ctx())(s.ctx(), f.file, f.append ? 0 : f.position,
-                                                  f.append ? SEEK_END : SEEK_SET);
-  if (at < 0) return s.done(-1, true, f.url);
+  off_t at = f.position;
+  if (f.append) {
+    struct stat st {};
+    if (attributes(s, f, &st) != 0) return s.done(-1, true, f.url);
+    at = st.st_size;
+  }
+  if (smbc_getFunctionLseek(s.ctx())(s.ctx(), f.file, at, SEEK_SET) < 0) return s.done(-1, true, f.url);
   size_t done = 0;
   while (done < length) {
     const ssize_t w =
@@ -230,7 +263,7 @@ int fstat(int fd, struct stat* st) {
   }
   Session s;
   if (!s.ok()) return -1;
-  const int r = smbc_getFunctionFstat(s.ctx())(s.ctx(), f.file, st);
+  const int r = attributes(s, f, st);
   return s.done(r, r != 0, f.url);
 }
 
