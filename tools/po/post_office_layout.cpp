@@ -4,6 +4,8 @@
 #include <chrono>
 
 #include "tools/po/dos_file_access.h"
+#include "tools/po/server_directories.h"
+#include "platform/dos_errors.h"
 #include "platform/dos_paths.h"
 
 namespace po {
@@ -49,12 +51,21 @@ PostOfficePaths OpenPostOffice(const std::filesystem::path& host_dir) {
   namespace fs = std::filesystem;
   PostOfficePaths paths;
   std::error_code error;
-  paths.host_dir = fs::canonical(host_dir, error);
-  if (error || !fs::is_directory(paths.host_dir, error))
+  const bool on_server = IsServerUrl(host_dir.string());
+  paths.host_dir = on_server ? fs::path(NormalizedServerUrl(host_dir.string())) : fs::canonical(host_dir, error);
+  if (error || (!on_server && !fs::is_directory(paths.host_dir, error)))
     throw ToolError("no post office in " + host_dir.string() + ": no such directory");
   const int cnf_drive = ProcessDrive(paths.host_dir);
   paths.process_drives.push_back(cnf_drive);
   paths.cnf_dir = std::string(1, static_cast<char>('A' + cnf_drive)) + ":";
+  if (on_server) {
+    const platform::ResolvedPath top = platform::resolve_dos_path(paths.cnf_dir + "\\");
+    if (top.error) {
+      ReleaseDrives(paths);
+      throw ToolError("no post office in " + host_dir.string() +
+                      (top.error == DOS_ENODEV ? ": the server cannot be reached" : ": no such directory"));
+    }
+  }
   const std::string cnf = paths.is99_cnf();
   if (!DosExists(cnf)) throw ToolError("no post office in " + host_dir.string() + ": is99.cnf is missing");
   const std::string text = TextModeView(ReadDosFile(cnf));
@@ -68,7 +79,16 @@ PostOfficePaths OpenPostOffice(const std::filesystem::path& host_dir) {
   while (!below_drive.empty() && below_drive.front() == '\\') below_drive.erase(0, 1);
 
   // The nearest directory first: DIR itself may be the drive's root.
-  for (fs::path drive_root = paths.host_dir;; drive_root = drive_root.parent_path()) {
+  std::vector<fs::path> roots;
+  if (on_server) {
+    for (const std::string& dir : ServerDirectoriesUpFrom(paths.host_dir.string())) roots.emplace_back(dir);
+  } else {
+    for (fs::path dir = paths.host_dir;; dir = dir.parent_path()) {
+      roots.push_back(dir);
+      if (dir == dir.root_path()) break;
+    }
+  }
+  for (const fs::path& drive_root : roots) {
     const bool own = drive_root == paths.host_dir;
     const int drive = own ? cnf_drive : ProcessDrive(drive_root);
     const std::string letter(1, static_cast<char>('A' + drive));
@@ -81,7 +101,6 @@ PostOfficePaths OpenPostOffice(const std::filesystem::path& host_dir) {
       return paths;
     }
     if (!own) platform::unmap_process_drive(drive);
-    if (drive_root == drive_root.root_path()) break;
   }
   ReleaseDrives(paths);
   throw ToolError("cannot reach MAILDIR=" + mail_dir + " of " + cnf_name + ": no directory " + below_drive +
