@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "audit.h"
+#include "fixtures/samba_server.h"
 #include "journal.h"
 #include "stress_world.h"
 #include "tool_process.h"
@@ -148,7 +149,7 @@ std::map<std::string, std::vector<std::string>> FinalListings(const StressWorld&
 
 std::string CheckJson(const StressWorld& world, int& status) {
   const ToolResult check =
-      RunTool("ulmex-po", {"check", world.post_office().string(), "--json"}, world.admin_root(), world.root());
+      RunTool("ulmex-po", {"check", world.post_office_arg(), "--json"}, world.admin_root(), world.root());
   status = check.status;
   return check.out;
 }
@@ -177,10 +178,8 @@ class StressTest : public ::testing::Test {
 
   int seconds_ = 8, workstations_ = 6;
   uint64_t seed_ = 0;
-};
 
-TEST_F(StressTest, WorkstationsAtOnceLoseAndDuplicateNothing) {
-  const StressWorld world(workstations_);
+  void CalmRound(const StressWorld& world) {
   const RoundResult round = RunRound(world, seconds_, false, seed_);
   const Journal journal = ReadJournals(world);
   AuditOptions options;
@@ -190,10 +189,9 @@ TEST_F(StressTest, WorkstationsAtOnceLoseAndDuplicateNothing) {
   const AuditReport report = Audit(world, journal, options);
   Judge(report, round);
   EXPECT_EQ(check_status, 0) << "ulmex-po check:\n" << options.check_json;
-}
+  }
 
-TEST_F(StressTest, KilledWorkstationsKeepEveryCompletedSendAndLogOnAgain) {
-  const StressWorld world(workstations_);
+  void KillingRound(const StressWorld& world) {
   const RoundResult round = RunRound(world, seconds_, true, seed_);
   EXPECT_GT(round.kills, 0u);
   // Each user goes on: the next send, receive or delete finishes what the kills cut off.
@@ -224,6 +222,33 @@ TEST_F(StressTest, KilledWorkstationsKeepEveryCompletedSendAndLogOnAgain) {
     for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_NE(extension, ".LOC") << item.path().filename() << " stays after every workstation logged off";
   }
+  }
+};
+
+TEST_F(StressTest, WorkstationsAtOnceLoseAndDuplicateNothing) { CalmRound(StressWorld(workstations_)); }
+
+TEST_F(StressTest, KilledWorkstationsKeepEveryCompletedSendAndLogOnAgain) { KillingRound(StressWorld(workstations_)); }
+
+// The same rounds with the post office on a share of a Samba server: the server alone keeps
+// the share modes between the workstations, and a killed workstation's opens end with its
+// connection.
+class SmbStressTest : public StressTest {
+ protected:
+  void SetUp() override {
+    const std::string why = fixtures::SambaServer::unavailable_reason();
+    if (!why.empty()) GTEST_SKIP() << "no Samba server here: " << why;
+    StressTest::SetUp();
+    ASSERT_TRUE(server_.start()) << server_.error();
+  }
+  fixtures::SambaServer server_;
+};
+
+TEST_F(SmbStressTest, WorkstationsAtOnceLoseAndDuplicateNothing) {
+  CalmRound(StressWorld(workstations_, server_.url(), server_.share_dir()));
+}
+
+TEST_F(SmbStressTest, KilledWorkstationsKeepEveryCompletedSendAndLogOnAgain) {
+  KillingRound(StressWorld(workstations_, server_.url(), server_.share_dir()));
 }
 
 }  // namespace
