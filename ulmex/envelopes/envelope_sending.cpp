@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -79,21 +80,31 @@ std::string DirectoryOf(const std::string& path) {
 // Copies each file's local stored copy into the post office under a new number, each
 // noted as soon as it exists, and has the copies and their directory reach the disk before
 // anything refers to them. On failure the copies made so far are deleted again and false
-// comes back.
-bool CopyFilesIntoPostOffice(MailBox& record, SendNote& note) {
+// comes back; `left_behind` tells that some could not be deleted (the post office went out of
+// reach), so that the note stays for the next send to finish.
+bool CopyFilesIntoPostOffice(MailBox& record, SendNote& note, bool& left_behind) {
   const ulmex::MailSettings& settings = ulmex::TheMailSettings();
   const std::string local_dir = settings.local_mail_dir.value_or(std::string());
-  const std::string office_dir = settings.post_office_dir.value_or(std::string());
-  std::vector<std::string> copied;
+  // Every stored file this send made, used or not: a naming that made a file and then failed
+  // (the post office out of reach for a moment) leaves one that nothing else will delete.
+  std::vector<std::string> made, used;
   std::string stored_dir;
   bool ok = true;
+  const auto remove_unused = [&] {
+    for (const std::string& path : made)
+      if (std::find(used.begin(), used.end(), path) == used.end() && platform::remove(path.c_str()) != 0 &&
+          platform::dos_errno() != DOS_ENOFILE)
+        left_behind = true;
+  };
   for (FileItem& file : record.files) {
     char path[kPathBufferSize];
     char number[kFileNumberLength + 1];
     bool named = false;
     for (int attempt = 0; attempt < kNamingAttempts && !named; ++attempt)
-      named = NewStoredFileName(path, sizeof path, 0, number,
-                                [&note](const std::string& made) { note.FileMade(made); }) != nullptr;
+      named = NewStoredFileName(path, sizeof path, 0, number, [&note, &made](const std::string& created) {
+                note.FileMade(created);
+                made.push_back(created);
+              }) != nullptr;
     if (!named) {
       ok = false;
       break;
@@ -101,23 +112,31 @@ bool CopyFilesIntoPostOffice(MailBox& record, SendNote& note) {
     const std::string local_number(file.number, strnlen(file.number, kFileNumberLength));
     if (!CheckPlainName(local_number, "stored file") ||
         ulmex::CopyFile(path, ulmex::MailFilName(local_dir, local_number).c_str(), true) < 0) {
-      platform::remove(path);  // the empty file made for this copy
       ok = false;
       break;
     }
-    copied.emplace_back(number);
+    used.emplace_back(path);
     std::memcpy(file.number, number, kFileNumberLength);
     stored_dir = DirectoryOf(path);
   }
-  if (ok && (stored_dir.empty() || platform::commit_directory(stored_dir.c_str()) == 0)) return true;
-  for (const std::string& number : copied) platform::remove(ulmex::MailFilName(office_dir, number).c_str());
+  if (ok && (stored_dir.empty() || platform::commit_directory(stored_dir.c_str()) == 0)) {
+    remove_unused();
+    return true;
+  }
+  used.clear();
+  remove_unused();
   return false;
 }
 
-void DeleteStoredFiles(const MailBox& record) {
+// True when every stored file of the record is gone.
+bool DeleteStoredFiles(const MailBox& record) {
   const std::string office_dir = ulmex::TheMailSettings().post_office_dir.value_or(std::string());
+  bool all_gone = true;
   for (const FileItem& file : record.files)
-    platform::remove(ulmex::MailFilName(office_dir, std::string(file.number, kFileNumberLength)).c_str());
+    if (platform::remove(ulmex::MailFilName(office_dir, std::string(file.number, kFileNumberLength)).c_str()) != 0 &&
+        platform::dos_errno() != DOS_ENOFILE)
+      all_gone = false;
+  return all_gone;
 }
 
 bool IsLocalOutgoingStatus(uint8_t status) { return status == 17 || status == 18 || status == 20 || status == 21; }
@@ -328,8 +347,15 @@ uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
       return 1;
     }
   }
-  if (user_type != kSpecialClient || copy.stamp[0] == 0)
-    NewEnvelopeStamp(reinterpret_cast<ulmex::TimeStamp*>(copy.stamp), 0);
+  if (user_type != kSpecialClient || copy.stamp[0] == 0) {
+    // A stamp date.rec does not hold could be issued again, to another letter of this sender
+    // (a post office that went out of reach between reading and rewriting date.rec).
+    const std::optional<std::string>& office = ulmex::TheMailSettings().post_office_dir;
+    if (!office || !NewEnvelopeStampIn(*office, *reinterpret_cast<ulmex::TimeStamp*>(copy.stamp))) {
+      Log("    Ошибка записи date.rec");
+      return 1;
+    }
+  }
 
   MailBox record = EnvelopeToMailBox(copy);
   UserBox incoming = EnvelopeToUserBox(copy, kEntryIncoming);
@@ -341,8 +367,12 @@ uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
     Log("    Ошибка записи в локальный почтовый ящик");
     return 1;
   }
-  if (!CopyFilesIntoPostOffice(record, note)) {
-    note.Finish();
+  bool left_behind = false;
+  if (!CopyFilesIntoPostOffice(record, note, left_behind)) {
+    if (left_behind)
+      note.Leave();  // the next send removes what could not be removed now
+    else
+      note.Finish();
     ShowMessage(kExclamationOk, platform::cp1251_literal("Конверт не послан"), "%s",
                 platform::cp1251_literal("Ошибка копирования файлов при передаче конверта"));
     return 1;
@@ -353,7 +383,9 @@ uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
   const std::string central_path = PostOfficePath("MAIL.BOX");
   {
     ulmex::TFOstream central(central_path.c_str(), ulmex::TFOstream::kAppend, kRecordBufferSize, SH_DENYWR);
+    bool appending = false;
     if (central.state() == ulmex::kStreamGood) {
+      appending = true;
       record.position = central.Tell();
       record.kind = kRecordWritten;
       note.AppendingRecordAt(record.position);
@@ -361,10 +393,17 @@ uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
     }
     if (central.state() != ulmex::kStreamGood || central.Flush() != ulmex::kStreamGood ||
         platform::commit_file(central_path.c_str()) != 0) {
-      // Nothing refers to the copied files: they go again, and the envelope waits locally.
+      // The envelope waits locally. A record that was being appended may have reached MAIL.BOX
+      // all the same (a file server whose answer was lost): the note stays, and the next send
+      // removes the copied files only when MAIL.BOX holds no record naming them.
       Log("    Ошибка записи в MAIL.BOX");
-      DeleteStoredFiles(record);
-      note.Finish();
+      if (appending) {
+        note.Leave();
+      } else if (DeleteStoredFiles(record)) {
+        note.Finish();
+      } else {
+        note.Leave();
+      }
       return 1;
     }
   }

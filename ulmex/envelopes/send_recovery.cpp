@@ -66,12 +66,15 @@ bool RemoveIfUnnamed(const AbandonedNote& note) {
     if (*named) return true;  // the send was cut off after its record: the files are in use
   }
   const std::string file_dir = ulmex::TheMailSettings().post_office_file_dir.value_or(std::string());
+  bool all_gone = true;
   for (const std::string& file : send.files) {
     if (!CheckPlainName(file, "stored file")) continue;
     ADDOEMDEBFSTR("    Stored file %s of a send cut off removed", file.c_str());
-    platform::remove(ulmex::JoinPath(file_dir, file).c_str());
+    // One that cannot be removed now (the post office out of reach) keeps the note for later.
+    if (platform::remove(ulmex::JoinPath(file_dir, file).c_str()) != 0 && platform::dos_errno() != DOS_ENOFILE)
+      all_gone = false;
   }
-  return true;
+  return all_gone;
 }
 
 }  // namespace

@@ -30,6 +30,9 @@ class SendNote {
   void AppendingRecordAt(int32_t position);
   // The record is in MAIL.BOX, or the files made are deleted again: the note goes.
   void Finish() { note_.Finish(); }
+  // Files made could not be deleted again, or the record may be in MAIL.BOX after all: the
+  // note stays for the next send to settle.
+  void Leave() { note_.Leave(); }
 
  private:
   WorkNote note_{kSendNotePattern};
