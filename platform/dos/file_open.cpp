@@ -27,22 +27,29 @@ int fail(int error) {
 
 int open_dos_file(const char* dos_path, const OpenRequest& request, OpenedFile& out) {
   if (!dos_path) return fail(DOS_ENOPATH);
+  ResolvedPath first;
+  {
+    // A file on a server is found, checked against the share modes and opened by the server
+    // in one exchange; the truncation follows only when it let the open in.
+    smb::UnaskedResolution unasked;
+    first = resolve_dos_path(dos_path);
+  }
+  if (!first.error && smb::is_url(first.host)) {
+    if (first.is_directory) return fail(DOS_EACCES);
+    const int e = smb::open_dos(first.host,
+                                {request.access, request.create, request.exclusive, request.truncate, request.append,
+                                 request.share_flag},
+                                &out.fd);
+    return e ? fail(e) : 0;
+  }
   // A delete or rename may remove the name between our open and the share check; then the
   // open starts over.
   for (int attempt = 0; attempt < 8; ++attempt) {
-    ResolvedPath r = resolve_dos_path(dos_path);
+    ResolvedPath r = attempt == 0 ? std::move(first) : resolve_dos_path(dos_path);
     if (r.error) return fail(r.error);
     if (r.exists && r.is_directory) return fail(DOS_EACCES);
     if (r.exists && request.create && request.exclusive) return fail(DOS_EEXIST);
     if (!r.exists && !request.create) return fail(DOS_ENOFILE);
-    if (dos::smb::is_url(r.host)) {
-      // The server checks the share mode; the truncation follows only when it let the open in.
-      const int fd = smb::open(r.host, {request.access, request.create, request.exclusive, request.truncate,
-                                        request.append, request.share_flag});
-      if (fd < 0) return fail(errno == ENOENT && request.create ? DOS_ENOPATH : smb::dos_error(errno));
-      out.fd = fd;
-      return 0;
-    }
 
     int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     if (request.access == (kAccessRead | kAccessWrite)) {

@@ -47,6 +47,24 @@ struct Open {
 };
 // A placeholder descriptor for the open file, or -1 with errno.
 int open(const std::string& url, const Open& request);
+
+// While one lives, resolve() on this thread asks the server nothing: it gives the URL only
+// (exists and is_directory false), for a call that asks the server itself (an open).
+class UnaskedResolution {
+ public:
+  UnaskedResolution();
+  ~UnaskedResolution();
+  UnaskedResolution(const UnaskedResolution&) = delete;
+  UnaskedResolution& operator=(const UnaskedResolution&) = delete;
+
+ private:
+  bool before_;
+};
+
+// Opens a DOS file of an SMB drive in one exchange with the server, its path resolved by the
+// server itself: 0 and the placeholder descriptor in *fd, or a DOS error. `url` comes from an
+// unasked resolution.
+int open_dos(const std::string& url, const Open& request, int* fd);
 // 0 or -1 with errno, as their host counterparts.
 int stat(const std::string& url, struct stat* st);
 int unlink(const std::string& url);

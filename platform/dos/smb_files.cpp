@@ -13,6 +13,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "platform/dos_errors.h"
 #include "platform/dos_files.h"
 #include "share_locks.h"
 #include "smb_drive.h"
@@ -119,6 +120,12 @@ int open(const std::string& url, const Open& request) {
     smbc_setOptionOpenShareMode(s.ctx(), share_mode_of(request.share_flag));
     errno = 0;
     file = smbc_getFunctionOpen(s.ctx())(s.ctx(), encoded(url).c_str(), flags, 0666);
+    // The first call after the server went away finds the old connection dead and drops it;
+    // an open that creates nothing exclusively can ask again over a new one.
+    if (!file && is_connection_error(errno) && !(flags & O_EXCL)) {
+      errno = 0;
+      file = smbc_getFunctionOpen(s.ctx())(s.ctx(), encoded(url).c_str(), flags, 0666);
+    }
     s.done(0, file == nullptr, url);
     if (file && request.truncate) {
       // Truncated only now that the server let the open share the file.
@@ -148,6 +155,31 @@ int open(const std::string& url, const Open& request) {
   t.files[placeholder] = File{file, url, 0, request.append, write_only};
   g_open_count.fetch_add(1);
   return placeholder;
+}
+
+int open_dos(const std::string& url, const Open& request, int* fd) {
+  *fd = open(url, request);
+  if (*fd < 0) {
+    const int e = errno;
+    if (e == EEXIST) return DOS_EEXIST;
+    if (e != ENOENT && e != ENOTDIR) return dos_error(e);
+    // A missing file, or a directory on the way: the parent tells.
+    if (request.create) return DOS_ENOPATH;
+    struct stat parent {};
+    const size_t cut = url.find_last_of('/');
+    if (stat(url.substr(0, cut), &parent) != 0) return is_connection_error(errno) ? DOS_ENODEV : DOS_ENOPATH;
+    return S_ISDIR(parent.st_mode) ? DOS_ENOFILE : DOS_ENOPATH;
+  }
+  if (request.create && request.exclusive) return 0;  // made just now: a file
+  // The server opens a directory too; the layer opens files only.
+  struct stat st {};
+  if (smb::fstat(*fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int e = st.st_mode == 0 && is_connection_error(errno) ? DOS_ENODEV : DOS_EACCES;
+    close(*fd);
+    *fd = -1;
+    return e;
+  }
+  return 0;
 }
 
 ssize_t pread(int fd, void* buffer, size_t length, off_t offset) {

@@ -74,14 +74,29 @@ std::string drive_root_of(std::string_view value) {
 int stat(const std::string& url, struct stat* st) {
   Session s;
   if (!s.ok()) return -1;
-  const int r = smbc_getFunctionStat(s.ctx())(s.ctx(), encoded(url).c_str(), st);
+  int r = smbc_getFunctionStat(s.ctx())(s.ctx(), encoded(url).c_str(), st);
+  // The first call after the server went away finds the old connection dead; ask again.
+  if (r != 0 && is_connection_error(errno)) r = smbc_getFunctionStat(s.ctx())(s.ctx(), encoded(url).c_str(), st);
   return s.done(r, r != 0, url);
 }
+
+namespace {
+thread_local bool t_unasked = false;
+}  // namespace
+
+UnaskedResolution::UnaskedResolution() : before_(t_unasked) { t_unasked = true; }
+UnaskedResolution::~UnaskedResolution() { t_unasked = before_; }
 
 ResolvedPath resolve(int drive, const std::string& root, std::vector<std::string>& names, bool trailing_sep) {
   ResolvedPath r;
   r.drive = drive;
   const std::string url = join(root, names, names.size());
+  if (t_unasked) {
+    r.host = url;
+    r.dos = dos_text(drive, names);
+    if (trailing_sep) r.is_directory = true;  // such a path opens no file
+    return r;
+  }
   struct stat st {};
   if (stat(url, &st) == 0) {
     r.exists = true;
@@ -156,6 +171,7 @@ int list_directory(const std::string& url, std::vector<DirEntry>& out) {
   // One open of the directory; the server hands out its entries with their attributes in
   // blocks, so a directory of thousands costs a few requests, not one per entry.
   SMBCFILE* dir = smbc_getFunctionOpendir(s.ctx())(s.ctx(), encoded(url).c_str());
+  if (!dir && is_connection_error(errno)) dir = smbc_getFunctionOpendir(s.ctx())(s.ctx(), encoded(url).c_str());
   if (!dir) return s.done(-1, true, url);
   errno = 0;
   struct stat st {};
