@@ -15,6 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
+
+#include <dirent.h>
 
 #include "platform/dos_paths.h"
 
@@ -36,6 +39,9 @@ struct State {
   std::string credentials_path;   // read by the authentication callback
   bool refused_reported = false;
   bool outage_reported = false;
+  // A connection may have been made since the sockets were last looked at.
+  bool sockets_unseen = true;
+  std::set<std::string> servers_seen;
 };
 
 State& state() {
@@ -99,6 +105,23 @@ void authenticate(SMBCCTX*, const char*, const char*, char* workgroup, int workg
   copy_field(password, password_len, c.password);
   // The copy in this process's memory goes as soon as libsmbclient took it.
   std::fill(c.password.begin(), c.password.end(), '\0');
+}
+
+// libsmbclient leaves its sockets open across exec: a program this process starts would keep
+// the connection, and with it this process's open files on the server, after this process
+// ended. Every socket of the process is closed on exec.
+void close_sockets_on_exec() {
+  DIR* fds = ::opendir("/proc/self/fd");
+  if (!fds) return;
+  while (dirent* e = ::readdir(fds)) {
+    const int fd = std::atoi(e->d_name);
+    if (fd <= 2 || fd == ::dirfd(fds)) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
+    const int flags = ::fcntl(fd, F_GETFD);
+    if (flags >= 0 && !(flags & FD_CLOEXEC)) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+  }
+  ::closedir(fds);
 }
 
 bool has_ticket_cache() {
@@ -170,19 +193,28 @@ Session::Session() : lock_(state().mutex) {
 
 void Session::note(bool failed, const std::string& url) {
   State& s = state();
+  const int e = errno;  // the call's, kept for the caller
+  const size_t authority_end = url.find('/', 6);
+  if (s.servers_seen.insert(url.substr(0, authority_end)).second) s.sockets_unseen = true;
+  if (s.sockets_unseen) {
+    close_sockets_on_exec();
+    s.sockets_unseen = false;
+  }
   if (!failed) {
     s.outage_reported = false;
+    errno = e;
     return;
   }
-  if (!is_connection_error(errno) || s.outage_reported) return;
-  const int e = errno;
-  // The server and share only: a URL carries no credentials (drive_root_of refuses them).
-  std::string where = url;
-  const size_t host_end = where.find('/', 6);
-  const size_t share_end = host_end == std::string::npos ? host_end : where.find('/', host_end + 1);
-  if (share_end != std::string::npos) where.resize(share_end);
-  std::fprintf(stderr, "platform: cannot reach %s: %s\n", where.c_str(), std::strerror(e));
-  s.outage_reported = true;
+  if (is_connection_error(e)) s.sockets_unseen = true;  // the next call connects anew
+  if (is_connection_error(e) && !s.outage_reported) {
+    // The server and share only: a URL carries no credentials (drive_root_of refuses them).
+    std::string where = url;
+    const size_t host_end = where.find('/', 6);
+    const size_t share_end = host_end == std::string::npos ? host_end : where.find('/', host_end + 1);
+    if (share_end != std::string::npos) where.resize(share_end);
+    std::fprintf(stderr, "platform: cannot reach %s: %s\n", where.c_str(), std::strerror(e));
+    s.outage_reported = true;
+  }
   errno = e;
 }
 

@@ -188,3 +188,24 @@ TEST_F(SmbFiles, CredentialsComeFromAPrivateFileAndNeverShow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SmbFiles, AProgramStartedLaterDoesNotInheritTheConnection) {
+  // Else it would keep this process's files open on the server after this process ended.
+  put("A.TXT", "a");
+  platform::DosFile* f = platform::fopen("F:\\A.TXT", "rb");
+  ASSERT_NE(f, nullptr);
+  int sockets = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::atoi(entry.path().filename().c_str());
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
+    ++sockets;
+    EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC) << "socket " << fd;
+  }
+  EXPECT_GT(sockets, 0);
+  platform::fclose(f);
+}
+
+}  // namespace
