@@ -200,7 +200,7 @@ std::optional<std::string> host_to_dos(std::string_view host_path) {
   size_t best_len = 0;
   fs::path best_rel;
   for (int d = 0; d < 26; ++d) {
-    if (s.roots[d].empty()) continue;
+    if (s.roots[d].empty() || dos::smb::is_url(s.roots[d])) continue;  // no host path is on a server
     fs::path root = fs::weakly_canonical(fs::path(s.roots[d]), ec);
     if (ec) root = fs::path(s.roots[d]).lexically_normal();
     fs::path rel = target.lexically_relative(root);
