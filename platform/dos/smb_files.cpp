@@ -158,6 +158,11 @@ int open(const std::string& url, const Open& request) {
 }
 
 int open_dos(const std::string& url, const Open& request, int* fd) {
+  *fd = -1;
+  const int share = request.share_flag;
+  if (share != -1 && share != SH_COMPAT && share != SH_DENYRW && share != SH_DENYWR && share != SH_DENYRD &&
+      share != SH_DENYNONE)
+    return DOS_EINVACC;
   *fd = open(url, request);
   if (*fd < 0) {
     const int e = errno;

@@ -117,6 +117,8 @@ TEST_F(SmbSharing, DeleteRenameExclusiveCreationAndRefusedTruncation) {
   EXPECT_EQ(dos_errno(), DOS_EEXIST);
   EXPECT_EQ(run_in_child([] { return platform::sopen(kFile, O_CREAT | O_EXCL | O_RDWR, SH_DENYNONE) < 0 ? dos_errno() : 0; }),
             DOS_EEXIST);
+  EXPECT_EQ(platform::sopen(kFile, O_RDWR, 0x50), -1);
+  EXPECT_EQ(dos_errno(), DOS_EINVACC);
   // A rename never replaces a file; a change of letter case is a rename too.
   put("TAKEN.DAT", "x");
   EXPECT_EQ(platform::rename(kFile, "F:\\taken.dat"), -1);
