@@ -23,6 +23,7 @@
 #include "link_free_open.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_files.h"
+#include "smb_drive.h"
 
 namespace platform {
 namespace {
@@ -144,25 +145,45 @@ int findfirst(const char* path, ffblk* block, int attrib) {
     Entry entry;
     // Handed out under its DOS name, as the entries of a wildcard search are.
     const std::string name = dos::dos_name(std::string_view(named.host).substr(named.host.find_last_of('/') + 1));
-    if (named.error || !named.exists || ::lstat(named.host.c_str(), &st) != 0 || !describe(name, st, entry))
+    if (named.error || !named.exists ||
+        (dos::smb::is_url(named.host) ? dos::smb::stat(named.host, &st) : ::lstat(named.host.c_str(), &st)) != 0 ||
+        !describe(name, st, entry))
       return fail(DOS_ENOFILE);
     fill_block(block, entry);
     return 0;
   }
 
-  int dfd = dos::open_below_root(r.root, r.host, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0 && errno == ELOOP) {
-    dos::forget_found_paths();
-    return fail(dos::refuse_link(r.dos, r.host));
+  Search s;
+  if (dos::smb::is_url(r.host)) {
+    // The server's listing carries every entry's attributes: one request per block of entries.
+    std::vector<dos::smb::DirEntry> listed;
+    if (dos::smb::list_directory(r.host, listed) != 0) return fail(dos::smb::dos_error(errno));
+    for (dos::smb::DirEntry& e : listed) {
+      const std::string name = dos::dos_name(e.name);
+      if ((name == "." || name == "..") && (at_root || !(attrib & FA_DIREC))) continue;
+      if (!wildcard_match(pattern.c_str(), dos::dos_upper(name).c_str())) continue;
+      Entry entry;
+      if (!describe(name, e.st, entry)) continue;
+      entry.attrib |= static_cast<int>(e.attrs & (FA_HIDDEN | FA_SYSTEM | FA_RDONLY));
+      if ((entry.attrib & (FA_HIDDEN | FA_SYSTEM)) & ~special_allowed) continue;
+      s.entries.push_back(std::move(entry));
+    }
   }
-  if (dfd < 0) return fail(dos_error_from_errno(errno));
-  DIR* d = ::fdopendir(dfd);
-  if (!d) {
+  int dfd = -2;  // none: the server listed the entries above
+  if (!dos::smb::is_url(r.host)) {
+    dfd = dos::open_below_root(r.root, r.host, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0 && errno == ELOOP) {
+      dos::forget_found_paths();
+      return fail(dos::refuse_link(r.dos, r.host));
+    }
+    if (dfd < 0) return fail(dos_error_from_errno(errno));
+  }
+  DIR* d = dfd >= 0 ? ::fdopendir(dfd) : nullptr;
+  if (dfd >= 0 && !d) {
     ::close(dfd);
     return fail(DOS_ENOMEM);
   }
-  Search s;
-  while (dirent* e = ::readdir(d)) {
+  while (dirent* e = d ? ::readdir(d) : nullptr) {
     // Entries are handed out under their DOS names (dos_host_names.h).
     const std::string name = dos::dos_name(e->d_name);
     bool dot_entry = name == "." || name == "..";
@@ -175,7 +196,7 @@ int findfirst(const char* path, ffblk* block, int attrib) {
     if (!describe(name, st, entry)) continue;
     s.entries.push_back(std::move(entry));
   }
-  ::closedir(d);
+  if (d) ::closedir(d);
   if (s.entries.empty()) return fail(DOS_ENOFILE);
   std::sort(s.entries.begin(), s.entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
 

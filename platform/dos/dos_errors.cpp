@@ -40,6 +40,17 @@ int dos_error_from_errno(int host_errno) {
     case ERANGE: return DOS_ERANGE;
     case EEXIST: return DOS_EEXIST;
     case EDEADLK: return DOS_EDEADLOCK;
+    // A file server that cannot be reached: the drive is not there now.
+    case ECONNREFUSED:
+    case ECONNRESET:
+    case ECONNABORTED:
+    case ETIMEDOUT:
+    case EHOSTUNREACH:
+    case EHOSTDOWN:
+    case ENETUNREACH:
+    case ENETDOWN:
+    case ENOTCONN:
+    case EPIPE: return DOS_ENODEV;
     default: return DOS_EINVAL;
   }
 }

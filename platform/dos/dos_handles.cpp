@@ -12,6 +12,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "file_io.h"
 #include "file_open.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_files.h"
@@ -74,13 +75,13 @@ int close(int handle) {
     share = std::move(it->second);
     t.open.erase(it);
   }
-  return ::close(handle) == 0 ? 0 : failed_errno();
+  return dos::file_close(handle) == 0 ? 0 : failed_errno();
 }
 
 int read(int handle, void* buffer, unsigned length) {
   if (length > INT_MAX) length = INT_MAX;
   for (;;) {
-    ssize_t r = ::read(handle, buffer, length);
+    ssize_t r = dos::file_read(handle, buffer, length);
     if (r >= 0) return static_cast<int>(r);
     if (errno != EINTR) return failed_errno();
   }
@@ -89,14 +90,14 @@ int read(int handle, void* buffer, unsigned length) {
 int write(int handle, const void* buffer, unsigned length) {
   if (length > INT_MAX) length = INT_MAX;
   for (;;) {
-    ssize_t w = ::write(handle, buffer, length);
+    ssize_t w = dos::file_write(handle, buffer, length);
     if (w >= 0) return static_cast<int>(w);
     if (errno != EINTR) return failed_errno();
   }
 }
 
 long lseek(int handle, long offset, int origin) {
-  off_t r = ::lseek(handle, offset, origin);
+  off_t r = dos::file_lseek(handle, offset, origin);
   return r < 0 ? failed_errno() : static_cast<long>(r);
 }
 
@@ -104,7 +105,7 @@ long tell(int handle) { return lseek(handle, 0, SEEK_CUR); }
 
 long filelength(int handle) {
   struct stat st;
-  if (::fstat(handle, &st) != 0) return failed_errno();
+  if (dos::file_fstat(handle, &st) != 0) return failed_errno();
   return static_cast<long>(st.st_size);
 }
 
@@ -139,7 +140,7 @@ int getftime(int handle, struct ftime* ft) {
     set_dos_errno(DOS_EINVAL);
     return -1;
   }
-  if (::fstat(handle, &st) != 0) return failed_errno();
+  if (dos::file_fstat(handle, &st) != 0) return failed_errno();
   WORD date, time;
   dos_pack_time(st.st_mtime, &date, &time);
   ft->ft_tsec = time & 0x1F;
@@ -163,9 +164,17 @@ int setftime(int handle, const struct ftime* ft) {
   times[0].tv_nsec = UTIME_OMIT;
   times[1].tv_sec = dos_unpack_time(date, time);
   times[1].tv_nsec = 0;
+  if (dos::smb::is_handle(handle)) return dos::smb::futime(handle, times[1].tv_sec) == 0 ? 0 : failed_errno();
   return ::futimens(handle, times) == 0 ? 0 : failed_errno();
 }
 
-int make_owner_only(int handle) { return ::fchmod(handle, S_IRUSR | S_IWUSR) == 0 ? 0 : failed_errno(); }
+int make_owner_only(int handle) {
+  // Who may read a file on a server is the server's access control, not a mode this side sets.
+  if (dos::smb::is_handle(handle)) {
+    set_dos_errno(DOS_EACCES);
+    return -1;
+  }
+  return ::fchmod(handle, S_IRUSR | S_IWUSR) == 0 ? 0 : failed_errno();
+}
 
 }  // namespace platform

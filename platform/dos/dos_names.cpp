@@ -15,6 +15,7 @@
 #include "drive_state.h"
 #include "link_free_open.h"
 #include "share_locks.h"
+#include "smb_drive.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_files.h"
 
@@ -57,6 +58,10 @@ int access(const char* path, int amode) {
   ResolvedPath r = resolve_dos_path(path);
   if (r.error) return fail(r.error);
   if (!r.exists) return fail(DOS_ENOFILE);
+  if (dos::smb::is_url(r.host)) {
+    const int e = dos::smb::dos_access(r.host, amode);
+    return e ? fail(e) : 0;
+  }
   int mode = ((amode & 2) ? W_OK : 0) | ((amode & 4) ? R_OK : 0);
   if (mode && ::access(r.host.c_str(), mode) != 0) return fail(DOS_EACCES);
   return 0;
@@ -68,6 +73,10 @@ int unlink(const char* path) {
   if (r.error) return fail(r.error);
   if (!r.exists) return fail(DOS_ENOFILE);
   if (r.is_directory) return fail(DOS_EACCES);
+  if (dos::smb::is_url(r.host)) {
+    const int e = dos::smb::dos_unlink(r.host);
+    return e ? fail(e) : 0;
+  }
   const size_t cut = r.host.find_last_of('/');
   const std::string dir = cut == 0 ? "/" : r.host.substr(0, cut);
   const Parent parent(r);
@@ -89,6 +98,18 @@ int rename(const char* old_path, const char* new_path) {
   ResolvedPath to = resolve_dos_path(new_path);
   if (to.error) return fail(to.error);
   if (to.drive != from.drive) return fail(DOS_ENOTSAM);
+  if (dos::smb::is_url(from.host)) {
+    // An existing new name is refused unless it is the old one in other letters (the server
+    // finds names without regard to case): then only the case changes.
+    if (to.exists && !same_file(old_path, new_path)) return fail(DOS_EACCES);
+    std::string_view given(new_path);
+    const size_t gcut = given.find_last_of("\\/:");
+    if (to.exists)
+      to.host = to.host.substr(0, to.host.find_last_of('/') + 1) +
+                dos::host_name(gcut == std::string_view::npos ? given : given.substr(gcut + 1));
+    const int e = dos::smb::dos_rename(from.host, to.host);
+    return e ? fail(e) : 0;
+  }
   bool same_file = false;
   if (to.exists) {
     struct stat a, b;
@@ -124,6 +145,10 @@ int mkdir(const char* path) {
   ResolvedPath r = resolve_dos_path(path);
   if (r.error) return fail(r.error);
   if (r.exists) return fail(DOS_EACCES);
+  if (dos::smb::is_url(r.host)) {
+    const int e = dos::smb::dos_mkdir(r.host);
+    return e ? fail(e) : 0;
+  }
   const Parent parent(r);
   if (parent.error) return fail(parent.error);
   if (::mkdirat(parent.fd, parent.name.c_str(), 0777) != 0)
@@ -139,6 +164,10 @@ int rmdir(const char* path) {
   if (r.dos.size() <= 3) return fail(DOS_EACCES);  // a drive's root
   char cur[MAXDIR];
   if (getcurdir(r.drive + 1, cur) == 0 && r.dos.substr(3) == cur) return fail(DOS_ECURDIR);
+  if (dos::smb::is_url(r.host)) {
+    const int e = dos::smb::dos_rmdir(r.host);
+    return e ? fail(e) : 0;
+  }
   const Parent parent(r);
   if (parent.error) return fail(parent.error);
   if (::unlinkat(parent.fd, parent.name.c_str(), AT_REMOVEDIR) != 0) return fail(dos_error_from_errno(errno));
@@ -156,7 +185,11 @@ int dos_file_info(const char* path, DosFileInfo* info) {
 int host_file_info(const std::string& host_path, DosFileInfo* info) {
   if (!info) return fail(DOS_EINVAL);
   struct stat st;
-  if (::stat(host_path.c_str(), &st) != 0) return fail(dos_error_from_errno(errno));
+  if (dos::smb::is_url(host_path)) {
+    if (int e = dos::smb::dos_stat(host_path, &st)) return fail(e);
+  } else if (::stat(host_path.c_str(), &st) != 0) {
+    return fail(dos_error_from_errno(errno));
+  }
   info->size = S_ISDIR(st.st_mode) ? 0 : static_cast<long>(st.st_size);
   info->mtime = st.st_mtime;
   info->attrib = (S_ISDIR(st.st_mode) ? FA_DIREC : FA_ARCH) | ((st.st_mode & 0222) ? 0 : FA_RDONLY);
@@ -169,6 +202,9 @@ bool same_file(const char* path_a, const char* path_b) {
   ResolvedPath b = resolve_dos_path(path_b);
   if (a.error || b.error || !a.exists || !b.exists) return false;
   struct stat sa, sb;
+  if (dos::smb::is_url(a.host) || dos::smb::is_url(b.host))
+    return dos::smb::is_url(a.host) && dos::smb::is_url(b.host) && dos::smb::stat(a.host, &sa) == 0 &&
+           dos::smb::stat(b.host, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   return ::stat(a.host.c_str(), &sa) == 0 && ::stat(b.host.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
 }

@@ -20,6 +20,7 @@
 #include "dos_host_names.h"
 #include "drive_state.h"
 #include "link_free_open.h"
+#include "smb_drive.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_paths.h"
 
@@ -122,6 +123,12 @@ ResolvedPath resolve_locked(dos::DriveState& s, std::string_view dos_path, std::
     if (found_names) *found_names = std::move(names);
   };
 
+  if (dos::smb::is_url(root)) {
+    ResolvedPath smb = dos::smb::resolve(r.drive, root, names, p.trailing_sep);
+    if (!smb.error && found_names) *found_names = std::move(names);
+    return smb;
+  }
+
   // A directory found before is taken when the last name is found in it as a plain entry;
   // otherwise (a new name, a directory renamed or made since, a link) the names are walked
   // again. The host open that follows finds a link put on the way since (link_free_open.h).
@@ -222,7 +229,7 @@ std::optional<std::string> host_to_dos(std::string_view host_path) {
   size_t best_len = 0;
   fs::path best_rel;
   for (int d = 0; d < 26; ++d) {
-    if (s.roots[d].empty()) continue;
+    if (s.roots[d].empty() || dos::smb::is_url(s.roots[d])) continue;  // no host path is on a server
     fs::path root = fs::weakly_canonical(fs::path(s.roots[d]), ec);
     if (ec) root = fs::path(s.roots[d]).lexically_normal();
     fs::path rel = target.lexically_relative(root);

@@ -21,6 +21,7 @@
 #include <new>
 #include <string>
 
+#include "file_io.h"
 #include "file_open.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_files.h"
@@ -71,7 +72,7 @@ bool ensure_buffer(DosFile* f) {
 // Writes all of p; false (and the stream's error set) on failure.
 bool write_all(DosFile* f, const char* p, size_t n) {
   while (n > 0) {
-    ssize_t w = ::write(f->fd, p, n);
+    ssize_t w = dos::file_write(f->fd, p, n);
     if (w < 0) {
       if (errno == EINTR) continue;
       return io_failed(f, errno);
@@ -81,7 +82,7 @@ bool write_all(DosFile* f, const char* p, size_t n) {
     n -= static_cast<size_t>(w);
     if (!f->append) f->base += w;
   }
-  if (f->append) f->base = ::lseek(f->fd, 0, SEEK_CUR);
+  if (f->append) f->base = dos::file_lseek(f->fd, 0, SEEK_CUR);
   return true;
 }
 
@@ -100,7 +101,7 @@ bool go_idle(DosFile* f) {
     off_t logical = f->base + static_cast<off_t>(f->pos);
     f->mode = DosFile::Mode::Idle;
     f->pos = f->len = 0;
-    if (::lseek(f->fd, logical, SEEK_SET) < 0) return io_failed(f, errno);
+    if (dos::file_lseek(f->fd, logical, SEEK_SET) < 0) return io_failed(f, errno);
     f->base = logical;
   }
   return true;
@@ -148,7 +149,7 @@ size_t refill(DosFile* f, size_t need) {
   f->fill = std::min(kDosFileBufferSize, f->fill * 2);
   f->filled = true;
   for (;;) {
-    ssize_t r = ::pread(f->fd, f->buf.get() + f->len, ask, f->base + static_cast<off_t>(f->len));
+    ssize_t r = dos::file_pread(f->fd, f->buf.get() + f->len, ask, f->base + static_cast<off_t>(f->len));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) {
       io_failed(f, errno);
@@ -171,7 +172,7 @@ size_t read_data(DosFile* f, char* out, size_t n, bool line) {
         f->base += static_cast<off_t>(f->len);
         f->pos = f->len = 0;
         f->filled = true;
-        ssize_t r = ::pread(f->fd, out + done, n - done, f->base);
+        ssize_t r = dos::file_pread(f->fd, out + done, n - done, f->base);
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) {
           io_failed(f, errno);
@@ -293,7 +294,12 @@ bool parse_mode(const char* mode, ParsedMode& out) {
 // The stream may be write-only, so the last byte is read through a second descriptor.
 void drop_trailing_ctrl_z(int fd) {
   struct stat st;
-  if (::fstat(fd, &st) != 0 || st.st_size == 0) return;
+  if (dos::file_fstat(fd, &st) != 0 || st.st_size == 0) return;
+  if (dos::smb::is_handle(fd)) {
+    char last = 0;
+    if (dos::smb::pread(fd, &last, 1, st.st_size - 1) == 1 && last == kCtrlZ) dos::smb::ftruncate(fd, st.st_size - 1);
+    return;
+  }
   char proc_path[64];
   std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", fd);
   int reader = ::open(proc_path, O_RDONLY | O_CLOEXEC);
@@ -301,7 +307,7 @@ void drop_trailing_ctrl_z(int fd) {
   char last = 0;
   bool ends_in_ctrl_z = ::pread(reader, &last, 1, st.st_size - 1) == 1 && last == kCtrlZ;
   ::close(reader);
-  if (ends_in_ctrl_z && ::ftruncate(fd, st.st_size - 1) != 0) return;
+  if (ends_in_ctrl_z && dos::file_ftruncate(fd, st.st_size - 1) != 0) return;
 }
 
 }  // namespace
@@ -317,7 +323,7 @@ DosFile* _fsopen(const char* path, const char* mode, int share_flag) {
   if (dos::open_dos_file(path, m.request, opened) != 0) return nullptr;
   std::unique_ptr<DosFile> f(new (std::nothrow) DosFile);
   if (!f) {
-    ::close(opened.fd);
+    dos::file_close(opened.fd);
     set_dos_errno(DOS_ENOMEM);
     return nullptr;
   }
@@ -329,7 +335,7 @@ DosFile* _fsopen(const char* path, const char* mode, int share_flag) {
   f->append = m.request.append;
   if (f->append) {
     if (f->text) drop_trailing_ctrl_z(f->fd);
-    f->base = ::lseek(f->fd, 0, SEEK_END);
+    f->base = dos::file_lseek(f->fd, 0, SEEK_END);
   }
   return f.release();
 }
@@ -342,7 +348,7 @@ int fclose(DosFile* f) {
     return EOF;
   }
   bool ok = flush_pending(f);
-  if (::close(f->fd) != 0 && ok) ok = io_failed(f, errno);
+  if (dos::file_close(f->fd) != 0 && ok) ok = io_failed(f, errno);
   delete f;  // the share lock goes with it
   return ok ? 0 : EOF;
 }
@@ -441,7 +447,7 @@ int fseek(DosFile* f, long offset, int origin) {
   } else if (origin == SEEK_END) {
     if (!flush_pending(f)) return -1;
     struct stat st;
-    if (::fstat(f->fd, &st) != 0) return io_failed(f, errno), -1;
+    if (dos::file_fstat(f->fd, &st) != 0) return io_failed(f, errno), -1;
     target = st.st_size + offset;
   } else {
     set_dos_errno(DOS_EINVAL);
@@ -468,7 +474,7 @@ int fseek(DosFile* f, long offset, int origin) {
   if (!flush_pending(f)) return -1;
   f->mode = DosFile::Mode::Idle;
   f->pos = f->len = 0;
-  if (::lseek(f->fd, target, SEEK_SET) < 0) return io_failed(f, errno), -1;
+  if (dos::file_lseek(f->fd, target, SEEK_SET) < 0) return io_failed(f, errno), -1;
   f->base = target;
   return 0;
 }

@@ -25,6 +25,7 @@
 #include "platform/dos_errors.h"
 #include "platform/dos_paths.h"
 #include "profile/profile_text.h"
+#include "smb_drive.h"
 
 namespace platform::dos {
 
@@ -91,6 +92,10 @@ void read_drives_ini(const std::string& root, std::array<std::string, 26>& roots
     std::string value = trim(*entry);
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
     if (value.empty()) continue;
+    if (smb::is_url(value)) {
+      roots[letter] = smb::drive_root_of(value);
+      continue;
+    }
     std::filesystem::path p(value);
     if (p.is_relative()) p = std::filesystem::path(root) / p;
     roots[letter] = strip_trailing_slashes(p.lexically_normal().string());
@@ -181,9 +186,9 @@ std::optional<std::string> drive_root(int drive) {
 }
 
 int map_process_drive(const std::string& host_dir) {
-  std::string dir = host_dir;
+  std::string dir = dos::smb::is_url(host_dir) ? dos::smb::drive_root_of(host_dir) : host_dir;
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  if (dir.empty() || dir[0] != '/') return -1;
+  if (dir.empty() || (dir[0] != '/' && !dos::smb::is_url(dir))) return -1;
   std::unique_lock<std::mutex> lock;
   dos::DriveState& s = dos::locked_drive_state(lock);
   dos::Cache& c = dos::cache();
@@ -263,6 +268,7 @@ UINT GetDriveType(int drive) {
   std::optional<std::string> root = drive_root(drive);
   if (!root) return 1;
   struct stat st;
+  if (dos::smb::is_url(*root)) return dos::smb::stat(*root, &st) == 0 && S_ISDIR(st.st_mode) ? DRIVE_REMOTE : 1;
   if (::stat(root->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 1;
   struct statfs fs;
   if (::statfs(root->c_str(), &fs) == 0) {

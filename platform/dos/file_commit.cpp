@@ -14,6 +14,7 @@
 #include "platform/dos_errors.h"
 #include "platform/dos_files.h"
 #include "platform/dos_paths.h"
+#include "smb_drive.h"
 
 namespace platform {
 namespace {
@@ -62,6 +63,8 @@ int sync_data(int fd) {
 void set_commit_observer(void (*observer)(const std::string& host_path)) { g_observer.store(observer); }
 
 int commit(int handle) {
+  // A server's file: every write was acknowledged; the handle must still reach the server.
+  if (dos::smb::is_handle(handle)) return dos::smb::commit(handle) == 0 ? 0 : fail(dos::smb::dos_error(errno));
   if (sync_data(handle) != 0) return -1;
   if (g_observer.load()) {
     char host[4096];
@@ -74,6 +77,10 @@ int commit(int handle) {
 int commit_file(const char* path) {
   ResolvedPath r;
   if (int e = resolve_existing(path, false, r)) return fail(e);
+  if (dos::smb::is_url(r.host)) {  // written through the server, which acknowledged it
+    observe(r.host);
+    return 0;
+  }
   const int fd = open_resolved(r, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return fail(dos_error_from_errno(errno));
   const int result = sync_data(fd);
@@ -85,6 +92,10 @@ int commit_file(const char* path) {
 int commit_directory(const char* path) {
   ResolvedPath r;
   if (int e = resolve_existing(path, true, r)) return fail(e);
+  if (dos::smb::is_url(r.host)) {  // the server keeps its directories itself
+    observe(r.host);
+    return 0;
+  }
   const int fd = open_resolved(r, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == EACCES) return 0;  // searchable, not readable: nothing to commit it through

@@ -8,12 +8,13 @@
 
 #include "platform/dos_errors.h"
 #include "platform/dos_paths.h"
+#include "file_io.h"
 
 namespace platform {
 
 bool handle_identity(int handle, FileIdentity* identity) {
   struct stat st;
-  if (!identity || ::fstat(handle, &st) != 0) return false;
+  if (!identity || dos::file_fstat(handle, &st) != 0) return false;
   *identity = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   return true;
 }
@@ -31,7 +32,7 @@ int dos_file_identity(const char* path, DosFileIdentity* identity) {
   }
   if (!r.exists) return 0;
   struct stat st;
-  if (::stat(r.host.c_str(), &st) != 0) {
+  if ((dos::smb::is_url(r.host) ? dos::smb::stat(r.host, &st) : ::stat(r.host.c_str(), &st)) != 0) {
     if (errno == ENOENT) return 0;  // gone since it was resolved
     set_dos_errno(dos_error_from_errno(errno));
     return -1;

@@ -16,6 +16,7 @@
 
 #include "drive_state.h"
 #include "link_free_open.h"
+#include "smb_drive.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_paths.h"
 
@@ -110,10 +111,25 @@ int open_dos_file(const char* dos_path, const OpenRequest& request, OpenedFile& 
   if (!dos_path) return fail(DOS_ENOPATH);
   int known_result = 0;
   if (open_known_file(dos_path, request, out, known_result)) return known_result;
+  ResolvedPath first;
+  {
+    // A file on a server is found, checked against the share modes and opened by the server
+    // in one exchange; the truncation follows only when it let the open in.
+    smb::UnaskedResolution unasked;
+    first = resolve_dos_path(dos_path);
+  }
+  if (!first.error && smb::is_url(first.host)) {
+    if (first.is_directory) return fail(DOS_EACCES);
+    const int e = smb::open_dos(first.host,
+                                {request.access, request.create, request.exclusive, request.truncate, request.append,
+                                 request.share_flag},
+                                &out.fd);
+    return e ? fail(e) : 0;
+  }
   // A delete or rename may remove the name between our open and the share check; then the
   // open starts over.
   for (int attempt = 0; attempt < 8; ++attempt) {
-    ResolvedPath r = resolve_dos_path(dos_path);
+    ResolvedPath r = attempt == 0 ? std::move(first) : resolve_dos_path(dos_path);
     if (r.error) return fail(r.error);
     if (r.exists && r.is_directory) return fail(DOS_EACCES);
     if (r.exists && request.create && request.exclusive) return fail(DOS_EEXIST);

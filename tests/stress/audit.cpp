@@ -155,7 +155,8 @@ class Auditor {
     CheckMarksFinished();
     CheckListings();
     CheckPlainFiles();
-    for (const std::string& error : journal_.list_errors) r_.Add("ulmex list failed", Weight::kOther, error);
+    if (!options_.outages)
+      for (const std::string& error : journal_.list_errors) r_.Add("ulmex list failed", Weight::kOther, error);
     for (const std::string& line : journal_.unreadable) r_.Add("a journal line cannot be read", Weight::kOther, line);
     for (const std::string& fault : journal_.faults)
       r_.Add("a sanitizer reported a fault of ulmex", Weight::kOther, fault);
@@ -240,7 +241,8 @@ class Auditor {
       ++r_.figures.sends_done;
     else {
       ++r_.figures.sends_failed;
-      r_.Add("ulmex send failed", Weight::kOther,
+      if (!options_.outages)
+        r_.Add("ulmex send failed", Weight::kOther,
              send.token + " from " + send.workstation + ": " + ExitText(*send.status) + ": " + send.error);
     }
     auto found = po_.by_token.find(send.token);
@@ -250,7 +252,7 @@ class Auditor {
       return;
     }
     const CentralRecord& record = *found->second.front();
-    if (send.status && *send.status != 0)
+    if (send.status && *send.status != 0 && !options_.outages)
       r_.Add("ulmex send reported a failure for a letter that went out", Weight::kOther,
              send.token + ": " + ExitText(*send.status) + ", yet " + Describe(record));
 
@@ -355,7 +357,8 @@ class Auditor {
       }
       if (*action.status != 0) {
         ++(receive ? r_.figures.receives_failed : r_.figures.deletes_failed);
-        r_.Add(receive ? "ulmex receive failed" : "ulmex delete failed", Weight::kOther,
+        if (!options_.outages)
+          r_.Add(receive ? "ulmex receive failed" : "ulmex delete failed", Weight::kOther,
                what + ": " + ExitText(*action.status) + ": " + action.error);
         continue;
       }
@@ -467,7 +470,9 @@ class Auditor {
         if (succeeded.count(key)) continue;
         const std::string what = token + " in " + ws.box_name + ".BOX at " + std::to_string(entry.offset) +
                                  " (status " + std::to_string(entry.status) + ")";
-        if (cut.count(key)) {
+        // A program that failed while the server was out of reach may have done its work all
+        // the same (its answer lost): it is judged as a cut one.
+        if (cut.count(key) || (options_.outages && failed.count(key))) {
           if (!held_read) {
             for (const std::string& t : LeftInReceiveDirectory(ws)) held.insert(t);
             held_read = true;

@@ -52,6 +52,9 @@ struct AuditOptions {
   // Tokens of the letters that ulmex list showed each user (by the NAME of NAME.BOX) at the
   // end: every letter waiting in the box file, and no other.
   std::map<std::string, std::vector<std::string>> listed;
+  // The file server was out of reach at times (a link cut, a server restarted): a program that
+  // failed then is no fault by itself; what it left in the files is judged as ever.
+  bool outages = false;
 };
 
 AuditReport Audit(const StressWorld& world, const Journal& journal, const AuditOptions& options);

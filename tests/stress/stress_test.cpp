@@ -13,13 +13,19 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <sched.h>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <thread>
 
 #include "audit.h"
+#include "fixtures/host_network.h"
+#include "fixtures/samba_server.h"
 #include "journal.h"
 #include "stress_world.h"
 #include "tool_process.h"
@@ -43,13 +49,21 @@ uint64_t Seed() {
   return std::random_device{}();
 }
 
+// What a round does besides running the workstations: something each workstation process
+// does first (enter its host's network), and events the supervisor makes happen meanwhile.
+struct RoundHooks {
+  std::function<void(int workstation_index)> in_workstation;
+  std::function<void(double seconds_into_round)> tick;
+};
+
 // A workstation process: a fork of the test that runs the loop in its own process group,
 // so that a kill takes the ulmex program it runs with it.
-pid_t StartWorkstation(const LoopSettings& settings) {
+pid_t StartWorkstation(const LoopSettings& settings, const RoundHooks* hooks = nullptr) {
   std::fflush(nullptr);  // nothing buffered is written twice
   const pid_t pid = fork();
   if (pid == 0) {
     setpgid(0, 0);
+    if (hooks && hooks->in_workstation) hooks->in_workstation(settings.workstation.index);
     int status = 0;
     try {
       RunWorkstationLoop(settings);
@@ -70,16 +84,18 @@ struct RoundResult {
 
 // Runs every workstation until the deadline. With kills, a supervisor SIGKILLs a random
 // workstation (its process group) every now and then and starts it again.
-RoundResult RunRound(const StressWorld& world, int seconds, bool kills, uint64_t seed) {
+RoundResult RunRound(const StressWorld& world, int seconds, bool kills, uint64_t seed,
+                     const RoundHooks* hooks = nullptr) {
   std::vector<std::string> addresses;
   for (const StressWorkstation& ws : world.workstations()) addresses.push_back(ws.address);
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(seconds);
   std::map<pid_t, LoopSettings> running;
   for (const StressWorkstation& ws : world.workstations()) {
     LoopSettings settings{ws, addresses, 1, seed, deadline, kills};
-    const pid_t pid = StartWorkstation(settings);
+    const pid_t pid = StartWorkstation(settings, hooks);
     if (pid > 0) running.emplace(pid, settings);
   }
+  const Clock::time_point started = Clock::now();
   RoundResult result;
   std::mt19937_64 random(seed ^ 0xC0FFEE);
   const Clock::time_point hard_end = deadline + std::chrono::seconds(90);
@@ -95,6 +111,7 @@ RoundResult RunRound(const StressWorld& world, int seconds, bool kills, uint64_t
       continue;
     }
     const Clock::time_point now = Clock::now();
+    if (hooks && hooks->tick) hooks->tick(std::chrono::duration<double>(now - started).count());
     if (kills && now >= next_kill && now < deadline - std::chrono::milliseconds(500)) {
       auto victim = running.begin();
       std::advance(victim, static_cast<long>(random() % running.size()));
@@ -105,7 +122,7 @@ RoundResult RunRound(const StressWorld& world, int seconds, bool kills, uint64_t
       running.erase(victim);
       ++result.kills;
       ++settings.incarnation;
-      const pid_t again = StartWorkstation(settings);
+      const pid_t again = StartWorkstation(settings, hooks);
       if (again > 0) running.emplace(again, settings);
       next_kill = now + std::chrono::milliseconds(200 + random() % 1200);
       continue;
@@ -148,7 +165,7 @@ std::map<std::string, std::vector<std::string>> FinalListings(const StressWorld&
 
 std::string CheckJson(const StressWorld& world, int& status) {
   const ToolResult check =
-      RunTool("ulmex-po", {"check", world.post_office().string(), "--json"}, world.admin_root(), world.root());
+      RunTool("ulmex-po", {"check", world.post_office_arg(), "--json"}, world.admin_root(), world.root());
   status = check.status;
   return check.out;
 }
@@ -209,10 +226,8 @@ class StressTest : public ::testing::Test {
 
   int seconds_ = 8, workstations_ = 6;
   uint64_t seed_ = 0;
-};
 
-TEST_F(StressTest, WorkstationsAtOnceLoseAndDuplicateNothing) {
-  const StressWorld world(workstations_);
+  void CalmRound(const StressWorld& world) {
   const RoundResult round = RunRound(world, seconds_, false, seed_);
   const Journal journal = ReadJournals(world);
   AuditOptions options;
@@ -223,10 +238,9 @@ TEST_F(StressTest, WorkstationsAtOnceLoseAndDuplicateNothing) {
   Judge(report, round);
   EXPECT_EQ(check_status, 0) << "ulmex-po check:\n" << options.check_json;
   CompactAndCompare(world, options.listed, 0);
-}
+  }
 
-TEST_F(StressTest, KilledWorkstationsKeepEveryCompletedSendAndLogOnAgain) {
-  const StressWorld world(workstations_);
+  void KillingRound(const StressWorld& world) {
   const RoundResult round = RunRound(world, seconds_, true, seed_);
   EXPECT_GT(round.kills, 0u);
   // Each user goes on: the next send, receive or delete finishes what the kills cut off.
@@ -258,6 +272,104 @@ TEST_F(StressTest, KilledWorkstationsKeepEveryCompletedSendAndLogOnAgain) {
     for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_NE(extension, ".LOC") << item.path().filename() << " stays after every workstation logged off";
   }
+  }
+};
+
+TEST_F(StressTest, WorkstationsAtOnceLoseAndDuplicateNothing) { CalmRound(StressWorld(workstations_)); }
+
+TEST_F(StressTest, KilledWorkstationsKeepEveryCompletedSendAndLogOnAgain) { KillingRound(StressWorld(workstations_)); }
+
+// The same rounds with the post office on a share of a Samba server: the server alone keeps
+// the share modes between the workstations, and a killed workstation's opens end with its
+// connection.
+class SmbStressTest : public StressTest {
+ protected:
+  void SetUp() override {
+    const std::string why = fixtures::SambaServer::unavailable_reason();
+    if (!why.empty()) GTEST_SKIP() << "no Samba server here: " << why;
+    StressTest::SetUp();
+    ASSERT_TRUE(server_.start()) << server_.error();
+  }
+  fixtures::SambaServer server_;
+};
+
+TEST_F(SmbStressTest, WorkstationsAtOnceLoseAndDuplicateNothing) {
+  CalmRound(StressWorld(workstations_, server_.url(), server_.share_dir()));
+}
+
+TEST_F(SmbStressTest, KilledWorkstationsKeepEveryCompletedSendAndLogOnAgain) {
+  KillingRound(StressWorld(workstations_, server_.url(), server_.share_dir()));
+}
+
+// Workstations on two hosts (network namespaces of the test's own) and the server on a third.
+// In the middle of their sends one host's link is cut and restored, and later the server is
+// killed and started again. Afterwards every workstation goes on, and the post office must hold
+// every letter reported sent, once, with ulmex-po check clean.
+class SeparateHostsTest : public StressTest {
+ protected:
+  void SetUp() override {
+    for (const std::string& why :
+         {fixtures::SambaServer::unavailable_reason(), fixtures::HostNetwork::unavailable_reason()})
+      if (!why.empty()) GTEST_SKIP() << "no separate hosts here: " << why;
+    StressTest::SetUp();
+    network_ = std::make_unique<fixtures::HostNetwork>(2);
+    ASSERT_TRUE(network_->ok()) << network_->error();
+    server_ = std::make_unique<fixtures::SambaServer>(network_->server_address(), network_->server_namespace());
+    ASSERT_TRUE(server_->start()) << server_->error();
+    // The test's own tools (setting up, settling, checking) run on the first host.
+    own_network_ = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+    ASSERT_TRUE(network_->enter(0));
+    // A call waits out a short cut of the link (and fails once the server is gone).
+    ::setenv("ULMEX_SMB_TIMEOUT_MS", "6000", 1);
+  }
+  void TearDown() override {
+    ::unsetenv("ULMEX_SMB_TIMEOUT_MS");
+    if (own_network_ >= 0) {
+      ::setns(own_network_, CLONE_NEWNET);
+      ::close(own_network_);
+    }
+    server_.reset();
+    network_.reset();
+  }
+  std::unique_ptr<fixtures::HostNetwork> network_;
+  std::unique_ptr<fixtures::SambaServer> server_;
+  int own_network_ = -1;
+};
+
+TEST_F(SeparateHostsTest, LinkCutsAndAServerRestartLoseAndDoubleNothing) {
+  const int seconds = std::max(seconds_, 12);
+  const StressWorld world(4, server_->url(), server_->share_dir());
+  std::vector<std::string> events;
+  RoundHooks hooks;
+  hooks.in_workstation = [&](int index) {
+    if (!network_->enter(index % 2)) _exit(4);
+  };
+  // Fractions of the round: the second host's link down and up again, then the server gone
+  // and back.
+  hooks.tick = [&, step = 0](double at) mutable {
+    const double plan[4] = {0.2, 0.4, 0.6, 0.7};
+    if (step >= 4 || at < plan[step] * seconds) return;
+    switch (step++) {
+      case 0: events.push_back(network_->set_link(1, false) ? "link of host 2 cut" : "cut failed"); break;
+      case 1: events.push_back(network_->set_link(1, true) ? "link of host 2 restored" : "restore failed"); break;
+      case 2: server_->stop(SIGKILL); events.push_back("server killed"); break;
+      case 3: events.push_back(server_->start() ? "server restarted" : "restart failed: " + server_->error()); break;
+    }
+  };
+  const RoundResult round = RunRound(world, seconds, false, seed_, &hooks);
+  EXPECT_EQ(events, (std::vector<std::string>{"link of host 2 cut", "link of host 2 restored", "server killed",
+                                              "server restarted"}));
+  std::vector<std::string> addresses;
+  for (const StressWorkstation& ws : world.workstations()) addresses.push_back(ws.address);
+  for (const StressWorkstation& ws : world.workstations())
+    RunSettling({ws, addresses, kSettlingIncarnation, seed_, Clock::now(), false});
+  const Journal journal = ReadJournals(world);
+  AuditOptions options{.kills = false, .kill_count = 0, .check_json = {}, .listed = FinalListings(world), .outages = true};
+  int check_status = -1;
+  options.check_json = CheckJson(world, check_status);
+  const AuditReport report = Audit(world, journal, options);
+  Judge(report, round);
+  EXPECT_EQ(check_status, 0) << "ulmex-po check:\n" << options.check_json;
 }
 
 }  // namespace

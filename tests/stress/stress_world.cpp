@@ -31,11 +31,12 @@ void Run(const std::string& program, const std::vector<std::string>& args, const
 
 }  // namespace
 
-StressWorld::StressWorld(int workstations) {
+StressWorld::StressWorld(int workstations, const std::string& share_url, const fs::path& share_dir)
+    : share_url_(share_url), share_dir_(share_dir) {
   fs::create_directories(admin_root());
   const fs::path admin_scratch = root() / "admin scratch";
   fs::create_directories(admin_scratch);
-  Run("ulmex-po", {"init", post_office().string(), "--node", kNode, "--connect", kRemoteNode}, admin_root(),
+  Run("ulmex-po", {"init", post_office_arg(), "--node", kNode, "--connect", kRemoteNode}, admin_root(),
       admin_scratch);
   for (int i = 0; i < workstations; ++i) {
     StressWorkstation ws;
@@ -52,10 +53,10 @@ StressWorld::StressWorld(int workstations) {
     ws.scratch = ws.machine_root / "scratch";
     ws.journal = root() / ("journal " + std::to_string(i + 1) + ".txt");
     for (const fs::path& dir : {ws.machine_root, ws.outbox, ws.inbox, ws.scratch}) fs::create_directories(dir);
-    Run("ulmex-po", {"user", "add", post_office().string(), ws.user, "--password", ws.password}, admin_root(),
+    Run("ulmex-po", {"user", "add", post_office_arg(), ws.user, "--password", ws.password}, admin_root(),
         admin_scratch);
     Run("ulmex-po",
-        {"workstation", "--user", ws.user, "--password", ws.password, "--post-office", post_office().string(),
+        {"workstation", "--user", ws.user, "--password", ws.password, "--post-office", post_office_arg(),
          "--local", ws.local_mail.string()},
         ws.machine_root, ws.scratch);
     workstations_.push_back(ws);

@@ -24,11 +24,16 @@ struct StressWorkstation {
 
 class StressWorld {
  public:
-  // Throws std::runtime_error with the tool's message when a step fails.
-  explicit StressWorld(int workstations);
+  // Throws std::runtime_error with the tool's message when a step fails. With a server, the
+  // post office lies in directory "po" of its share (`share_url`, `share_dir` on this host)
+  // and the tools reach it as smb://...; otherwise it is a local directory.
+  explicit StressWorld(int workstations, const std::string& share_url = "", const std::filesystem::path& share_dir = {});
 
   const std::filesystem::path& root() const { return dir_.path(); }
-  std::filesystem::path post_office() const { return root() / "po"; }
+  // The post office's directory on this host (what the audit reads).
+  std::filesystem::path post_office() const { return share_dir_.empty() ? root() / "po" : share_dir_ / "po"; }
+  // The post office's directory as the tools are given it.
+  std::string post_office_arg() const { return share_url_.empty() ? post_office().string() : share_url_ + "/po"; }
   std::filesystem::path mail_dir() const { return post_office() / "MAIL"; }
   std::filesystem::path admin_root() const { return root() / "admin machine"; }
   const std::vector<StressWorkstation>& workstations() const { return workstations_; }
@@ -39,6 +44,8 @@ class StressWorld {
 
  private:
   fixtures::TempDir dir_;
+  std::string share_url_;
+  std::filesystem::path share_dir_;
   std::vector<StressWorkstation> workstations_;
 };
 

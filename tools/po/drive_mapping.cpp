@@ -4,6 +4,7 @@
 
 #include "platform/dos_paths.h"
 #include "tools/po/dos_file_access.h"
+#include "tools/po/server_directories.h"
 
 namespace po {
 namespace {
@@ -30,6 +31,7 @@ void MapDrive(char letter, const std::filesystem::path& host_dir) {
 }
 
 std::string DosPathOf(const std::filesystem::path& host_dir) {
+  if (IsServerUrl(host_dir.string())) return ServerDosPathOf(NormalizedServerUrl(host_dir.string()));
   const std::string host = Canonical(host_dir);
   auto dos = platform::host_to_dos(host);
   if (dos && !(dos->size() >= 2 && dos->at(0) == 'Z' && dos->at(1) == ':')) return *dos;

@@ -8,6 +8,7 @@
 #include "tools/po/dos_file_access.h"
 #include "tools/po/drive_mapping.h"
 #include "tools/po/post_office_layout.h"
+#include "tools/po/server_directories.h"
 #include "tools/po/registry_table.h"
 #include "tools/common/mail_domain.h"
 #include "ulmex/envelopes/counter_codecs.h"
@@ -52,7 +53,11 @@ int RunInit(const Args& args) {
   ulmex::Is99Config config = ConfigFrom(line);
   const std::optional<std::string> domain = line.value("--domain") ? std::optional(CheckedDomain(*line.value("--domain"))) : std::nullopt;
   const std::filesystem::path dir = line.operands()[0];
-  std::filesystem::create_directories(dir);
+  if (IsServerUrl(dir.string())) {
+    CreateServerDirectories(NormalizedServerUrl(dir.string()));
+  } else {
+    std::filesystem::create_directories(dir);
+  }
 
   PostOfficePaths paths;
   paths.cnf_dir = DosPathOf(dir);

@@ -91,8 +91,9 @@ constexpr const char* kUsage =
     "  domain DIR [DOMAIN | --none]\n"
     "      the post office's mail domain for Internet mail\n"
     "  --help, COMMAND --help: this text, or the usage of one command; --version\n"
-    "DIR is a host directory; a command works on the post office in DIR whatever the drive\n"
-    "letters of the workstation map. Exit status: 0 done, 1 failed, 2 wrong command line.\n";
+    "DIR is a host directory, or smb://SERVER[:PORT]/SHARE[/DIR] on a file server; a command\n"
+    "works on the post office in DIR whatever the drive letters of the workstation map.\n"
+    "Exit status: 0 done, 1 failed, 2 wrong command line.\n";
 
 constexpr const char* kUserHelp =
     "usage: ulmex-po user add DIR NAME [--password P] [--clear-password] [--expires YYYYMMDD]\n"

@@ -9,6 +9,8 @@
 
 #include "tools/common/command_line.h"
 #include "tools/po/dos_file_access.h"
+#include "tools/po/server_directories.h"
+#include "platform/dos_errors.h"
 #include "platform/dos_paths.h"
 
 namespace po {
@@ -69,12 +71,21 @@ PostOfficePaths OpenPostOffice(const std::filesystem::path& host_dir) {
   namespace fs = std::filesystem;
   PostOfficePaths paths;
   std::error_code error;
-  paths.host_dir = fs::canonical(host_dir, error);
-  if (error || !fs::is_directory(paths.host_dir, error))
+  const bool on_server = IsServerUrl(host_dir.string());
+  paths.host_dir = on_server ? fs::path(NormalizedServerUrl(host_dir.string())) : fs::canonical(host_dir, error);
+  if (error || (!on_server && !fs::is_directory(paths.host_dir, error)))
     throw ToolError("no post office in " + host_dir.string() + ": no such directory");
   const int cnf_drive = ProcessDrive(paths.host_dir);
   paths.process_drives.push_back(cnf_drive);
   paths.cnf_dir = std::string(1, static_cast<char>('A' + cnf_drive)) + ":";
+  if (on_server) {
+    const platform::ResolvedPath top = platform::resolve_dos_path(paths.cnf_dir + "\\");
+    if (top.error) {
+      ReleaseDrives(paths);
+      throw ToolError("no post office in " + host_dir.string() +
+                      (top.error == DOS_ENODEV ? ": the server cannot be reached" : ": no such directory"));
+    }
+  }
   const std::string cnf = paths.is99_cnf();
   if (!DosExists(cnf)) throw ToolError("no post office in " + host_dir.string() + ": is99.cnf is missing");
   const std::string text = TextModeView(ReadDosFile(cnf));
@@ -102,6 +113,17 @@ PostOfficePaths OpenPostOffice(const std::filesystem::path& host_dir) {
   };
   const std::string own_letter(1, paths.cnf_dir[0]);
 
+  // DIR and the directories above it, nearest first (on a server: up to its share).
+  std::vector<fs::path> roots;
+  if (on_server) {
+    for (const std::string& dir : ServerDirectoriesUpFrom(paths.host_dir.string())) roots.emplace_back(dir);
+  } else {
+    for (fs::path dir = paths.host_dir;; dir = dir.parent_path()) {
+      roots.push_back(dir);
+      if (dir == dir.root_path()) break;
+    }
+  }
+
   // Below DIR: MAILDIR's path as it is (DIR is the drive's root), then without its first
   // components (the folders that held the post office where is99.cnf was written: a copy
   // of the post office, or one that was moved, keeps its mail below its own folder).
@@ -110,21 +132,22 @@ PostOfficePaths OpenPostOffice(const std::filesystem::path& host_dir) {
     if (!holds_mail_box(found)) continue;
     paths.mail_dir = found.dos;
     paths.host_mail_dir = found.host;
-    // The drive letter stands for DIR's ancestor whose path below holds MAILDIR as written.
-    fs::path drive_root = paths.host_dir;
-    for (size_t i = 0; i < dropped; ++i) drive_root = drive_root.parent_path();
     if (dropped == 0) {
-      paths.host_mail_drive = drive_root;
+      paths.host_mail_drive = paths.host_dir;
       return paths;
     }
-    const int drive = ProcessDrive(drive_root);
-    std::string host;
-    std::error_code same_error;
-    const platform::ResolvedPath written =
-        platform::resolve_dos_path(std::string(1, static_cast<char>('A' + drive)) + ":\\" + below_drive);
-    platform::unmap_process_drive(drive);
-    if (written.exists && fs::equivalent(written.host, found.host, same_error)) {
-      paths.host_mail_drive = drive_root;
+    // The drive letter stands for DIR's ancestor whose path below holds MAILDIR as written.
+    bool same = false;
+    if (dropped < roots.size()) {
+      const int drive = ProcessDrive(roots[dropped]);
+      std::error_code same_error;
+      const platform::ResolvedPath written =
+          platform::resolve_dos_path(std::string(1, static_cast<char>('A' + drive)) + ":\\" + below_drive);
+      platform::unmap_process_drive(drive);
+      same = written.exists && (on_server ? written.host == found.host : fs::equivalent(written.host, found.host, same_error));
+    }
+    if (same) {
+      paths.host_mail_drive = roots[dropped];
     } else {
       std::fprintf(stderr,
                    "ulmex-po: note: MAILDIR=%s of %s names another folder than this post office's; working on "
@@ -136,7 +159,8 @@ PostOfficePaths OpenPostOffice(const std::filesystem::path& host_dir) {
 
   // Elsewhere: the directory below_drive holding MAIL.BOX below the nearest directory above
   // DIR, which then is what the drive letter stands for.
-  for (fs::path drive_root = paths.host_dir.parent_path();; drive_root = drive_root.parent_path()) {
+  for (size_t up = 1; up < roots.size(); ++up) {
+    const fs::path& drive_root = roots[up];
     const int drive = ProcessDrive(drive_root);
     const std::string letter(1, static_cast<char>('A' + drive));
     const platform::ResolvedPath found = platform::resolve_dos_path(letter + ":\\" + below_drive);
@@ -150,7 +174,6 @@ PostOfficePaths OpenPostOffice(const std::filesystem::path& host_dir) {
       return paths;
     }
     platform::unmap_process_drive(drive);
-    if (drive_root == drive_root.root_path()) break;
   }
   ReleaseDrives(paths);
   throw ToolError("cannot reach MAILDIR=" + mail_dir + " of " + cnf_name + ": no directory " + below_drive +

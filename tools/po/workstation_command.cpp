@@ -18,6 +18,7 @@
 #include "tools/po/password_source.h"
 #include "tools/po/post_office_layout.h"
 #include "tools/po/registry_table.h"
+#include "tools/po/server_directories.h"
 
 namespace po {
 namespace {
@@ -41,7 +42,8 @@ void MapPostOfficeDrive(const PostOfficePaths& paths) {
   std::string host;
   std::error_code error;
   // A letter this workstation had mapped before for something else would send its mail there.
-  if (platform::dos_to_host(mail_dir, host) != 0 || !fs::equivalent(host, paths.host_mail_dir, error))
+  if (platform::dos_to_host(mail_dir, host) != 0 ||
+      !(IsServerUrl(host) ? SameServerDirectory(host, paths.host_mail_dir.string()) : fs::equivalent(host, paths.host_mail_dir, error)))
     throw ToolError("MAILDIR=" + mail_dir + " is another directory on this workstation; its drive " +
                     mail_dir.substr(0, 2) + " is mapped elsewhere in drives.ini");
 }

@@ -16,8 +16,9 @@
 namespace envelopes {
 
 // The next stamp no program using `mail_dir`\date.rec issued before, never earlier than the
-// clock. Without a usable date.rec it is the current time.
-void NewEnvelopeStampIn(const std::string& mail_dir, ulmex::TimeStamp& stamp);
+// clock. Without a usable date.rec it is the current time. True when date.rec holds it now,
+// so that no other program issues it again (false: it could not be opened or rewritten).
+bool NewEnvelopeStampIn(const std::string& mail_dir, ulmex::TimeStamp& stamp);
 
 // In-memory state of the stored-file numbering of one file directory.
 struct StoredFileCounter {

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -83,8 +84,9 @@ std::string DirectoryOf(const std::string& path) {
 bool RemoveStoredFiles(const std::vector<std::string>& paths) {
   bool all_gone = true;
   for (const std::string& path : paths) {
-    platform::remove(path.c_str());
-    if (platform::access(path.c_str(), 0) == 0) {
+    // Gone, or removed now; one that cannot be (the post office read-only or out of reach) stays.
+    if (platform::remove(path.c_str()) != 0 && platform::dos_errno() != DOS_ENOFILE &&
+        platform::dos_errno() != DOS_ENOPATH) {
       ADDOEMDEBFSTR("    Stored file %s cannot be removed now", path.c_str());
       all_gone = false;
     }
@@ -102,7 +104,9 @@ enum class FilesPut { kPut, kTakenBack, kLeftBehind };
 FilesPut CopyFilesIntoPostOffice(MailBox& record, SendNote& note) {
   const ulmex::MailSettings& settings = ulmex::TheMailSettings();
   const std::string local_dir = settings.local_mail_dir.value_or(std::string());
-  std::vector<std::string> made;
+  // Every stored file this send made, used or not: a naming that made a file and then failed
+  // (the post office out of reach for a moment) leaves one that nothing else will delete.
+  std::vector<std::string> made, used;
   std::string stored_dir;
   bool ok = true;
   for (FileItem& file : record.files) {
@@ -124,10 +128,17 @@ FilesPut CopyFilesIntoPostOffice(MailBox& record, SendNote& note) {
       ok = false;
       break;
     }
+    used.emplace_back(path);
     std::memcpy(file.number, number, kFileNumberLength);
     stored_dir = DirectoryOf(path);
   }
-  if (ok && (stored_dir.empty() || platform::commit_directory(stored_dir.c_str()) == 0)) return FilesPut::kPut;
+  if (ok && (stored_dir.empty() || platform::commit_directory(stored_dir.c_str()) == 0)) {
+    std::vector<std::string> unused;
+    for (const std::string& file_made : made)
+      if (std::find(used.begin(), used.end(), file_made) == used.end()) unused.push_back(file_made);
+    RemoveStoredFiles(unused);
+    return FilesPut::kPut;
+  }
   return RemoveStoredFiles(made) ? FilesPut::kTakenBack : FilesPut::kLeftBehind;
 }
 
@@ -354,8 +365,15 @@ uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
       return 1;
     }
   }
-  if (user_type != kSpecialClient || copy.stamp[0] == 0)
-    NewEnvelopeStamp(reinterpret_cast<ulmex::TimeStamp*>(copy.stamp), 0);
+  if (user_type != kSpecialClient || copy.stamp[0] == 0) {
+    // A stamp date.rec does not hold could be issued again, to another letter of this sender
+    // (a post office that went out of reach between reading and rewriting date.rec).
+    const std::optional<std::string>& office = ulmex::TheMailSettings().post_office_dir;
+    if (!office || !NewEnvelopeStampIn(*office, *reinterpret_cast<ulmex::TimeStamp*>(copy.stamp))) {
+      Log("    Ошибка записи date.rec");
+      return 1;
+    }
+  }
 
   MailBox record = EnvelopeToMailBox(copy);
   UserBox incoming = EnvelopeToUserBox(copy, kEntryIncoming);
@@ -381,19 +399,28 @@ uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
 
   const std::string central_path = PostOfficePath("MAIL.BOX");
   record.kind = kRecordWritten;
+  bool appending = false;
   const CentralAppend appended =
-      AppendCentralRecord(central_path, record, [&note](int32_t position, const platform::FileIdentity& file) {
+      AppendCentralRecord(central_path, record, [&note, &appending](int32_t position, const platform::FileIdentity& file) {
         note.AppendingRecordAt(position, file);
+        appending = true;
         return true;
       });
   if (appended != CentralAppend::kAppended || platform::commit_file(central_path.c_str()) != 0) {
-    // Nothing refers to the copied files: they go again, and the envelope waits locally.
+    // The envelope waits locally. A record that was being appended may have reached MAIL.BOX
+    // all the same (a file server whose answer was lost): the note stays, and the next send
+    // removes the copied files only when MAIL.BOX holds no record naming them. Otherwise
+    // nothing refers to the copied files, and they go again.
     if (appended == CentralAppend::kFull) {
       Log("    MAIL.BOX заполнен");
       ShowMessage(kExclamationOk, platform::cp1251_literal("Конверт не послан"), "%s",
                   platform::cp1251_literal("MAIL.BOX заполнен: обратитесь к администратору почтового узла"));
     } else {
       Log("    Ошибка записи в MAIL.BOX");
+    }
+    if (appending) {
+      note.Leave();
+      return 1;
     }
     if (DeleteStoredFiles(record)) note.Finish();
     else note.Leave();

@@ -44,7 +44,7 @@ ulmex::DosFilePtr OpenDateRec(const std::string& path) {
 
 }  // namespace
 
-void NewEnvelopeStampIn(const std::string& mail_dir, ulmex::TimeStamp& stamp) {
+bool NewEnvelopeStampIn(const std::string& mail_dir, ulmex::TimeStamp& stamp) {
   const std::string path = ulmex::JoinPath(mail_dir, "date.rec");
   ulmex::DosFilePtr file = OpenDateRec(path);
 
@@ -76,14 +76,17 @@ void NewEnvelopeStampIn(const std::string& mail_dir, ulmex::TimeStamp& stamp) {
     result.second = last.second;
   }
 
+  bool reserved = false;
   if (file) {
     DateRecBytes bytes;
     std::memcpy(bytes.data(), &last, kDateRecSize);
     const DateRecBytes encoded = EncodeDateRec(bytes);
     platform::fseek(file.get(), 0, SEEK_SET);
-    platform::fwrite(encoded.data(), 1, encoded.size(), file.get());
+    reserved = platform::fwrite(encoded.data(), 1, encoded.size(), file.get()) == encoded.size() &&
+               platform::fflush(file.get()) == 0;
   }
   stamp = result;
+  return reserved;
 }
 
 }  // namespace envelopes

@@ -268,6 +268,12 @@ bool MarkRecordAndReceipt(const MarkKind& kind, MailBox& record, const RecordSta
     note("recorded", {});
   }
   const std::optional<Receipt> receipt = ReceiptOfMark(kind, record, stamp);
+  // No receipt because the sender's box could not be looked at (the post office's server out
+  // of reach) is no answer: the note stays for the next receive or delete.
+  if (!receipt && platform::access(PostOfficeFile("MAIL.BOX").c_str(), 0) != 0 && platform::dos_errno() == DOS_ENODEV) {
+    ADDDEBSTR("    Receipt not appended: the post office cannot be reached");
+    return false;
+  }
   if (receipt && !(receipt_at && ReceiptAt(*receipt, *receipt_at)) &&
       AppendBoxEntry(receipt->box, receipt->entry, false,
                      [&note](int32_t at) { return note("receipt", std::to_string(at)); }) < 0) {

@@ -83,11 +83,16 @@ bool RemoveIfUnnamed(const AbandonedNote& note) {
   for (const std::string& file : send.files) {
     if (!CheckPlainName(file, "stored file")) continue;
     const std::string path = ulmex::JoinPath(file_dir, file);
-    if (platform::access(path.c_str(), 0) != 0) continue;
+    if (platform::access(path.c_str(), 0) != 0) {
+      // Gone already; one that cannot be looked at now (the post office out of reach) keeps
+      // the note for a later send.
+      if (platform::dos_errno() != DOS_ENOFILE && platform::dos_errno() != DOS_ENOPATH) all_gone = false;
+      continue;
+    }
     ADDOEMDEBFSTR("    Stored file %s of a send cut off removed", file.c_str());
-    platform::remove(path.c_str());
-    // A post office that cannot be written now keeps the note for a later send.
-    if (platform::access(path.c_str(), 0) == 0) all_gone = false;
+    // One that cannot be removed now (the post office read-only or out of reach) keeps the
+    // note for a later send.
+    if (platform::remove(path.c_str()) != 0 && platform::dos_errno() != DOS_ENOFILE) all_gone = false;
   }
   return all_gone;
 }

@@ -34,8 +34,8 @@ class SendNote {
   void AppendingRecordAt(int32_t position, const platform::FileIdentity& file);
   // The record is in MAIL.BOX, or the files made are deleted again: the note goes.
   void Finish() { note_.Finish(); }
-  // Some stored files made could not be removed (the post office cannot be written now):
-  // the note stays, and the next send removes them.
+  // Files made could not be deleted again (the post office read-only or out of reach), or the
+  // record may be in MAIL.BOX after all: the note stays for the next send to settle.
   void Leave() { note_.Leave(); }
 
  private:

@@ -53,7 +53,7 @@ TEST(EnvelopeStamps, SameSecondStampsDifferBySecondAndAClockSetBackContinuesFrom
   ulmex::TimeStamp first{}, second{}, third{};
   {
     platform::ScopedClock use(noon);
-    envelopes::NewEnvelopeStampIn(dos, first);
+    EXPECT_TRUE(envelopes::NewEnvelopeStampIn(dos, first));
     envelopes::NewEnvelopeStampIn(dos, second);
   }
   EXPECT_EQ(Bytes(first), (std::vector<uint8_t>{5, 3, 126, 12, 0, 0}));
@@ -105,7 +105,8 @@ TEST(EnvelopeStamps, WithoutADirectoryForDateRecTheClockAlone) {
   platform::FakeClock clock(LocalWall(2026, 3, 5, 12, 0, 0));
   platform::ScopedClock use(clock);
   ulmex::TimeStamp stamp{};
-  envelopes::NewEnvelopeStampIn(DosTestDirs::Dos(dirs.MailDir("x") / "missing"), stamp);
+  // The stamp is not reserved: a send must not use it.
+  EXPECT_FALSE(envelopes::NewEnvelopeStampIn(DosTestDirs::Dos(dirs.MailDir("x") / "missing"), stamp));
   EXPECT_EQ(Bytes(stamp), (std::vector<uint8_t>{5, 3, 126, 12, 0, 0}));
 }
 
