@@ -11,6 +11,7 @@
 #include "tools/po/dos_file_access.h"
 #include "tools/po/server_directories.h"
 #include "platform/dos_errors.h"
+#include "platform/dos_files.h"
 #include "platform/dos_paths.h"
 
 namespace po {
@@ -140,11 +141,11 @@ PostOfficePaths OpenPostOffice(const std::filesystem::path& host_dir) {
     bool same = false;
     if (dropped < roots.size()) {
       const int drive = ProcessDrive(roots[dropped]);
-      std::error_code same_error;
       const platform::ResolvedPath written =
           platform::resolve_dos_path(std::string(1, static_cast<char>('A' + drive)) + ":\\" + below_drive);
+      // The same directory, also where a server spells its names in other letters.
+      same = written.exists && platform::same_file(written.dos.c_str(), found.dos.c_str());
       platform::unmap_process_drive(drive);
-      same = written.exists && (on_server ? written.host == found.host : fs::equivalent(written.host, found.host, same_error));
     }
     if (same) {
       paths.host_mail_drive = roots[dropped];
