@@ -27,7 +27,7 @@ class JsonArrayPrinter {
   JsonArrayPrinter& operator=(const JsonArrayPrinter&) = delete;
 
   void Add(const nlohmann::json& element);
-  // An element already written as text at depth 1 (JsonWriter), put in as it is.
+  // An element already written as text at depth 1, put in as it is.
   void AddText(std::string_view element);
   // An element written at depth 1 by `write(std::string&)` straight after the text before it,
   // without a copy of its own.
