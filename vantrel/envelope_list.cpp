@@ -2,6 +2,7 @@
 // drawing the owner-drawn lines (three columns in kind colours, an icon per line).
 #include "vantrel/envelope_list.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,10 +64,22 @@ std::string EnvelopeLine(const EMENVELOPE& envelope, int kind) {
   // dates were written when the line was designed ("13/12/26"). The byte is read unsigned so
   // that 2028 and later (128 and up) never show a negative year.
   const int year = envelope.stamp[2] % 100;
-  char line[kLineBuffer];
+  // "%s\t%d/%d/%02d %02d:%02d\t%s", built piece by piece (one for every envelope of a poll).
+  std::string line;
+  line.reserve(kLineBuffer);
+  const auto number = [&](int value, bool two_digits) {
+    char digits[8];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    if (two_digits && value >= 0 && value < 10) line += '0';
+    line.append(digits, end);
+  };
+  line += sender;
+  line += '\t';
+  number(byte(0), false), line += '/', number(byte(1), false), line += '/', number(year, true), line += ' ';
+  number(byte(3), true), line += ':', number(byte(4), true), line += '\t';
+  line += subject;
   // A line longer than the buffer (a very long subject) loses the end of its subject.
-  std::snprintf(line, sizeof line, "%s\t%d/%d/%02d %02d:%02d\t%s", sender, byte(0), byte(1), year, byte(3),
-                byte(4), subject);
+  if (line.size() > kLineBuffer - 1) line.resize(kLineBuffer - 1);
   return line;
 }
 

@@ -6,6 +6,7 @@
 // case of a letter share a weight.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "platform/controls.h"
@@ -59,7 +60,15 @@ constexpr std::array<uint16_t, 256> kWeights = make_weights();
 
 int compare_nocase_1251(std::string_view a, std::string_view b) {
   const size_t n = a.size() < b.size() ? a.size() : b.size();
-  for (size_t i = 0; i < n; ++i) {
+  // Equal bytes weigh the same: the common start (long in a sorted list of similar lines) is
+  // passed eight bytes at a time.
+  size_t i = 0;
+  for (uint64_t x, y; i + 8 <= n; i += 8) {
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) break;
+  }
+  for (; i < n; ++i) {
     int d = kWeights[static_cast<unsigned char>(a[i])] - kWeights[static_cast<unsigned char>(b[i])];
     if (d != 0) return d < 0 ? -1 : 1;
   }

@@ -137,8 +137,10 @@ bool same_stat(const struct stat& a, const struct stat& b) {
 DriveState& locked_drive_state(std::unique_lock<std::mutex>& lock) {
   Cache& c = cache();
   lock = std::unique_lock<std::mutex>(c.mutex);
+  // A held map stays as it was looked at, with its workstation's directory: no look at the
+  // environment for each open of a listing.
+  if (c.loaded && c.holds > 0) return c.state;
   std::string root = compute_machine_root();
-  if (c.loaded && c.holds > 0 && root == c.root) return c.state;
   struct stat st {};
   bool present = ::stat((root + "/drives.ini").c_str(), &st) == 0;
   if (c.loaded && root == c.root && present == c.ini_present && (!present || same_stat(st, c.ini_stat)))

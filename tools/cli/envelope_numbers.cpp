@@ -1,6 +1,7 @@
 #include "tools/cli/envelope_numbers.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,11 +47,17 @@ bool SaveListing(const std::string& box, const std::vector<ListedIdentity>& list
     return false;
   }
   std::string text = std::string(kListingHeader) + "\n";
+  // One line an envelope: its entry position, central position and the six bytes of its stamp.
+  text.reserve(text.size() + listed.size() * 40);
+  char digits[24];
+  const auto field = [&](int64_t value, char after) {
+    text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    text += after;
+  };
   for (const ListedIdentity& e : listed) {
-    char line[64];
-    std::snprintf(line, sizeof line, "%d %d %u %u %u %u %u %u\n", e.entry_position, e.central_position, e.stamp[0],
-                  e.stamp[1], e.stamp[2], e.stamp[3], e.stamp[4], e.stamp[5]);
-    text += line;
+    field(e.entry_position, ' ');
+    field(e.central_position, ' ');
+    for (size_t i = 0; i < e.stamp.size(); ++i) field(e.stamp[i], i + 1 < e.stamp.size() ? ' ' : '\n');
   }
   bool written = true;
   for (size_t at = 0; written && at < text.size();) {

@@ -24,7 +24,9 @@ std::string EnvelopeLine(const EMENVELOPE& envelope);
 std::string EnvelopeLine(const EMENVELOPE& envelope, const ListedAs& listed);
 // The envelope's JSON object as text, laid out as inside a document at this depth (1 for an
 // element of a top-level array): what a listing prints without building a document. With
-// `listed`, also "number" and (where there is one) "entryKind".
+// `listed`, also "number" and (where there is one) "entryKind". AppendEnvelopeJson adds it to
+// the end of `out`.
+void AppendEnvelopeJson(std::string& out, const EMENVELOPE& envelope, int depth, const ListedAs* listed);
 std::string EnvelopeJsonText(const EMENVELOPE& envelope, int depth = 0, const ListedAs* listed = nullptr);
 nlohmann::json EnvelopeJson(const EMENVELOPE& envelope, const ListedAs* listed = nullptr);
 

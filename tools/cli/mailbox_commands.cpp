@@ -59,7 +59,7 @@ int List(const Args& args) {
     numbered.push_back(ListedIdentity::Of(envelope));
     const ListedAs as{static_cast<int>(numbered.size()), kinds.Next(envelope)};
     if (json)
-      array->AddText(EnvelopeJsonText(envelope, 1, &as));
+      array->AddWritten([&](std::string& out) { AppendEnvelopeJson(out, envelope, 1, &as); });
     else
       std::printf("%s\n", EnvelopeLine(envelope, as).c_str());
   });

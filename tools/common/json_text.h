@@ -27,8 +27,18 @@ class JsonArrayPrinter {
   JsonArrayPrinter& operator=(const JsonArrayPrinter&) = delete;
 
   void Add(const nlohmann::json& element);
-  // An element already written as text at depth 1 (JsonWriter), put in as it is.
+  // An element already written as text at depth 1, put in as it is.
   void AddText(std::string_view element);
+  // An element written at depth 1 by `write(std::string&)` straight after the text before it,
+  // without a copy of its own.
+  template <typename Write>
+  void AddWritten(Write&& write) {
+    if (finished_) return;
+    Put(started_ ? ",\n  " : "[\n  ");
+    started_ = true;
+    write(pending_);
+    if (pending_.size() >= kBlockBytes) Flush();
+  }
   void Finish();
 
  private:

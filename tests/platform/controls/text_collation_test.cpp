@@ -29,6 +29,11 @@ TEST(TextCollation, OrdersAsTheCyrillicListBoxesDo) {
       {"ab", "abc", -1},            // a prefix first
       {"ab\tz", "abc", -1},         // a tab ends a column before any letter
       {"", "", 0},
+      // lines longer than a word that start alike: the order is decided past the equal bytes
+      {"13.12.2026 11:50\tИванов\tпочта", "13.12.2026 11:50\tИВАНОВ\tПОЧТА", 0},
+      {"13.12.2026 11:50\tИванов\tЕжик", "13.12.2026 11:50\tИванов\tЁжик", -1},
+      {"MAIL box 12345678 a", "mail BOX 12345678 b", -1},
+      {"13.12.2026 11:50:00", "13.12.2026 11:50", 1},
   };
   for (const Case& c : cases) {
     std::string a = cp1251(c.a), b = cp1251(c.b);
