@@ -13,7 +13,18 @@
 #ifndef PLATFORM_DOS_SMB_SESSION_H
 #define PLATFORM_DOS_SMB_SESSION_H
 
+// libsmbclient's functions are the hidden ones of smb_client_library.cpp, which load the
+// library on first use; the headers it includes come first, so they keep their visibility.
+#include <fcntl.h>
+#include <stdint.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/types.h>
+#include <time.h>
+#include <utime.h>
+#pragma GCC visibility push(hidden)
 #include <libsmbclient.h>
+#pragma GCC visibility pop
 
 #include <mutex>
 #include <string>
@@ -21,7 +32,7 @@
 
 namespace platform::dos::smb {
 
-class Session {
+class __attribute__((visibility("hidden"))) Session {
  public:
   // Takes the session's lock and makes the context ready; ok() is false (errno set) when no
   // call may be made (the credentials file is refused, or libsmbclient cannot start).
