@@ -243,7 +243,14 @@ TEST_F(MailTest, LargeMessageInBoundedMemory) {
   ASSERT_EQ(run.status, kExOk) << run.err;
   rusage usage{};
   ::getrusage(RUSAGE_CHILDREN, &usage);
-  EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "kilobytes at most in a child";
+#if defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer keeps freed blocks in quarantine and adds shadow memory: the bound is
+  // looser, yet still below what the 100 MB message held whole would take.
+  constexpr long kMostKilobytes = 192 * 1024;
+#else
+  constexpr long kMostKilobytes = 64 * 1024;
+#endif
+  EXPECT_LT(usage.ru_maxrss, kMostKilobytes) << "kilobytes at most in a child";
   EXPECT_THAT(Client({"list"}, "ws2").out, HasSubstr("BIG.BIN"));
 }
 
