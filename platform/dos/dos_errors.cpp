@@ -3,9 +3,34 @@
 // in dos_errno(); this table is the only place where a host errno becomes a DOS number.
 #include "platform/dos_errors.h"
 
+#include "connection_errors.h"
+
 #include <cerrno>
 
 namespace platform {
+
+namespace dos {
+
+bool is_connection_error(int host_errno) {
+  switch (host_errno) {
+    case ECONNREFUSED:
+    case ECONNRESET:
+    case ECONNABORTED:
+    case ETIMEDOUT:
+    case EHOSTUNREACH:
+    case EHOSTDOWN:
+    case ENETUNREACH:
+    case ENETDOWN:
+    case ENOTCONN:
+    case EPIPE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace dos
+
 namespace {
 thread_local int last_dos_error = DOS_EZERO;
 }
@@ -40,18 +65,9 @@ int dos_error_from_errno(int host_errno) {
     case ERANGE: return DOS_ERANGE;
     case EEXIST: return DOS_EEXIST;
     case EDEADLK: return DOS_EDEADLOCK;
-    // A file server that cannot be reached: the drive is not there now.
-    case ECONNREFUSED:
-    case ECONNRESET:
-    case ECONNABORTED:
-    case ETIMEDOUT:
-    case EHOSTUNREACH:
-    case EHOSTDOWN:
-    case ENETUNREACH:
-    case ENETDOWN:
-    case ENOTCONN:
-    case EPIPE: return DOS_ENODEV;
-    default: return DOS_EINVAL;
+    default:
+      // A file server that cannot be reached: the drive is not there now.
+      return dos::is_connection_error(host_errno) ? DOS_ENODEV : DOS_EINVAL;
   }
 }
 

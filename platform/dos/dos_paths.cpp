@@ -25,7 +25,25 @@
 #include "platform/dos_paths.h"
 
 namespace platform {
+
+namespace dos {
+
+std::string dos_text(int drive, const std::vector<std::string>& names) {
+  std::string out;
+  out += static_cast<char>('A' + drive);
+  out += ":\\";
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i) out += '\\';
+    out += names[i];
+  }
+  return out;
+}
+
+}  // namespace dos
+
 namespace {
+
+using dos::dos_text;
 
 bool is_sep(char c) { return c == '\\' || c == '/'; }
 
@@ -50,17 +68,6 @@ ParsedPath parse(std::string_view p) {
     size_t start = i;
     while (i < p.size() && !is_sep(p[i])) ++i;
     if (i > start) out.names.push_back(p.substr(start, i - start));
-  }
-  return out;
-}
-
-std::string dos_text(int drive, const std::vector<std::string>& names) {
-  std::string out;
-  out += static_cast<char>('A' + drive);
-  out += ":\\";
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (i) out += '\\';
-    out += names[i];
   }
   return out;
 }

@@ -34,6 +34,9 @@ struct DriveState {
   std::unordered_map<std::string, ResolvedPath> files;
 };
 
+// The DOS path text of `names` below the root of `drive` ("F:\PO\MAIL").
+std::string dos_text(int drive, const std::vector<std::string>& names);
+
 // Forgets what path resolution found (DriveState::directories and files): a host open met a
 // link where a path found before had none, so the names are walked again.
 void forget_found_paths();

@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "dos_host_names.h"
+#include "drive_state.h"
 #include "platform/dos_errors.h"
 #include "smb_drive.h"
 #include "smb_session.h"
@@ -25,17 +26,6 @@ std::string join(const std::string& root, const std::vector<std::string>& names,
     url += host_name(names[i]);
   }
   return url;
-}
-
-std::string dos_text(int drive, const std::vector<std::string>& names) {
-  std::string out;
-  out += static_cast<char>('A' + drive);
-  out += ":\\";
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (i) out += '\\';
-    out += names[i];
-  }
-  return out;
 }
 
 }  // namespace

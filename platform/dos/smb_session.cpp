@@ -218,24 +218,6 @@ void Session::note(bool failed, const std::string& url) {
   errno = e;
 }
 
-bool is_connection_error(int host_errno) {
-  switch (host_errno) {
-    case ECONNREFUSED:
-    case ECONNRESET:
-    case ECONNABORTED:
-    case ETIMEDOUT:
-    case EHOSTUNREACH:
-    case EHOSTDOWN:
-    case ENETUNREACH:
-    case ENETDOWN:
-    case ENOTCONN:
-    case EPIPE:
-      return true;
-    default:
-      return false;
-  }
-}
-
 std::string encoded(const std::string& url) {
   // "smb://" and the authority stay; libsmbclient decodes "%xx" in the rest and splits at "?".
   const size_t path_start = url.find('/', 6);

@@ -26,6 +26,8 @@
 #include <libsmbclient.h>
 #pragma GCC visibility pop
 
+#include "connection_errors.h"
+
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -52,9 +54,6 @@ class __attribute__((visibility("hidden"))) Session {
   std::unique_lock<std::mutex> lock_;
   SMBCCTX* ctx_ = nullptr;
 };
-
-// Whether errno says that the server could not be reached or the connection dropped.
-bool is_connection_error(int host_errno);
 
 // The URL libsmbclient takes for a host path (its path part percent-encoded where
 // libsmbclient would decode or split it).
