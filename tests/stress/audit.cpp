@@ -292,10 +292,15 @@ class Auditor {
         std::any_of(own.begin(), own.end(), [&](const BoxEntry* e) { return e->stamp == record.stamp; });
     if (done && !sent_item)
       r_.Add("the sender's box lacks the sent item of a letter sent with exit 0", Weight::kOther, send.token);
-    if (sent_item && own.size() < 1 + local_done)
+    // A send killed after the recipients' entries and before its sent item leaves no sent
+    // item, and the receipt of a delete carries the record's stamp as a sent item does: the
+    // entries of such a send are judged by their count alone.
+    const bool cut = !send.status;
+    const size_t sent_items = cut ? (own.size() > local_done ? 1 : 0) : (sent_item ? 1 : 0);
+    if ((sent_item || cut) && own.size() < sent_items + local_done)
       r_.Add("the sender's box lacks a receipt", Weight::kOther,
-             send.token + ": " + std::to_string(own.size() - 1) + " receipts for " + std::to_string(local_done) +
-                 " recipients done");
+             send.token + ": " + std::to_string(own.size() - sent_items) + " receipts for " +
+                 std::to_string(local_done) + " recipients done");
     if (own.size() > 1 + local_done)
       r_.Add(
           "sent items or receipts lie in the sender's box more than once", Weight::kDuplicated,

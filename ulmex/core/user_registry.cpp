@@ -98,10 +98,14 @@ bool FindUser(const char* table_path, const char* user, const char* password, Db
 }
 
 std::vector<std::string> RegisteredUserNames(const char* table_path) {
-  std::vector<std::string> names;
-  if (!table_path) return names;
+  return ReadRegisteredUserNames(table_path).value_or(std::vector<std::string>{});
+}
+
+std::optional<std::vector<std::string>> ReadRegisteredUserNames(const char* table_path) {
+  if (!table_path) return std::nullopt;
   DbfFile table(table_path);
-  if (!table.open_flag()) return names;
+  if (!table.open_flag()) return std::nullopt;
+  std::vector<std::string> names;
   DbfRecord found;
   for (bool more = table.FindFirst(kSystemField, kMailSystem, found, 0); more; more = table.FindNext(found)) {
     if (found.empty() || found[0] != ' ') continue;

@@ -9,6 +9,7 @@
 #ifndef ULMEX_CORE_USER_REGISTRY_H
 #define ULMEX_CORE_USER_REGISTRY_H
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ int CheckPassword(const char* field, const char* password);
 // The names (first 7 characters, Latin letters in capitals) of every mail user of the table:
 // records not deleted with system code "99". Empty when the table cannot be read.
 std::vector<std::string> RegisteredUserNames(const char* table_path);
+// The same, but nothing when the table cannot be opened or its header read: an empty
+// registry and one that could not be looked at are told apart.
+std::optional<std::vector<std::string>> ReadRegisteredUserNames(const char* table_path);
 
 }  // namespace ulmex
 

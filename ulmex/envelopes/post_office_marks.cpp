@@ -239,9 +239,9 @@ std::optional<MarkKind> KindOfStatus(long status) {
 
 // The receipt the mark gives the sender: stamped with the time of the mark when the user is
 // a recipient of a received record, else with the record's own stamp.
-std::optional<Receipt> ReceiptOfMark(const MarkKind& kind, const MailBox& record, const RecordStamp& stamp) {
+ReceiptLookup ReceiptOfMark(const MarkKind& kind, const MailBox& record, const RecordStamp& stamp) {
   const bool named = !UserIndices(record).empty();
-  return ReceiptFor(record, kind.receive_time && named ? stamp : record.stamp);
+  return LookUpReceipt(record, kind.receive_time && named ? stamp : record.stamp);
 }
 
 // Whether the sender's box holds the receipt at the position.
@@ -267,13 +267,15 @@ bool MarkRecordAndReceipt(const MarkKind& kind, MailBox& record, const RecordSta
     if (completed_before && Completed(record.kind)) DeleteStoredFiles(record);
     note("recorded", {});
   }
-  const std::optional<Receipt> receipt = ReceiptOfMark(kind, record, stamp);
-  // No receipt because the sender's box could not be looked at (the post office's server out
-  // of reach) is no answer: the note stays for the next receive or delete.
-  if (!receipt && platform::access(PostOfficeFile("MAIL.BOX").c_str(), 0) != 0 && platform::dos_errno() == DOS_ENODEV) {
-    ADDDEBSTR("    Receipt not appended: the post office cannot be reached");
+  const ReceiptLookup lookup = ReceiptOfMark(kind, record, stamp);
+  // No receipt because the registry or the sender's box could not be looked at (the post
+  // office's server out of reach, freg.dbf held) is no answer: the note stays for the next
+  // receive or delete.
+  if (!lookup.known) {
+    ADDDEBSTR("    Receipt not appended: the sender's box cannot be looked at now");
     return false;
   }
+  const std::optional<Receipt>& receipt = lookup.receipt;
   if (receipt && !(receipt_at && ReceiptAt(*receipt, *receipt_at)) &&
       AppendBoxEntry(receipt->box, receipt->entry, false,
                      [&note](int32_t at) { return note("receipt", std::to_string(at)); }) < 0) {

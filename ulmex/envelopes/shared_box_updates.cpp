@@ -136,10 +136,12 @@ void DeleteLocalStoredFiles(const EMENVELOPE* envelope) {
   }
 }
 
-MailUsers LoadMailUsers() {
+MailUsers LoadMailUsers() { return ReadMailUsers().value_or(MailUsers{}); }
+
+std::optional<MailUsers> ReadMailUsers() {
   const std::optional<std::string>& cnf_dir = ulmex::TheMailSettings().cnf_dir;
-  if (!cnf_dir) return {};
-  return ulmex::RegisteredUserNames(ulmex::JoinPath(*cnf_dir, "freg.dbf").c_str());
+  if (!cnf_dir) return std::nullopt;
+  return ulmex::ReadRegisteredUserNames(ulmex::JoinPath(*cnf_dir, "freg.dbf").c_str());
 }
 
 std::optional<std::string> FindBoxPath(const std::string& name, const std::string& host) {
@@ -201,11 +203,29 @@ bool HasPendingRecipient(const MailBox& record) {
 }
 
 std::optional<Receipt> ReceiptFor(const MailBox& record, const RecordStamp& stamp) {
+  return LookUpReceipt(record, stamp).receipt;
+}
+
+ReceiptLookup LookUpReceipt(const MailBox& record, const RecordStamp& stamp) {
   const std::string sender_host = TrimmedField(record.senderHost, kHostLength);
-  if (sender_host != ulmex::TheMailSettings().host) return std::nullopt;
-  std::optional<std::string> path = FindBoxPath(TrimmedField(record.senderName, kSenderNameLength), sender_host);
-  if (!path) return std::nullopt;
-  Receipt result{std::move(*path), {}};
+  if (sender_host != ulmex::TheMailSettings().host) return {};
+  const std::optional<MailUsers> users = ReadMailUsers();
+  if (!users) {
+    ADDDEBSTR("    freg.dbf cannot be read: the receipt waits");
+    return {std::nullopt, false};
+  }
+  const std::string sender = TrimmedField(record.senderName, kSenderNameLength);
+  std::optional<std::string> path = FindBoxPath(sender, sender_host, *users);
+  if (!path) {
+    // A user's box that is missing is no box; one that cannot be looked at is no answer.
+    const std::string box = PostOfficeFile(sender + ".BOX");
+    const bool unknown = IsMailUser(sender, *users) && CheckPlainName(sender, "box") &&
+                         platform::access(box.c_str(), 0) != 0 && platform::dos_errno() != DOS_ENOFILE &&
+                         platform::dos_errno() != DOS_ENOPATH;
+    return {std::nullopt, !unknown};
+  }
+  ReceiptLookup lookup{Receipt{std::move(*path), {}}, true};
+  Receipt& result = *lookup.receipt;
   UserBox& receipt = result.entry;
   receipt.kind = kEntrySentItem;
   receipt.marker = kEntryLive;
@@ -213,7 +233,7 @@ std::optional<Receipt> ReceiptFor(const MailBox& record, const RecordStamp& stam
   receipt.position = record.position;
   receipt.status = EML_STATUS_SENT_ITEM;
   ReadReceiptStamp(record.position, receipt.stamp);
-  return result;
+  return lookup;
 }
 
 bool AppendReceipt(const MailBox& record, const RecordStamp& stamp) {

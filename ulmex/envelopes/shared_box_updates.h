@@ -31,6 +31,8 @@ void DeleteLocalStoredFiles(const EMENVELOPE* envelope);
 // directory); empty when it cannot be read.
 using MailUsers = std::vector<std::string>;
 MailUsers LoadMailUsers();
+// The same, but nothing when freg.dbf cannot be read.
+std::optional<MailUsers> ReadMailUsers();
 
 // The box file of a mail name: on this node the box of a registered mail user or the
 // broadcast box VSEM.BOX (never MAIL.BOX or a node box); the node box of a connected node,
@@ -58,6 +60,15 @@ struct Receipt {
   UserBox entry;
 };
 std::optional<Receipt> ReceiptFor(const MailBox& record, const RecordStamp& stamp);
+
+// The receipt as ReceiptFor gives it, and whether that answer is sure: not when the user
+// registry or the sender's box could not be looked at (a file server out of reach, freg.dbf
+// held or damaged), so that "no receipt" is never taken for an answer then.
+struct ReceiptLookup {
+  std::optional<Receipt> receipt;
+  bool known = true;
+};
+ReceiptLookup LookUpReceipt(const MailBox& record, const RecordStamp& stamp);
 
 // Appends the record's receipt (ReceiptFor) to its sender's box. False only when that
 // append failed.

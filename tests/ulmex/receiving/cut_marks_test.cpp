@@ -195,5 +195,29 @@ TEST_F(CutMarksTest, FinishingAMarkTwiceChangesNothing) {
   }
 }
 
+class RegistryHeldTest : public CutMarksTest, public ::testing::WithParamInterface<Finish> {};
+
+// freg.dbf held by another program when the receipt is due: whether the sender has a box is
+// not known then, so the receipt is not given up; the next receive or delete appends it.
+TEST_P(RegistryHeldTest, TheReceiptWaitsForTheNextReceiveOrDelete) {
+  const Finish finish = GetParam();
+  {
+    ulmex::DosFilePtr holder(platform::_fsopen(DosTestDirs::Dos(cnf_ / "freg.dbf").c_str(), "r+b", SH_DENYRW));
+    ASSERT_TRUE(holder);
+    Do(finish, listed_[0]);
+  }
+  ASSERT_EQ(ReadEntries(post_ / "IVANOV.BOX").size(), 2u) << "the two sent items, no receipt yet";
+  EXPECT_EQ(MarkNotes().size(), 1u);
+
+  EXPECT_EQ(Do(finish, listed_[1]), 0);
+
+  ExpectBothFinished(finish);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, RegistryHeldTest, ::testing::Values(Finish::kReceive, Finish::kDelete),
+                         [](const ::testing::TestParamInfo<Finish>& info) {
+                           return info.param == Finish::kReceive ? "Receive" : "Delete";
+                         });
+
 }  // namespace
 }  // namespace receiving_tests
