@@ -31,7 +31,8 @@ struct StoredFileCounter {
 int32_t NextFileCounterIn(const std::string& mail_dir, StoredFileCounter& counter, int32_t current);
 
 // Told the path of each stored file the moment it has been created, before anything else
-// happens: a caller that must not leave it behind when it dies notes it there.
+// happens, and of one whose create may have made it though its answer was lost (the file
+// server gone mid-call): a caller that must not leave it behind when it dies notes it there.
 using CreatedFileNotice = std::function<void(const std::string& path)>;
 
 // Creates a new empty stored file `mail_dir`\MAILFIL\mNNNNNN.fil and returns its path, or

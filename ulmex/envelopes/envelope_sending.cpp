@@ -94,7 +94,12 @@ bool RemoveStoredFiles(const std::vector<std::string>& paths) {
   return all_gone;
 }
 
-enum class FilesPut { kPut, kTakenBack, kLeftBehind };
+enum class FilesPut {
+  kPut,
+  kPutLeavingSome,  // put, but files made and not used could not be deleted yet: the note keeps them
+  kTakenBack,
+  kLeftBehind,
+};
 
 // Copies each file's local stored copy into the post office under a new number, each
 // noted as soon as it exists, and has the copies and their directory reach the disk before
@@ -136,8 +141,7 @@ FilesPut CopyFilesIntoPostOffice(MailBox& record, SendNote& note) {
     std::vector<std::string> unused;
     for (const std::string& file_made : made)
       if (std::find(used.begin(), used.end(), file_made) == used.end()) unused.push_back(file_made);
-    RemoveStoredFiles(unused);
-    return FilesPut::kPut;
+    return RemoveStoredFiles(unused) ? FilesPut::kPut : FilesPut::kPutLeavingSome;
   }
   return RemoveStoredFiles(made) ? FilesPut::kTakenBack : FilesPut::kLeftBehind;
 }
@@ -386,7 +390,7 @@ uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
     return 1;
   }
   const FilesPut put = CopyFilesIntoPostOffice(record, note);
-  if (put != FilesPut::kPut) {
+  if (put != FilesPut::kPut && put != FilesPut::kPutLeavingSome) {
     // Files that could not be removed stay named in the note: the next send removes them.
     if (put == FilesPut::kTakenBack) note.Finish();
     else note.Leave();
@@ -426,7 +430,10 @@ uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
     else note.Leave();
     return 1;
   }
-  note.Finish();
+  // Files made and not used that could not be deleted stay noted: the next send deletes
+  // every noted file the record does not name.
+  if (put == FilesPut::kPutLeavingSome) note.Leave();
+  else note.Finish();
   incoming.position = sent_item.position = record.position;
   incoming.status = EML_STATUS_DELIVERED;
   sent_item.status = EML_STATUS_SENT_ITEM;

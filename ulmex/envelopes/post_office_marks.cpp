@@ -253,15 +253,21 @@ bool ReceiptAt(const Receipt& receipt, int32_t position) {
 
 using NoteLine = std::function<bool(std::string_view key, std::string_view value)>;
 
+enum class StepsMade {
+  kAll,
+  kNotAll,        // MAIL.BOX or the sender's box could not be written
+  kReceiptLater,  // MAIL.BOX is marked; whether the sender gets a receipt is not known now
+};
+
 // The steps after the box entry: MAIL.BOX (unless recorded already), then the receipt
-// (unless appended already at `receipt_at`). False when a step could not be made.
-bool MarkRecordAndReceipt(const MarkKind& kind, MailBox& record, const RecordStamp& stamp, bool recorded,
+// (unless appended already at `receipt_at`).
+StepsMade MarkRecordAndReceipt(const MarkKind& kind, MailBox& record, const RecordStamp& stamp, bool recorded,
                           std::optional<int32_t> receipt_at, const NoteLine& note) {
   if (!recorded) {
     const bool completed_before = Completed(record.kind);
     if (!MarkRecipientOfRecord(record, kind.state, stamp, kind.done_kind)) {
       ADDDEBSTR("    MAIL.BOX not updated");
-      return false;
+      return StepsMade::kNotAll;
     }
     // A completion cut off before its stored files went: they go now.
     if (completed_before && Completed(record.kind)) DeleteStoredFiles(record);
@@ -270,20 +276,20 @@ bool MarkRecordAndReceipt(const MarkKind& kind, MailBox& record, const RecordSta
   const ReceiptLookup lookup = ReceiptOfMark(kind, record, stamp);
   // No receipt because the registry or the sender's box could not be looked at (the post
   // office's server out of reach, freg.dbf held) is no answer: the note stays for the next
-  // receive or delete.
+  // receive or delete. The user's own part is done.
   if (!lookup.known) {
     ADDDEBSTR("    Receipt not appended: the sender's box cannot be looked at now");
-    return false;
+    return StepsMade::kReceiptLater;
   }
   const std::optional<Receipt>& receipt = lookup.receipt;
   if (receipt && !(receipt_at && ReceiptAt(*receipt, *receipt_at)) &&
       AppendBoxEntry(receipt->box, receipt->entry, false,
                      [&note](int32_t at) { return note("receipt", std::to_string(at)); }) < 0) {
     ADDDEBSTR("    Receipt not appended");
-    return false;
+    return StepsMade::kNotAll;
   }
   note("receipted", {});
-  return true;
+  return StepsMade::kAll;
 }
 
 MarkResult MarkInPostOffice(const MarkKind& kind, const ListedEntry& listed, MailBox& record) {
@@ -312,9 +318,10 @@ MarkResult MarkInPostOffice(const MarkKind& kind, const ListedEntry& listed, Mai
     return MarkResult::kRefused;
   }
   const NoteLine add = [&note](std::string_view key, std::string_view value) { return note.Note(key, value); };
-  if (!MarkRecordAndReceipt(kind, record, now, false, std::nullopt, add)) {
+  const StepsMade made = MarkRecordAndReceipt(kind, record, now, false, std::nullopt, add);
+  if (made != StepsMade::kAll) {
     note.Leave();  // for the next receive or delete
-    return MarkResult::kPending;
+    return made == StepsMade::kReceiptLater ? MarkResult::kDone : MarkResult::kPending;
   }
   note.Finish();
   return MarkResult::kDone;
@@ -393,7 +400,8 @@ bool FinishMark(const AbandonedNote& abandoned) {
     HeldRecords held;
     if (!held.Read(entry->position, record)) return false;
   }
-  return MarkRecordAndReceipt(*note.kind, record, note.stamp, note.recorded, note.receipt_at, abandoned.note);
+  return MarkRecordAndReceipt(*note.kind, record, note.stamp, note.recorded, note.receipt_at, abandoned.note) ==
+         StepsMade::kAll;
 }
 
 }  // namespace

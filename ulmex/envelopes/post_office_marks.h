@@ -63,7 +63,8 @@ bool SettleDelivery(int32_t position, const std::vector<size_t>& undelivered);
 bool CloseDoneRecord(int32_t position);
 
 enum class MarkResult {
-  kDone,
+  kDone,     // a receipt whose sender's box could not be looked at waits in the note for
+             // the next receive or delete
   kRefused,  // the entry is no longer as listed, or no note could be made: nothing changed
   kPending,  // the entry is marked, but MAIL.BOX or the sender's box was out of reach: the
              // next receive or delete finishes the mark

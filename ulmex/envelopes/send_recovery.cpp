@@ -1,5 +1,6 @@
 #include "ulmex/envelopes/send_recovery.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,42 +46,50 @@ CutSend ParseSendNote(std::string_view text) {
   return send;
 }
 
-// Whether MAIL.BOX holds, at the position, a record that names one of the files; nothing
-// when MAIL.BOX cannot be read.
-std::optional<bool> RecordNamesFiles(int32_t position, const std::vector<std::string>& files,
-                                     const std::optional<platform::FileIdentity>& central_file) {
+// Of the noted files, those the record at the position names: all of them when MAIL.BOX was
+// replaced since (a compaction has moved the record, and which file it names is not known
+// any more), none when no record of the send stands there; nothing when MAIL.BOX cannot be
+// read.
+std::optional<std::vector<std::string>> FilesInUse(int32_t position, const std::vector<std::string>& files,
+                                                   const std::optional<platform::FileIdentity>& central_file) {
   const std::string path =
       ulmex::JoinPath(ulmex::TheMailSettings().post_office_dir.value_or(std::string()), "MAIL.BOX");
   if (central_file) {
     platform::DosFileIdentity now;
     if (platform::dos_file_identity(path.c_str(), &now) != 0 || !now.exists) return std::nullopt;
-    if (now.device != central_file->device || now.inode != central_file->inode) return true;
+    if (now.device != central_file->device || now.inode != central_file->inode) return files;
   }
   ulmex::TFIstream in(path.c_str(), kRecordReadBufferSize, SH_DENYNONE);
   if (in.state() != ulmex::kStreamGood) return std::nullopt;
   in.Seek(position, SEEK_SET);
   MailBox record;
-  if (ReadCentralRecord(in, record) != RecordRead::kSound || record.position != position) return false;
+  std::vector<std::string> in_use;
+  if (ReadCentralRecord(in, record) != RecordRead::kSound || record.position != position) return in_use;
   for (const FileItem& item : record.files) {
     char name[16];
     std::snprintf(name, sizeof name, "m%.6s.fil", item.number);
     for (const std::string& file : files)
-      if (file == name) return true;
+      if (file == name) in_use.push_back(file);
   }
-  return false;
+  return in_use;
 }
 
+// Deletes the noted files that no record of the send names: all of them when the send was
+// cut off before its record, the ones it made but did not use when the record is in
+// MAIL.BOX.
 bool RemoveIfUnnamed(const AbandonedNote& note) {
   const CutSend send = ParseSendNote(note.text);
   if (send.files.empty()) return true;
+  std::vector<std::string> in_use;
   if (send.record) {
-    const std::optional<bool> named = RecordNamesFiles(*send.record, send.files, send.central_file);
+    std::optional<std::vector<std::string>> named = FilesInUse(*send.record, send.files, send.central_file);
     if (!named) return false;
-    if (*named) return true;  // the send was cut off after its record: the files are in use
+    in_use = std::move(*named);
   }
   const std::string file_dir = ulmex::TheMailSettings().post_office_file_dir.value_or(std::string());
   bool all_gone = true;
   for (const std::string& file : send.files) {
+    if (std::find(in_use.begin(), in_use.end(), file) != in_use.end()) continue;
     if (!CheckPlainName(file, "stored file")) continue;
     const std::string path = ulmex::JoinPath(file_dir, file);
     if (platform::access(path.c_str(), 0) != 0) {

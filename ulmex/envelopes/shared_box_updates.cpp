@@ -217,11 +217,11 @@ ReceiptLookup LookUpReceipt(const MailBox& record, const RecordStamp& stamp) {
   const std::string sender = TrimmedField(record.senderName, kSenderNameLength);
   std::optional<std::string> path = FindBoxPath(sender, sender_host, *users);
   if (!path) {
-    // A user's box that is missing is no box; one that cannot be looked at is no answer.
+    // A user's box that is missing (or refused, a link) is no box; one on a file server out
+    // of reach is no answer.
     const std::string box = PostOfficeFile(sender + ".BOX");
     const bool unknown = IsMailUser(sender, *users) && CheckPlainName(sender, "box") &&
-                         platform::access(box.c_str(), 0) != 0 && platform::dos_errno() != DOS_ENOFILE &&
-                         platform::dos_errno() != DOS_ENOPATH;
+                         platform::access(box.c_str(), 0) != 0 && platform::dos_errno() == DOS_ENODEV;
     return {std::nullopt, !unknown};
   }
   ReceiptLookup lookup{Receipt{std::move(*path), {}}, true};

@@ -91,6 +91,10 @@ std::string NewStoredFileNameIn(const std::string& mail_dir, StoredFileCounter& 
     const int handle =
         platform::sopen(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY, SH_DENYRW, S_IREAD | S_IWRITE);
     if (handle < 0) {
+      // A create whose answer was lost (the file server gone mid-call) may have made the file
+      // all the same. With its number drawn from FILES.REC it is no one else's: the caller
+      // is told of it and deletes it with the other files it made and does not use.
+      if (created && !counter.counter_failed && platform::dos_errno() == DOS_ENODEV) created(path);
       if (failures >= kCreationFailuresAllowed) return {};
       ++failures;
       continue;

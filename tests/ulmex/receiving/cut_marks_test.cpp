@@ -198,13 +198,17 @@ TEST_F(CutMarksTest, FinishingAMarkTwiceChangesNothing) {
 class RegistryHeldTest : public CutMarksTest, public ::testing::WithParamInterface<Finish> {};
 
 // freg.dbf held by another program when the receipt is due: whether the sender has a box is
-// not known then, so the receipt is not given up; the next receive or delete appends it.
+// not known then, so the receipt is not given up; the user's receive or delete is done, and
+// the next one appends the receipt.
 TEST_P(RegistryHeldTest, TheReceiptWaitsForTheNextReceiveOrDelete) {
   const Finish finish = GetParam();
   {
     ulmex::DosFilePtr holder(platform::_fsopen(DosTestDirs::Dos(cnf_ / "freg.dbf").c_str(), "r+b", SH_DENYRW));
     ASSERT_TRUE(holder);
-    Do(finish, listed_[0]);
+    EXPECT_EQ(Do(finish, listed_[0]), 0);
+  }
+  if (finish == Finish::kReceive) {
+    EXPECT_EQ(ReceivedMessages().size(), 1u);
   }
   ASSERT_EQ(ReadEntries(post_ / "IVANOV.BOX").size(), 2u) << "the two sent items, no receipt yet";
   EXPECT_EQ(MarkNotes().size(), 1u);

@@ -87,7 +87,7 @@ TEST_F(CutSendTest, OnlyFilesNoRecordNamesAreRemoved) {
   const envelopes::MailBox record = LastCentralRecord();
   const std::string named = "m" + std::string(record.files.at(0).number, 6) + ".fil";
   const std::string position = std::to_string(record.position);
-  for (const char* orphan : {"m000700.fil", "m000701.fil", "m000702.fil", "m000703.fil", "m000704.fil"})
+  for (const char* orphan : {"m000700.fil", "m000701.fil", "m000702.fil", "m000703.fil", "m000704.fil", "m000705.fil"})
     WriteBytes(post_ / "MAILFIL" / orphan, "copied by a send that died");
   // Cut after its record was appended; cut while it appended (the record at that place
   // names other files); cut before.
@@ -102,6 +102,9 @@ TEST_F(CutSendTest, OnlyFilesNoRecordNamesAreRemoved) {
   const std::string same = std::to_string(central.st_dev) + ":" + std::to_string(central.st_ino);
   WriteBytes(local_ / "F000005.PUT", "file m000703.fil\nrecord " + position + " " + same + "\n");
   WriteBytes(local_ / "F000006.PUT", "file m000704.fil\nrecord " + position + " 1:1\n");
+  // Its record in MAIL.BOX, but a file it made and did not use could not be deleted then
+  // (the file server out of reach): that one goes, the record's stays.
+  WriteBytes(local_ / "F000007.PUT", "file m000705.fil\nfile " + named + "\nrecord " + position + " " + same + "\n");
   ulmex::DosFilePtr living(platform::_fsopen(DosTestDirs::Dos(local_ / "F000004.PUT").c_str(), "r+b", SH_DENYRW));
   ASSERT_TRUE(living);
 
