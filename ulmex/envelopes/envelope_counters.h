@@ -30,10 +30,13 @@ struct StoredFileCounter {
 // written back there. Without FILES.REC it still counts, from `current`.
 int32_t NextFileCounterIn(const std::string& mail_dir, StoredFileCounter& counter, int32_t current);
 
-// Told the path of each stored file the moment it has been created, before anything else
-// happens, and of one whose create may have made it though its answer was lost (the file
-// server gone mid-call): a caller that must not leave it behind when it dies notes it there.
-using CreatedFileNotice = std::function<void(const std::string& path)>;
+// A caller that must not leave stored files behind when it dies is told of each one before
+// anything else happens: kMayBeMade before the create of a number drawn from FILES.REC (no
+// one else's, so a process killed during the create, or a create whose answer was lost,
+// leaves the name noted), or right after the create of any other number; kNotMade when a
+// create told of before failed (the name is someone else's, or nothing was made).
+enum class StoredFileEvent { kMayBeMade, kNotMade };
+using CreatedFileNotice = std::function<void(const std::string& path, StoredFileEvent event)>;
 
 // Creates a new empty stored file `mail_dir`\MAILFIL\mNNNNNN.fil and returns its path, or
 // an empty string after 21 failed creations. `wait_for_peers` keeps the file visible for

@@ -119,10 +119,16 @@ FilesPut CopyFilesIntoPostOffice(MailBox& record, SendNote& note) {
     char number[kFileNumberLength + 1];
     bool named = false;
     for (int attempt = 0; attempt < kNamingAttempts && !named; ++attempt)
-      named = NewStoredFileName(path, sizeof path, 0, number, [&note, &made](const std::string& file_made) {
-                note.FileMade(file_made);
-                made.push_back(file_made);
-              }) != nullptr;
+      named = NewStoredFileName(path, sizeof path, 0, number,
+                                [&note, &made](const std::string& file, StoredFileEvent event) {
+                                  if (event == StoredFileEvent::kMayBeMade) {
+                                    note.FileMade(file);
+                                    made.push_back(file);
+                                  } else {
+                                    note.FileNotMade(file);
+                                    made.erase(std::remove(made.begin(), made.end(), file), made.end());
+                                  }
+                                }) != nullptr;
     if (!named) {
       ok = false;
       break;

@@ -30,6 +30,8 @@ CutSend ParseSendNote(std::string_view text) {
   ForEachNoteLine(text, [&send](std::string_view key, std::string_view value) {
     if (key == "file" && !value.empty()) {
       send.files.emplace_back(value);
+    } else if (key == "unmade") {
+      send.files.erase(std::remove(send.files.begin(), send.files.end(), value), send.files.end());
     } else if (key == "record") {
       const std::string copy(value);
       char* end = nullptr;
@@ -109,6 +111,8 @@ bool RemoveIfUnnamed(const AbandonedNote& note) {
 }  // namespace
 
 void SendNote::FileMade(const std::string& path) { note_.Note("file", ulmex::GetFileName(path, true)); }
+
+void SendNote::FileNotMade(const std::string& path) { note_.Note("unmade", ulmex::GetFileName(path, true)); }
 
 void SendNote::AppendingRecordAt(int32_t position, const platform::FileIdentity& file) {
   note_.Note("record", std::to_string(position) + " " + std::to_string(file.device) + ":" + std::to_string(file.inode));

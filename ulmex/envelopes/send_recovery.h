@@ -31,6 +31,8 @@ class SendNote {
   bool Begin() { return note_.Begin(); }
   // The path of a stored file just made in the post-office file directory.
   void FileMade(const std::string& path);
+  // A file noted as made whose create failed: it is not this send's to delete.
+  void FileNotMade(const std::string& path);
   void AppendingRecordAt(int32_t position, const platform::FileIdentity& file);
   // The record is in MAIL.BOX, or the files made are deleted again: the note goes.
   void Finish() { note_.Finish(); }

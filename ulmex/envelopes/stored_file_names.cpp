@@ -88,18 +88,20 @@ std::string NewStoredFileNameIn(const std::string& mail_dir, StoredFileCounter& 
       if (++skipped >= kStoredFileNumbers) return {};
       continue;
     }
+    const bool drawn = !counter.counter_failed;  // from FILES.REC: no one else's number
+    if (created && drawn) created(path, StoredFileEvent::kMayBeMade);
     const int handle =
         platform::sopen(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY, SH_DENYRW, S_IREAD | S_IWRITE);
     if (handle < 0) {
       // A create whose answer was lost (the file server gone mid-call) may have made the file
-      // all the same. With its number drawn from FILES.REC it is no one else's: the caller
-      // is told of it and deletes it with the other files it made and does not use.
-      if (created && !counter.counter_failed && platform::dos_errno() == DOS_ENODEV) created(path);
+      // all the same: it stays told of, and the caller deletes it with the others it does
+      // not use.
+      if (created && drawn && platform::dos_errno() != DOS_ENODEV) created(path, StoredFileEvent::kNotMade);
       if (failures >= kCreationFailuresAllowed) return {};
       ++failures;
       continue;
     }
-    if (created) created(path);
+    if (created && !drawn) created(path, StoredFileEvent::kMayBeMade);
     if (wait_for_peers) WaitUntil(platform::clock().monotonic_ms(), kPeerVisibilityMs);
     platform::close(handle);
     const int reopened = platform::sopen(path.c_str(), O_RDWR | O_BINARY, SH_DENYRW);

@@ -191,6 +191,54 @@ TEST(StoredFileNames, GivesUpAfterTwentyOneFailedCreations) {
   EXPECT_EQ(counter.current, 22) << "one number per creation tried";
 }
 
+// The caller is told of a file before a create that a kill could cut (its number drawn from
+// FILES.REC is no one else's), after the create of a number counted without FILES.REC (it
+// could be another's), and that a failed create made nothing.
+TEST(StoredFileNames, TheCallerIsToldOfEachFileBeforeItCouldBeLeftBehind) {
+  DosTestDirs dirs;
+  const fs::path mail = dirs.MailDir("post");
+  platform::FakeClock clock;
+  platform::ScopedClock use(clock);
+  struct Told {
+    std::string name;
+    envelopes::StoredFileEvent event;
+    bool existed;
+  };
+  std::vector<Told> told;
+  const envelopes::CreatedFileNotice notice = [&](const std::string& path, envelopes::StoredFileEvent event) {
+    const std::string name = path.substr(path.find_last_of('\\') + 1);
+    told.push_back({name, event, fs::exists(mail / "MAILFIL" / name)});
+  };
+  envelopes::StoredFileCounter counter;
+  char number[7];
+  envelopes::NewStoredFileNameIn(DosTestDirs::Dos(mail), counter, false, number, notice);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].name, std::string("m") + number + ".fil");
+  EXPECT_EQ(told[0].event, envelopes::StoredFileEvent::kMayBeMade);
+  EXPECT_FALSE(told[0].existed) << "told before the create";
+
+  // FILES.REC held: the number is counted here alone and told of once its file is made.
+  const int holder = platform::sopen(DosTestDirs::Dos(mail / "FILES.REC").c_str(), O_RDWR, SH_DENYRW);
+  ASSERT_GE(holder, 0);
+  told.clear();
+  envelopes::NewStoredFileNameIn(DosTestDirs::Dos(mail), counter, false, number, notice);
+  platform::close(holder);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].event, envelopes::StoredFileEvent::kMayBeMade);
+  EXPECT_TRUE(told[0].existed) << "told after the create";
+
+  // The file directory gone: every create fails, and each told of is taken back.
+  fs::remove_all(mail / "MAILFIL");
+  told.clear();
+  EXPECT_EQ(envelopes::NewStoredFileNameIn(DosTestDirs::Dos(mail), counter, false, number, notice), "");
+  ASSERT_EQ(told.size(), 42u);
+  for (size_t i = 0; i < told.size(); i += 2) {
+    EXPECT_EQ(told[i].event, envelopes::StoredFileEvent::kMayBeMade);
+    EXPECT_EQ(told[i + 1].event, envelopes::StoredFileEvent::kNotMade);
+    EXPECT_EQ(told[i + 1].name, told[i].name);
+  }
+}
+
 // Time runs twenty times faster than the host's: the waits of the counters (one second
 // between date.rec attempts, 200 ms for the peers) stay in proportion, but take little time.
 class FastClock : public platform::Clock {
