@@ -22,6 +22,7 @@
 #include "ulmex/core/path_names.h"
 #include "ulmex/core/session_table.h"
 #include "ulmex/envelopes/envelope_names.h"
+#include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/mailbox_records.h"
 #include "ulmex/envelopes/mailbox_streams.h"
 #include "ulmex/envelopes/receive_delivery.h"
@@ -49,18 +50,15 @@ bool ReadListedRecord(const std::string& path, int32_t position, MailBox& record
 
 // Whether the envelope's stored files still belong to it.
 bool StillAsListed(const EMENVELOPE& envelope) {
-  const ulmex::MailSettings& settings = ulmex::TheMailSettings();
   MailBox record;
   if (IsPostOfficeEnvelope(envelope)) {
     // Once every recipient is done the record is completed and its files may go.
-    return ReadListedRecord(ulmex::JoinPath(settings.post_office_dir.value_or(std::string()), "MAIL.BOX"),
-                            envelope.centralPosition, record) &&
+    return ReadListedRecord(PostOfficeFile("MAIL.BOX"), envelope.centralPosition, record) &&
            record.kind == kRecordWritten &&
            std::memcmp(record.stamp.data(), envelope.stamp, record.stamp.size()) == 0;
   }
   // A local envelope's files go with its entry.
-  ulmex::TFIstream in(ulmex::JoinPath(settings.local_mail_dir.value_or(std::string()), "LOCAL.BOX").c_str(),
-                      kCheckBufferSize, SH_DENYNONE);
+  ulmex::TFIstream in(LocalMailFile("LOCAL.BOX").c_str(), kCheckBufferSize, SH_DENYNONE);
   if (in.state() != ulmex::kStreamGood || envelope.entryPosition < 0) return false;
   in.Seek(envelope.entryPosition, SEEK_SET);
   UserBox entry;

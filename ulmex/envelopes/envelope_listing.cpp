@@ -19,6 +19,7 @@
 #include "ulmex/core/path_names.h"
 #include "ulmex/core/session_table.h"
 #include "ulmex/envelopes/envelope_conversion.h"
+#include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/mailbox_streams.h"
 #include "ulmex/ulmex.h"
 
@@ -38,13 +39,10 @@ BoxFiles FilesOf(uint16_t boxKind) {
   const ulmex::MailSettings& settings = ulmex::TheMailSettings();
   if (boxKind == EML_BOX_USER || boxKind == EML_BOX_BROADCAST || boxKind == EML_BOX_SENT) {
     if (!settings.post_office_dir) return {};
-    const std::string owner = boxKind == EML_BOX_BROADCAST ? "VSEM" : settings.user_name;
-    return {ulmex::JoinPath(*settings.post_office_dir, owner + ".BOX"),
-            ulmex::JoinPath(*settings.post_office_dir, "MAIL.BOX")};
+    return {boxKind == EML_BOX_BROADCAST ? PostOfficeFile("VSEM.BOX") : UserBoxPath(), PostOfficeFile("MAIL.BOX")};
   }
   if (!settings.local_mail_dir) return {};
-  return {ulmex::JoinPath(*settings.local_mail_dir, "LOCAL.BOX"),
-          ulmex::JoinPath(*settings.local_mail_dir, "LMAIL.BOX")};
+  return {LocalMailFile("LOCAL.BOX"), LocalMailFile("LMAIL.BOX")};
 }
 
 std::unique_ptr<ulmex::TFIstream> OpenShared(const std::string& path, uint16_t buffer_size) {

@@ -2,7 +2,7 @@
 //
 // The receive directory is the only place this code writes delivered files to: every
 // stored-file name and file name taken from an envelope or a box file must be a plain name
-// (CheckPlainName) before it is joined to a directory, and the archiver refuses archive
+// (PlainName) before it is joined to a directory, and the archiver refuses archive
 // entries that carry a path.
 //
 // An envelope is received with all of its files or not at all. An envelope of the post
@@ -40,6 +40,7 @@
 #include "ulmex/envelopes/envelope_conversion.h"
 #include "ulmex/envelopes/envelope_counters.h"
 #include "ulmex/envelopes/envelope_names.h"
+#include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/mailbox_streams.h"
 #include "ulmex/envelopes/post_office_marks.h"
 #include "ulmex/envelopes/receive_delivery.h"
@@ -61,12 +62,6 @@ void Log(const char* utf8) { ADDDEBSTR(platform::cp1251_literal(utf8)); }
 
 const ulmex::MailSettings& Settings() { return ulmex::TheMailSettings(); }
 
-std::string PostOfficeFile(const std::string& name) {
-  return ulmex::JoinPath(Settings().post_office_dir.value_or(std::string()), name);
-}
-
-std::string UserBoxPath() { return PostOfficeFile(Settings().user_name + ".BOX"); }
-
 void ReplaceText(char*& field, const char* text) {
   std::free(field);
   field = text ? envelope_records::CopyText(text) : nullptr;
@@ -85,16 +80,17 @@ bool FetchFiles(EMENVELOPE& copy, ReceiveJournal& journal, const std::function<b
   for (int i = 0; complete && i < copy.files->count; ++i) {
     const EMFILEITEM* item = copy.files->items[i];
     char local[kPathBufferSize];
-    if (item != nullptr && item->storedFile != nullptr && !CheckPlainName(item->storedFile, "stored file")) {
-      RefuseReceive(ReceiveRefusal::kUnsafeName, item->storedFile);
-      complete = false;
-      break;
-    }
     if (item == nullptr || item->storedFile == nullptr) {
       complete = false;
       break;
     }
-    const std::string source = ulmex::JoinPath(office_files, item->storedFile);
+    const std::optional<PlainName> stored = PlainName::Check(item->storedFile, "stored file");
+    if (!stored) {
+      RefuseReceive(ReceiveRefusal::kUnsafeName, item->storedFile);
+      complete = false;
+      break;
+    }
+    const std::string source = JoinName(office_files, *stored);
     // Held open while it is copied, so that it cannot go between this look and the copy.
     const ulmex::DosFilePtr held(platform::_fsopen(source.c_str(), "rb", SH_DENYWR));
     if (!held && platform::dos_errno() == DOS_ENOFILE) {

@@ -38,6 +38,7 @@
 #include "ulmex/envelopes/envelope_listing.h"
 #include "ulmex/envelopes/envelope_names.h"
 #include "ulmex/envelopes/envelope_packing.h"
+#include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/mailbox_streams.h"
 #include "ulmex/envelopes/post_office_marks.h"
 #include "ulmex/envelopes/send_recovery.h"
@@ -65,10 +66,6 @@ void LogStamp(const char* format, const uint8_t* s) {
 
 bool IsSendableStatus(uint8_t status) {
   return status == 16 || status == 17 || status == 18 || status == 20 || status == 21;
-}
-
-std::string PostOfficePath(const std::string& name) {
-  return ulmex::JoinPath(ulmex::TheMailSettings().post_office_dir.value_or(std::string()), name);
 }
 
 std::string Text(const char* field, size_t width) { return TrimmedField(field, width); }
@@ -122,9 +119,9 @@ FilesPut CopyFilesIntoPostOffice(MailBox& record, SendNote& note) {
       ok = false;
       break;
     }
-    const std::string local_number(file.number, strnlen(file.number, kFileNumberLength));
-    if (!CheckPlainName(local_number, "stored file") ||
-        ulmex::CopyFile(path, ulmex::MailFilName(local_dir, local_number).c_str(), true) < 0) {
+    const std::optional<PlainName> local_number =
+        PlainName::Check(std::string_view(file.number, strnlen(file.number, kFileNumberLength)), "stored file");
+    if (!local_number || ulmex::CopyFile(path, StoredFilePathIn(local_dir, *local_number).c_str(), true) < 0) {
       ok = false;
       break;
     }
@@ -333,9 +330,9 @@ int DeliverToNode(NodesSent& nodesSent, const std::string& host, const UserBox& 
     if (nodesSent[index] != kNodeUntouched) return nodesSent[index] == kNodeAppended ? 3 : 0;
   }
   nodesSent[index] = kNodeFailed;
-  const std::string& node = config.connected[index];
-  if (!CheckPlainName(node, "node")) return 0;
-  const std::string path = PostOfficePath(node + ".BOX");
+  const std::optional<PlainName> node = PlainName::Check(config.connected[index], "node");
+  if (!node) return 0;
+  const std::string path = PostOfficeFile(node->BoxFile());
   if (platform::access(path.c_str(), 0) != 0) return 0;
   if (AppendBoxEntry(path, entry, false) < 0 || platform::commit_file(path.c_str()) != 0) return 0;
   nodesSent[index] = kNodeAppended;
@@ -397,7 +394,7 @@ uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
   RecipientBoxes boxes = FindRecipientBoxes(record);
   MarkDelivery(record, boxes);
 
-  const std::string central_path = PostOfficePath("MAIL.BOX");
+  const std::string central_path = PostOfficeFile("MAIL.BOX");
   record.kind = kRecordWritten;
   bool appending = false;
   const CentralAppend appended =
@@ -464,10 +461,10 @@ uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
   // The sent item as a listing of the sender's box would show it, for the notice.
   EnvelopeHolder listed_sent_item;
   if (user_type != kSpecialClient) {
-    const std::string sender = SplitAddress(copy.sender.address).name;
-    const std::string sender_box = PostOfficePath(sender + ".BOX");
+    const std::optional<PlainName> sender = PlainName::Check(SplitAddress(copy.sender.address).name, "box");
+    const std::string sender_box = sender ? PostOfficeFile(sender->BoxFile()) : std::string();
     // A box made now is an entry of the post office's directory, which must reach the disk too.
-    const bool plain = CheckPlainName(sender, "box");
+    const bool plain = sender.has_value();
     const bool box_existed = plain && platform::access(sender_box.c_str(), 0) == 0;
     const int32_t sent_item_at = plain ? AppendBoxEntry(sender_box, sent_item, true) : -1;
     if (sent_item_at < 0 || platform::commit_file(sender_box.c_str()) != 0 ||

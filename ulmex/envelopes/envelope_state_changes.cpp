@@ -19,6 +19,7 @@
 #include "ulmex/core/session_table.h"
 #include "ulmex/core/time_stamp.h"
 #include "ulmex/envelopes/box_entry_updates.h"
+#include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/mailbox_streams.h"
 #include "ulmex/envelopes/post_office_marks.h"
 #include "ulmex/envelopes/shared_box_updates.h"
@@ -31,10 +32,6 @@ constexpr uint16_t kRecordReadBufferSize = 255;
 constexpr uint16_t kOperationDelete = 1;
 
 void Log(const char* utf8) { ADDDEBSTR(platform::cp1251_literal(utf8)); }
-
-std::string PostOfficeFile(const std::string& name) {
-  return ulmex::JoinPath(ulmex::TheMailSettings().post_office_dir.value_or(std::string()), name);
-}
 
 bool IsIncomingStatus(uint8_t status) { return status >= 2 && status <= 5; }
 bool IsSentItemStatus(uint8_t status) { return status >= 10 && status <= 12; }
@@ -65,7 +62,7 @@ bool ReadRecordAt(int32_t position, MailBox& record) {
 uint16_t DeleteInPostOffice(uint16_t session, EMENVELOPE& copy) {
   if (copy.centralPosition < 0 || copy.entryPosition < 0) return 1;
   const bool sent_item = copy.boxKind == EML_BOX_SENT;
-  const std::string box_path = PostOfficeFile(ulmex::TheMailSettings().user_name + ".BOX");
+  const std::string box_path = UserBoxPath();
 
   if (sent_item) {
     const ListedEntry listed = SentItemEntry(copy.entryPosition, copy.centralPosition);

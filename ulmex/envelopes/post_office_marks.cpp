@@ -1,3 +1,4 @@
+#include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/post_office_marks.h"
 
 #include <cstdio>
@@ -21,11 +22,6 @@ namespace {
 
 // Offset of the state byte behind the 6 stamp bytes of a recipient entry's rewritten part.
 constexpr int32_t kRecipientStateOffset = 6;
-
-std::string PostOfficeFile(const char* name) {
-  const ulmex::MailSettings& settings = ulmex::TheMailSettings();
-  return settings.post_office_dir ? ulmex::JoinPath(*settings.post_office_dir, name) : std::string();
-}
 
 // Field reader of the record codec over a platform stream.
 class DosFileReader {
@@ -212,7 +208,6 @@ namespace {
 
 constexpr const char* kMarkNotePattern = "K??????.MRK";
 
-std::string UserBoxPath() { return PostOfficeFile((ulmex::TheMailSettings().user_name + ".BOX").c_str()); }
 
 std::string Hex(const RecordStamp& stamp) {
   char text[16];

@@ -12,6 +12,7 @@
 #include "ulmex/core/session_table.h"
 #include "ulmex/envelopes/box_entry_updates.h"
 #include "ulmex/envelopes/envelope_receiving.h"
+#include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/mailbox_streams.h"
 #include "ulmex/envelopes/post_office_marks.h"
 #include "ulmex/ulmex.h"
@@ -22,11 +23,6 @@ namespace {
 constexpr uint16_t kReceiptScanBufferSize = 32;
 constexpr uint16_t kReceiptRecordBufferSize = 2048;
 
-std::string PostOfficeFile(const std::string& name) {
-  return ulmex::JoinPath(ulmex::TheMailSettings().post_office_dir.value_or(std::string()), name);
-}
-
-std::string UserBoxPath() { return PostOfficeFile(ulmex::TheMailSettings().user_name + ".BOX"); }
 
 }  // namespace
 

@@ -1,3 +1,4 @@
+#include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/receive_recovery.h"
 
 #include <algorithm>
@@ -26,10 +27,6 @@ constexpr uint16_t kMarkBufferSize = 32;
 
 const ulmex::MailSettings& Settings() { return ulmex::TheMailSettings(); }
 
-std::string LocalMailFile(const char* name) {
-  return ulmex::JoinPath(Settings().local_mail_dir.value_or(std::string()), name);
-}
-
 std::optional<UserBox> ReadEntryAt(const std::string& box, int32_t position) {
   ulmex::TFIstream in(box.c_str(), kBoxReadBufferSize, SH_DENYNONE);
   if (in.state() != ulmex::kStreamGood || position < 0) return std::nullopt;
@@ -50,7 +47,8 @@ void MarkLocalEntryDeleted(int32_t position) {
 void RemoveLocalStoredFiles(const std::vector<std::string>& stored_files) {
   const std::string file_dir = Settings().local_file_dir.value_or(std::string());
   for (const std::string& stored : stored_files)
-    if (CheckPlainName(stored, "stored file")) platform::remove(ulmex::JoinPath(file_dir, stored).c_str());
+    if (const std::optional<PlainName> name = PlainName::Check(stored, "stored file"))
+      platform::remove(JoinName(file_dir, *name).c_str());
 }
 
 // A local copy whose saving was cut off before its position was noted: the live entry of
@@ -77,9 +75,7 @@ void DropEntrySavedAfter(const JournalNote::Saving& saving) {
 std::optional<bool> RecordedAsReceived(const JournalNote& note) {
   if (note.marked) return true;
   if (note.origin != EML_BOX_USER || !note.box_entry) return false;
-  const std::string box = ulmex::JoinPath(Settings().post_office_dir.value_or(std::string()),
-                                          Settings().user_name + ".BOX");
-  const std::optional<UserBox> entry = ReadEntryAt(box, *note.box_entry);
+  const std::optional<UserBox> entry = ReadEntryAt(UserBoxPath(), *note.box_entry);
   if (!entry) return std::nullopt;
   return entry->status == EML_STATUS_RECEIVED;
 }

@@ -1,3 +1,4 @@
+#include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/send_recovery.h"
 
 #include <cstdio>
@@ -49,8 +50,7 @@ CutSend ParseSendNote(std::string_view text) {
 // when MAIL.BOX cannot be read.
 std::optional<bool> RecordNamesFiles(int32_t position, const std::vector<std::string>& files,
                                      const std::optional<platform::FileIdentity>& central_file) {
-  const std::string path =
-      ulmex::JoinPath(ulmex::TheMailSettings().post_office_dir.value_or(std::string()), "MAIL.BOX");
+  const std::string path = PostOfficeFile("MAIL.BOX");
   if (central_file) {
     platform::DosFileIdentity now;
     if (platform::dos_file_identity(path.c_str(), &now) != 0 || !now.exists) return std::nullopt;
@@ -81,8 +81,9 @@ bool RemoveIfUnnamed(const AbandonedNote& note) {
   const std::string file_dir = ulmex::TheMailSettings().post_office_file_dir.value_or(std::string());
   bool all_gone = true;
   for (const std::string& file : send.files) {
-    if (!CheckPlainName(file, "stored file")) continue;
-    const std::string path = ulmex::JoinPath(file_dir, file);
+    const std::optional<PlainName> name = PlainName::Check(file, "stored file");
+    if (!name) continue;
+    const std::string path = JoinName(file_dir, *name);
     if (platform::access(path.c_str(), 0) != 0) {
       // Gone already; one that cannot be looked at now (the post office out of reach) keeps
       // the note for a later send.
