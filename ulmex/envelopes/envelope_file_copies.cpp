@@ -21,6 +21,7 @@
 #include "ulmex/core/mail_settings.h"
 #include "ulmex/core/path_names.h"
 #include "ulmex/core/session_table.h"
+#include "ulmex/diag/debug_text.h"
 #include "ulmex/envelopes/envelope_names.h"
 #include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/mailbox_records.h"
@@ -34,7 +35,7 @@ namespace {
 
 constexpr uint16_t kCheckBufferSize = 512;
 
-void Log(const char* utf8) { ADDDEBSTR(platform::cp1251_literal(utf8)); }
+using ulmex::Log;
 
 bool IsPostOfficeEnvelope(const EMENVELOPE& envelope) {
   return envelope.boxKind == EML_BOX_USER || envelope.boxKind == EML_BOX_BROADCAST || envelope.boxKind == EML_BOX_SENT;

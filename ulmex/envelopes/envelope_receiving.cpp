@@ -12,6 +12,7 @@
 // archive without the file, a receive directory that is missing or read-only) leaves the
 // envelope in its box, and the receive fails. Each receive keeps a note of its steps
 // (receive_journal.h), by which the next receive finishes or undoes it if it was cut off.
+#include "ulmex/diag/debug_text.h"
 #include "ulmex/envelopes/envelope_receiving.h"
 
 #include <algorithm>
@@ -58,7 +59,7 @@ constexpr uint16_t kBoxReadBufferSize = 512;
 constexpr size_t kPathBufferSize = 260;
 constexpr uint8_t kPaddedReference = 12;
 
-void Log(const char* utf8) { ADDDEBSTR(platform::cp1251_literal(utf8)); }
+using ulmex::Log;
 
 const ulmex::MailSettings& Settings() { return ulmex::TheMailSettings(); }
 

@@ -30,6 +30,7 @@
 #include "ulmex/core/open_retry.h"
 #include "ulmex/core/path_names.h"
 #include "ulmex/core/session_table.h"
+#include "ulmex/diag/debug_text.h"
 #include "ulmex/diag/message_box.h"
 #include "ulmex/envelopes/box_entry_updates.h"
 #include "ulmex/envelopes/central_file_tail.h"
@@ -53,12 +54,10 @@ constexpr uint16_t kLocalEntryBufferSize = 512;
 constexpr int kNamingAttempts = 20;
 constexpr size_t kPathBufferSize = 260;
 constexpr size_t kMailNameMax = 31;
-// Exclamation icon and one "Ok" button.
-constexpr uint16_t kExclamationOk = 0x2030;
 // The user type that keeps its own stamps, senders and sees recipient lists.
 constexpr uint16_t kSpecialClient = 4;
 
-void Log(const char* utf8) { ADDDEBSTR(platform::cp1251_literal(utf8)); }
+using ulmex::Log;
 
 void LogStamp(const char* format, const uint8_t* s) {
   ADDDEBFSTR(format, s[0], s[1], s[2], s[3], s[4], s[5]);

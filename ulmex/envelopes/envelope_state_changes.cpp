@@ -2,6 +2,7 @@
 // before anything is written (a second delete, or a stale or crafted position, changes
 // nothing); the entry, the recipient state and the completion are written with the files
 // held against other writers (post_office_marks.h).
+#include "ulmex/diag/debug_text.h"
 #include "ulmex/envelopes/envelope_state_changes.h"
 
 #include <cstdio>
@@ -31,7 +32,7 @@ namespace {
 constexpr uint16_t kRecordReadBufferSize = 255;
 constexpr uint16_t kOperationDelete = 1;
 
-void Log(const char* utf8) { ADDDEBSTR(platform::cp1251_literal(utf8)); }
+using ulmex::Log;
 
 bool IsIncomingStatus(uint8_t status) { return status >= 2 && status <= 5; }
 bool IsSentItemStatus(uint8_t status) { return status >= 10 && status <= 12; }
