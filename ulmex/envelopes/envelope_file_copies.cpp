@@ -23,6 +23,7 @@
 #include "ulmex/core/session_table.h"
 #include "ulmex/diag/debug_text.h"
 #include "ulmex/envelopes/envelope_names.h"
+#include "ulmex/envelopes/envelope_states.h"
 #include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/mailbox_records.h"
 #include "ulmex/envelopes/mailbox_streams.h"
@@ -38,7 +39,7 @@ constexpr uint16_t kCheckBufferSize = 512;
 using ulmex::Log;
 
 bool IsPostOfficeEnvelope(const EMENVELOPE& envelope) {
-  return envelope.boxKind == EML_BOX_USER || envelope.boxKind == EML_BOX_BROADCAST || envelope.boxKind == EML_BOX_SENT;
+  return IsPostOfficeBoxKind(envelope.boxKind);
 }
 
 // The central record the envelope was listed from, as it is now; false when it cannot be read.

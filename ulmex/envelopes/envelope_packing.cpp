@@ -143,7 +143,7 @@ bool PackingWanted(const ulmex::ArcSettings& arc, std::string_view path) {
   return true;
 }
 
-int PackEnvelope(EMENVELOPE& envelope) {
+void PackEnvelope(EMENVELOPE& envelope) {
   ADDDEBSTR("==> PackEnvelope( )");
   const ulmex::MailSettings& settings = ulmex::TheMailSettings();
   const std::string file_dir = settings.local_file_dir.value_or(std::string());
@@ -180,7 +180,6 @@ int PackEnvelope(EMENVELOPE& envelope) {
   }
   envelope.size = total;
   ADDDEBSTR("==> End => PackEnvelope( )");
-  return 0;
 }
 
 }  // namespace envelopes

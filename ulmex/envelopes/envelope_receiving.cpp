@@ -41,6 +41,7 @@
 #include "ulmex/envelopes/envelope_conversion.h"
 #include "ulmex/envelopes/envelope_counters.h"
 #include "ulmex/envelopes/envelope_names.h"
+#include "ulmex/envelopes/envelope_states.h"
 #include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/mailbox_streams.h"
 #include "ulmex/envelopes/post_office_marks.h"
@@ -395,7 +396,7 @@ extern "C" uint16_t WINAPI EMLReceiveEnvelope(uint16_t session, const EMENVELOPE
     return 1;
   }
   const uint16_t box = envelope->boxKind;
-  const bool post_office = box == EML_BOX_USER || box == EML_BOX_BROADCAST || box == EML_BOX_SENT;
+  const bool post_office = envelopes::IsPostOfficeBoxKind(box);
   const bool connected = EMLGetConnectionType() == PO_TYPE_LAN;
   if (post_office && !connected) {
     Log("    Отсутствует связь с почтовым узлом");
@@ -403,8 +404,8 @@ extern "C" uint16_t WINAPI EMLReceiveEnvelope(uint16_t session, const EMENVELOPE
     return 1;
   }
   const uint8_t status = envelope->status;
-  const bool status_ok = box == EML_BOX_SENT ? (status >= 10 && status <= 12)
-                         : post_office       ? (status >= 2 && status <= 5)
+  const bool status_ok = box == EML_BOX_SENT ? envelopes::IsSentItemStatus(status)
+                         : post_office       ? envelopes::IsIncomingStatus(status)
                                              : true;
   if (!status_ok) {
     Log("    Недопустимое значение статуса конверта");

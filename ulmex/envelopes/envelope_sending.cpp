@@ -39,6 +39,7 @@
 #include "ulmex/envelopes/envelope_listing.h"
 #include "ulmex/envelopes/envelope_names.h"
 #include "ulmex/envelopes/envelope_packing.h"
+#include "ulmex/envelopes/envelope_states.h"
 #include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/mailbox_streams.h"
 #include "ulmex/envelopes/post_office_marks.h"
@@ -54,17 +55,11 @@ constexpr uint16_t kLocalEntryBufferSize = 512;
 constexpr int kNamingAttempts = 20;
 constexpr size_t kPathBufferSize = 260;
 constexpr size_t kMailNameMax = 31;
-// The user type that keeps its own stamps, senders and sees recipient lists.
-constexpr uint16_t kSpecialClient = 4;
 
 using ulmex::Log;
 
 void LogStamp(const char* format, const uint8_t* s) {
   ADDDEBFSTR(format, s[0], s[1], s[2], s[3], s[4], s[5]);
-}
-
-bool IsSendableStatus(uint8_t status) {
-  return status == 16 || status == 17 || status == 18 || status == 20 || status == 21;
 }
 
 std::string Text(const char* field, size_t width) { return TrimmedField(field, width); }
@@ -152,8 +147,6 @@ struct EnvelopeRelease {
   void operator()(EMENVELOPE* envelope) const { envelope_records::FreeEnvelope(envelope); }
 };
 using EnvelopeHolder = std::unique_ptr<EMENVELOPE, EnvelopeRelease>;
-
-bool IsLocalOutgoingStatus(uint8_t status) { return status == 17 || status == 18 || status == 20 || status == 21; }
 
 // Only one program of the workstation sends a given local copy at a time: it holds the
 // copy's claim file (local mail directory, "S" + the entry's index + ".SND") open and
@@ -305,8 +298,8 @@ void MarkDelivery(MailBox& record, const RecipientBoxes& boxes) {
   }
 }
 
-int DeliverToNode(NodesSent& nodesSent, const std::string& host, const UserBox& entry) {
-  if (host == ulmex::TheMailSettings().host) return -1;
+NodeDelivery DeliverToNode(NodesSent& nodesSent, const std::string& host, const UserBox& entry) {
+  if (host == ulmex::TheMailSettings().host) return NodeDelivery::kOwnNode;
   const ulmex::Is99Config& config = ulmex::ThePostOfficeConfig();
   nodesSent.resize(config.connected.size(), kNodeUntouched);
   size_t index = config.connected.size();
@@ -317,7 +310,8 @@ int DeliverToNode(NodesSent& nodesSent, const std::string& host, const UserBox& 
     }
   }
   if (index < config.connected.size()) {
-    if (nodesSent[index] != kNodeUntouched) return nodesSent[index] == kNodeAppended ? 2 : 0;
+    if (nodesSent[index] != kNodeUntouched)
+      return nodesSent[index] == kNodeAppended ? NodeDelivery::kConnectedHasOne : NodeDelivery::kNotDelivered;
   } else {
     for (const ulmex::RemoteNode& remote : config.remote) {
       if (remote.node == host && remote.gateway < config.connected.size()) {
@@ -325,17 +319,19 @@ int DeliverToNode(NodesSent& nodesSent, const std::string& host, const UserBox& 
         break;
       }
     }
-    if (index >= config.connected.size()) return 0;
-    if (nodesSent[index] != kNodeUntouched) return nodesSent[index] == kNodeAppended ? 3 : 0;
+    if (index >= config.connected.size()) return NodeDelivery::kNotDelivered;
+    if (nodesSent[index] != kNodeUntouched)
+      return nodesSent[index] == kNodeAppended ? NodeDelivery::kRemoteHasOne : NodeDelivery::kNotDelivered;
   }
   nodesSent[index] = kNodeFailed;
   const std::optional<PlainName> node = PlainName::Check(config.connected[index], "node");
-  if (!node) return 0;
+  if (!node) return NodeDelivery::kNotDelivered;
   const std::string path = PostOfficeFile(node->BoxFile());
-  if (platform::access(path.c_str(), 0) != 0) return 0;
-  if (AppendBoxEntry(path, entry, false) < 0 || platform::commit_file(path.c_str()) != 0) return 0;
+  if (platform::access(path.c_str(), 0) != 0) return NodeDelivery::kNotDelivered;
+  if (AppendBoxEntry(path, entry, false) < 0 || platform::commit_file(path.c_str()) != 0)
+    return NodeDelivery::kNotDelivered;
   nodesSent[index] = kNodeAppended;
-  return 1;
+  return NodeDelivery::kAppended;
 }
 
 uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
@@ -446,7 +442,7 @@ uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
   for (size_t k = 0; k < record.recipients.size(); ++k) {
     if (!boxes[k]) continue;
     const std::string host = Text(record.recipients[k].host, kHostLength);
-    const bool written = host == own_host ? append_once(*boxes[k]) : DeliverToNode(nodes_sent, host, incoming) > 0;
+    const bool written = host == own_host ? append_once(*boxes[k]) : NodeHasEntry(DeliverToNode(nodes_sent, host, incoming));
     if (!written) {
       undelivered.push_back(k);
       record.recipients[k].state = EML_DELIVERY_NONE;
@@ -495,12 +491,12 @@ uint16_t SendNotice(uint16_t session, EMENVELOPE& copy, const EMENVELOPE* sentIt
   const uint16_t user_type = SessionUserType(session);
   EMSENTNOTICE notice{};
   std::memset(notice.code, ' ', sizeof notice.code);
-  if (user_type != 1 && copy.referenceLength == 12) std::memcpy(notice.code, copy.reference + 6, sizeof notice.code);
+  if (user_type != kPlainClient && copy.referenceLength == 12) std::memcpy(notice.code, copy.reference + 6, sizeof notice.code);
   notice.envelope = &copy;
   notice.sentItem = const_cast<EMENVELOPE*>(sentItem);
   const platform::LRESULT answer =
       platform::SendMessage(window, EMLM_SENT, 0, reinterpret_cast<platform::LPARAM>(&notice));
-  if (answer != 0 && user_type != 1) DropLocalCopy(&copy);
+  if (answer != 0 && user_type != kPlainClient) DropLocalCopy(&copy);
   return 0;
 }
 
@@ -545,7 +541,7 @@ extern "C" uint16_t WINAPI EMLSendEnvelope(uint16_t session, const EMENVELOPE* e
   if (copy->status == EML_STATUS_NEW) {
     envelopes::PackEnvelope(*copy);
     copy->boxKind = EML_BOX_LOCAL_OUTGOING;
-    if (user_type != 1) envelopes::TagForChannel(*copy, user_type);
+    if (user_type != envelopes::kPlainClient) envelopes::TagForChannel(*copy, user_type);
     copy->status = EML_STATUS_SAVED;
     if (!envelopes::SaveEnvelope(session, *copy, EML_BOX_LOCAL_OUTGOING, user_type == kSpecialClient)) {
       // Nothing refers to the packed copies: they go, and the letter is not sent.

@@ -20,6 +20,7 @@
 #include "ulmex/core/session_table.h"
 #include "ulmex/core/time_stamp.h"
 #include "ulmex/envelopes/box_entry_updates.h"
+#include "ulmex/envelopes/envelope_states.h"
 #include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/mailbox_streams.h"
 #include "ulmex/envelopes/post_office_marks.h"
@@ -30,22 +31,15 @@ namespace envelopes {
 namespace {
 
 constexpr uint16_t kRecordReadBufferSize = 255;
-constexpr uint16_t kOperationDelete = 1;
 
 using ulmex::Log;
-
-bool IsIncomingStatus(uint8_t status) { return status >= 2 && status <= 5; }
-bool IsSentItemStatus(uint8_t status) { return status >= 10 && status <= 12; }
-bool IsLocalOutgoingStatus(uint8_t status) {
-  return status == 17 || status == 18 || status == 20 || status == 21;
-}
 
 bool StatusAllowed(const EMENVELOPE& envelope, uint16_t operation) {
   switch (envelope.boxKind) {
     case EML_BOX_SENT: return IsSentItemStatus(envelope.status);
     case EML_BOX_USER: return IsIncomingStatus(envelope.status);
     case EML_BOX_BROADCAST: return false;  // shared by every user
-    default: return (operation != 2 && operation != 3) || IsLocalOutgoingStatus(envelope.status);
+    default: return !OperationNeedsWaitingLetter(operation) || IsLocalOutgoingStatus(envelope.status);
   }
 }
 
@@ -109,7 +103,7 @@ extern "C" uint16_t WINAPI EMLCHStatEnvelope(uint16_t session, const EMENVELOPE*
   uint16_t result = 1;
   if (operation == envelopes::kOperationDelete) {
     if (copy->boxKind != EML_BOX_USER && copy->boxKind != EML_BOX_SENT) {
-      result = envelopes::DropLocalCopy(copy) == 1 ? 0 : 1;
+      result = envelopes::DropLocalCopy(copy) ? 0 : 1;
     } else if (EMLGetConnectionType() == PO_TYPE_LAN) {
       envelopes::FinishCutOffMarks();
       result = envelopes::DeleteInPostOffice(session, *copy);

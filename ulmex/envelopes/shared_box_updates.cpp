@@ -1,6 +1,7 @@
 // Box updates shared by sending, receiving and deleting. Writers of a box or of MAIL.BOX
 // deny writing to others and readers deny nothing, so a reader never stops a writer. The
 // local box files are shared the same way by the programs of one workstation.
+#include "ulmex/envelopes/envelope_states.h"
 #include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/shared_box_updates.h"
 
@@ -66,7 +67,7 @@ bool SaveEnvelope(uint16_t session, EMENVELOPE& envelope, uint16_t boxKind, bool
   }
   // A received envelope in the local box names its sender as its only recipient.
   if ((boxKind == EML_BOX_LOCAL_RECEIVED || boxKind == EML_BOX_LOCAL_BROADCAST) &&
-      envelope.status == EML_STATUS_RECEIVED && SessionUserType(session) != 4) {
+      envelope.status == EML_STATUS_RECEIVED && SessionUserType(session) != kSpecialClient) {
     envelope_records::FreeAddressItemArray(envelope.recipients);
     envelope.recipients = envelope_records::NewAddressItemArray();
     envelope_records::AppendAddressItem(envelope.recipients, envelope_records::CopyAddressItem(&envelope.sender));
@@ -101,8 +102,8 @@ bool SaveEnvelope(uint16_t session, EMENVELOPE& envelope, uint16_t boxKind, bool
   return written;
 }
 
-int DropLocalCopy(const EMENVELOPE* envelope) {
-  if (envelope == nullptr || envelope->entryPosition == -1) return 0;
+bool DropLocalCopy(const EMENVELOPE* envelope) {
+  if (envelope == nullptr || envelope->entryPosition == -1) return false;
   const std::string box_path = LocalMailFile("LOCAL.BOX");
   {
     ulmex::TFOstream box(box_path.c_str(), ulmex::TFOstream::kUpdate, kMarkBufferSize, SH_DENYWR);
@@ -112,7 +113,7 @@ int DropLocalCopy(const EMENVELOPE* envelope) {
     }
   }
   DeleteLocalStoredFiles(envelope);
-  return 1;
+  return true;
 }
 
 void DeleteLocalStoredFiles(const EMENVELOPE* envelope) {
@@ -182,10 +183,7 @@ bool HasPendingRecipient(const MailBox& record) {
   for (const AdressItem& recipient : record.recipients) {
     const bool on_this_node = std::memcmp(recipient.host, own_host, kHostLength) == 0;
     if (on_this_node) {
-      // No box (state 0), deleted and received are final.
-      if (recipient.state != EML_DELIVERY_NONE && recipient.state != EML_DELIVERY_DELETED &&
-          recipient.state != EML_DELIVERY_RECEIVED)
-        return true;
+      if (!IsFinalDeliveryState(recipient.state)) return true;
     } else if (recipient.state == EML_DELIVERY_NODE) {
       return true;
     }

@@ -27,6 +27,7 @@
 #include "tools/cli/sent_letters.h"
 #include "tools/common/command_line.h"
 #include "tools/common/mail_domain.h"
+#include "ulmex/envelopes/envelope_states.h"
 
 namespace cli::internet {
 
@@ -189,7 +190,7 @@ int StartStatus() {
 }
 
 bool IsWaiting(const EMENVELOPE& envelope) {
-  return envelope.status == EML_STATUS_SAVED || envelope.status == 18 || envelope.status == 20 || envelope.status == 21;
+  return envelopes::IsLocalOutgoingStatus(envelope.status);
 }
 
 // The copy of this letter that the library saved in the local box before it failed to
