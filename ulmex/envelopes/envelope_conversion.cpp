@@ -1,5 +1,4 @@
 #include "ulmex/envelopes/envelope_conversion.h"
-#include "ulmex/envelopes/envelope_states.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +6,7 @@
 #include <vector>
 
 #include "common/envelope_records.h"
+#include "ulmex/envelopes/envelope_states.h"
 
 namespace envelopes {
 namespace {

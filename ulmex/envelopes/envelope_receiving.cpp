@@ -12,7 +12,6 @@
 // archive without the file, a receive directory that is missing or read-only) leaves the
 // envelope in its box, and the receive fails. Each receive keeps a note of its steps
 // (receive_journal.h), by which the next receive finishes or undoes it if it was cut off.
-#include "ulmex/diag/debug_text.h"
 #include "ulmex/envelopes/envelope_receiving.h"
 
 #include <algorithm>
@@ -36,6 +35,7 @@
 #include "ulmex/core/path_names.h"
 #include "ulmex/core/session_table.h"
 #include "ulmex/core/time_stamp.h"
+#include "ulmex/diag/debug_text.h"
 #include "ulmex/envelopes/box_entry_updates.h"
 #include "ulmex/envelopes/central_file_tail.h"
 #include "ulmex/envelopes/envelope_conversion.h"

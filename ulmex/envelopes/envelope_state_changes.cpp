@@ -2,7 +2,6 @@
 // before anything is written (a second delete, or a stale or crafted position, changes
 // nothing); the entry, the recipient state and the completion are written with the files
 // held against other writers (post_office_marks.h).
-#include "ulmex/diag/debug_text.h"
 #include "ulmex/envelopes/envelope_state_changes.h"
 
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include "ulmex/core/path_names.h"
 #include "ulmex/core/session_table.h"
 #include "ulmex/core/time_stamp.h"
+#include "ulmex/diag/debug_text.h"
 #include "ulmex/envelopes/box_entry_updates.h"
 #include "ulmex/envelopes/envelope_states.h"
 #include "ulmex/envelopes/mail_files.h"

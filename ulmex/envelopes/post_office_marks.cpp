@@ -1,4 +1,3 @@
-#include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/post_office_marks.h"
 
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include "ulmex/core/time_stamp.h"
 #include "ulmex/envelopes/central_file_tail.h"
 #include "ulmex/envelopes/central_record_codec.h"
+#include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/shared_box_updates.h"
 #include "ulmex/envelopes/work_notes.h"
 #include "ulmex/ulmex.h"

@@ -1,4 +1,3 @@
-#include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/receive_delivery.h"
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include "ulmex/core/unique_name.h"
 #include "ulmex/envelopes/archiver_module.h"
 #include "ulmex/envelopes/envelope_names.h"
+#include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/scratch_directories.h"
 #include "ulmex/envelopes/receive_refusals.h"
 #include "ulmex/ulmex.h"
@@ -129,7 +129,7 @@ std::optional<std::vector<std::string>> DeliverFilesFrom(const EMENVELOPE& envel
     return std::nullopt;
   }
   RemoveAbandonedScratch(receive_dir, kReceivingScratch);
-  std::vector<std::string> delivered;
+  DeliveredFiles delivered;
   ScratchDirectory scratch(receive_dir, kReceivingScratch);
   ArchiverModule archiver;
   UnpackBudget budget(envelope, stored_dir);
@@ -148,12 +148,16 @@ std::optional<std::vector<std::string>> DeliverFilesFrom(const EMENVELOPE& envel
     }
     if (!path) {
       ADDOEMDEBFSTR("    File %s not delivered into %s", item && item->name ? item->name : "-", receive_dir);
-      for (const std::string& file : delivered) platform::remove(file.c_str());
       return std::nullopt;
     }
-    delivered.push_back(*path);
+    delivered.Add(*path);
   }
-  return delivered;
+  return delivered.Release();
+}
+
+void DeliveredFiles::Delete() {
+  for (const std::string& file : paths_) platform::remove(file.c_str());
+  paths_.clear();
 }
 
 }  // namespace envelopes

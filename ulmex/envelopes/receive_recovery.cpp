@@ -1,4 +1,3 @@
-#include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/receive_recovery.h"
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "ulmex/envelopes/envelope_conversion.h"
 #include "ulmex/envelopes/envelope_names.h"
 #include "ulmex/envelopes/envelope_receiving.h"
+#include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/mailbox_streams.h"
 #include "ulmex/envelopes/receive_journal.h"
 #include "ulmex/ulmex.h"

@@ -1,4 +1,3 @@
-#include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/send_recovery.h"
 
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include "ulmex/core/mail_settings.h"
 #include "ulmex/core/path_names.h"
 #include "ulmex/envelopes/envelope_names.h"
+#include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/mailbox_streams.h"
 #include "ulmex/ulmex.h"
 

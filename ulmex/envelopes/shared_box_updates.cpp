@@ -1,8 +1,6 @@
 // Box updates shared by sending, receiving and deleting. Writers of a box or of MAIL.BOX
 // deny writing to others and readers deny nothing, so a reader never stops a writer. The
 // local box files are shared the same way by the programs of one workstation.
-#include "ulmex/envelopes/envelope_states.h"
-#include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/shared_box_updates.h"
 
 #include <cstring>
@@ -21,6 +19,8 @@
 #include "ulmex/envelopes/box_entry_updates.h"
 #include "ulmex/envelopes/envelope_conversion.h"
 #include "ulmex/envelopes/envelope_names.h"
+#include "ulmex/envelopes/envelope_states.h"
+#include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/mailbox_streams.h"
 #include "ulmex/envelopes/post_office_marks.h"
 #include "ulmex/ulmex.h"
