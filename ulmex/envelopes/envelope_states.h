@@ -45,6 +45,13 @@ constexpr bool IsFinalDeliveryState(uint8_t state) {
   return state == EML_DELIVERY_NONE || state == EML_DELIVERY_DELETED || state == EML_DELIVERY_RECEIVED;
 }
 
+// For the sender's sent item a recipient is done once the letter was handed to a node box,
+// deleted, received or made final.
+constexpr bool IsDoneForSender(uint8_t state) {
+  return state == EML_DELIVERY_NODE || state == EML_DELIVERY_DELETED || state == EML_DELIVERY_RECEIVED ||
+         state == EML_DELIVERY_FINAL;
+}
+
 // Box kinds: the boxes of the post office (1 to 3) and the selectors of the local box
 // (16, 17, 18 and 255 for all of it).
 constexpr bool IsPostOfficeBoxKind(uint16_t kind) {

@@ -36,6 +36,11 @@ class DeliveredFiles {
   DeliveredFiles& operator=(const DeliveredFiles&) = delete;
 
   void Add(std::string path) { paths_.push_back(std::move(path)); }
+  // Holds these files instead of the ones held so far, which are deleted.
+  void Hold(std::vector<std::string> paths) {
+    Delete();
+    paths_ = std::move(paths);
+  }
   const std::vector<std::string>& paths() const { return paths_; }
   // Deletes the files now.
   void Delete();

@@ -94,8 +94,8 @@ bool DeliverLocalCopy(uint16_t session, int32_t entry_position) {
     if (ReadCentralRecord(in, record) != RecordRead::kSound) return false;
   }
   record.position = entry->position;
-  EMENVELOPE* envelope = EnvelopeFromRecords(*entry, record, entry->kind, entry_position, SessionUserType(session));
-  return envelope != nullptr && FinishReceiveEnvelope(session, envelope) == 0;
+  OwnedEnvelope envelope(EnvelopeFromRecords(*entry, record, entry->kind, entry_position, SessionUserType(session)));
+  return envelope != nullptr && FinishReceiveEnvelope(session, std::move(envelope)) == 0;
 }
 
 bool FinishOrUndo(uint16_t session, const JournalNote& note, std::vector<int32_t>& finished) {
