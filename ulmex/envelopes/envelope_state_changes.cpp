@@ -23,6 +23,7 @@
 #include "ulmex/envelopes/envelope_states.h"
 #include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/mailbox_streams.h"
+#include "ulmex/envelopes/owned_envelope.h"
 #include "ulmex/envelopes/post_office_marks.h"
 #include "ulmex/envelopes/shared_box_updates.h"
 #include "ulmex/ulmex.h"
@@ -99,11 +100,11 @@ extern "C" uint16_t WINAPI EMLCHStatEnvelope(uint16_t session, const EMENVELOPE*
     ADDDEBSTR("--- Res => Error");
     return 1;
   }
-  EMENVELOPE* copy = envelope_records::CloneEnvelope(envelope);
+  const envelopes::OwnedEnvelope copy = envelopes::CopyOfEnvelope(*envelope);
   uint16_t result = 1;
   if (operation == envelopes::kOperationDelete) {
     if (copy->boxKind != EML_BOX_USER && copy->boxKind != EML_BOX_SENT) {
-      result = envelopes::DropLocalCopy(copy) ? 0 : 1;
+      result = envelopes::DropLocalCopy(copy.get()) ? 0 : 1;
     } else if (EMLGetConnectionType() == PO_TYPE_LAN) {
       envelopes::FinishCutOffMarks();
       result = envelopes::DeleteInPostOffice(session, *copy);
@@ -112,7 +113,6 @@ extern "C" uint16_t WINAPI EMLCHStatEnvelope(uint16_t session, const EMENVELOPE*
       Log("    Res => Error");
     }
   }
-  envelope_records::FreeEnvelope(copy);
   ADDDEBSTR(result == 0 ? "=== Res => EMLCHStatEnvelope => Ok" : "=== Res => EMLCHStatEnvelope => Error");
   return result;
 }
