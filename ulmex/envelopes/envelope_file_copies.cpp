@@ -54,12 +54,12 @@ bool ReadListedRecord(const std::string& path, int32_t position, MailBox& record
 bool StillAsListed(const EMENVELOPE& envelope) {
   MailBox record;
   if (IsPostOfficeEnvelope(envelope)) {
-    // Once every recipient is done the record is completed and its files may go.
+    // Once every recipient is done the record is completed and its files may be deleted.
     return ReadListedRecord(PostOfficeFile("MAIL.BOX"), envelope.centralPosition, record) &&
            record.kind == kRecordWritten &&
            std::memcmp(record.stamp.data(), envelope.stamp, record.stamp.size()) == 0;
   }
-  // A local envelope's files go with its entry.
+  // A local envelope's files are deleted with its entry.
   ulmex::TFIstream in(LocalMailFile("LOCAL.BOX").c_str(), kCheckBufferSize, SH_DENYNONE);
   if (in.state() != ulmex::kStreamGood || envelope.entryPosition < 0) return false;
   in.Seek(envelope.entryPosition, SEEK_SET);

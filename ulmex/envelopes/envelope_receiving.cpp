@@ -93,7 +93,7 @@ bool FetchFiles(EMENVELOPE& copy, ReceiveJournal& journal, const std::function<b
       break;
     }
     const std::string source = JoinName(office_files, *stored);
-    // Held open while it is copied, so that it cannot go between this look and the copy.
+    // Held open while it is copied, so that it cannot be deleted between this look and the copy.
     const ulmex::DosFilePtr held(platform::_fsopen(source.c_str(), "rb", SH_DENYWR));
     if (!held && platform::dos_errno() == DOS_ENOFILE) {
       RefuseReceive(still_listed() ? ReceiveRefusal::kStoredFileMissing : ReceiveRefusal::kTakenMeanwhile,

@@ -1,5 +1,5 @@
 // An envelope the library made (a working copy of a client's envelope, or one built from the
-// boxes), released with FreeEnvelope when its owner goes.
+// boxes), released with FreeEnvelope when its owner is destroyed.
 #pragma once
 
 #include <memory>

@@ -26,7 +26,7 @@ namespace envelopes {
 using DeliveredFileNotice = std::function<void(std::string_view key, const std::string& value)>;
 
 // Files put into the receive directory, deleted again unless they are handed on (Release)
-// or the client took them (Keep): at the latest when this object goes.
+// or the client took them (Keep): at the latest when this object is destroyed.
 class DeliveredFiles {
  public:
   DeliveredFiles() = default;

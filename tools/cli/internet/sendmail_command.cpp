@@ -286,7 +286,7 @@ int SendMessageAsLetter(const LetterRequest& request) {
 
   const bool online = session.Connect();
   SentLetters sent;
-  // The packed copy in the local box goes once the letter reached somebody, as for ulmex send.
+  // The packed copy in the local box is deleted once the letter reached somebody, as for ulmex send.
   const uint16_t result =
       session.Send(envelope, [&](const EMSENTNOTICE& notice) { return sent.Add(0, notice).any_delivered; });
   if (result == 0 && sent.Find(0) != nullptr) {
