@@ -68,10 +68,6 @@ bool StillAsListed(const EMENVELOPE& envelope) {
   return in.state() == ulmex::kStreamGood && entry.marker == kEntryLive && entry.position == envelope.centralPosition;
 }
 
-void RemoveAll(const std::vector<std::string>& files) {
-  for (const std::string& file : files) platform::remove(file.c_str());
-}
-
 }  // namespace
 }  // namespace envelopes
 
@@ -102,23 +98,28 @@ extern "C" uint16_t WINAPI EMLCopyEnvelopeFiles(uint16_t session, const EMENVELO
     Log("    Res => Error");
     return 1;
   }
-  const auto delivered = DeliverFilesFrom(*envelope, *stored_dir, directory, [](std::string_view, const std::string&) {});
-  if (!delivered || !StillAsListed(*envelope)) {
-    if (delivered) {
-      ADDDEBSTR("    Envelope is no longer as listed");
-      RemoveAll(*delivered);
-    }
+  std::optional<std::vector<std::string>> files =
+      DeliverFilesFrom(*envelope, *stored_dir, directory, [](std::string_view, const std::string&) {});
+  if (!files) {
+    ADDDEBSTR("    Res => Error");
+    return 1;
+  }
+  DeliveredFiles delivered(std::move(*files));
+  if (!StillAsListed(*envelope)) {
+    ADDDEBSTR("    Envelope is no longer as listed");
+    delivered.Delete();
     ADDDEBSTR("    Res => Error");
     return 1;
   }
   EMFILEITEMARRAY* result = envelope_records::NewFileItemArray();
-  for (size_t i = 0; i < delivered->size(); ++i) {
+  for (size_t i = 0; i < delivered.paths().size(); ++i) {
     EMFILEITEM* item = envelope_records::CopyFileItem(envelope->files->items[i]);
     std::free(item->storedFile);
-    item->storedFile = envelope_records::CopyText((*delivered)[i].c_str());
+    item->storedFile = envelope_records::CopyText(delivered.paths()[i].c_str());
     item->flags &= static_cast<uint8_t>(~EML_FILE_PACKED);
     envelope_records::AppendFileItem(result, item);
   }
+  delivered.Keep();
   *copies = result;
   ADDDEBSTR("    Res => Ok");
   return 0;

@@ -15,6 +15,7 @@
 #include "ulmex/envelopes/envelope_receiving.h"
 #include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/mailbox_streams.h"
+#include "ulmex/envelopes/receive_delivery.h"
 #include "ulmex/envelopes/receive_journal.h"
 #include "ulmex/ulmex.h"
 
@@ -108,7 +109,7 @@ bool FinishOrUndo(uint16_t session, const JournalNote& note, std::vector<int32_t
     }
     return true;
   }
-  for (const std::string& file : note.delivered) platform::remove(file.c_str());
+  DeliveredFiles(note.delivered).Delete();
   // A rename cut off before it was noted as done (only the last one noted can be): the name
   // holds the file when its source in the scratch directory is gone.
   if (!note.delivering.empty()) {
