@@ -208,7 +208,6 @@ namespace {
 
 constexpr const char* kMarkNotePattern = "K??????.MRK";
 
-
 std::string Hex(const RecordStamp& stamp) {
   char text[16];
   std::snprintf(text, sizeof text, "%02X%02X%02X%02X%02X%02X", stamp[0], stamp[1], stamp[2], stamp[3], stamp[4],

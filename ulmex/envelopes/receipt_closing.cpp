@@ -24,7 +24,6 @@ namespace {
 constexpr uint16_t kReceiptScanBufferSize = 32;
 constexpr uint16_t kReceiptRecordBufferSize = 2048;
 
-
 }  // namespace
 
 uint16_t LANDeleteReceiption(EMENVELOPE& copy) {

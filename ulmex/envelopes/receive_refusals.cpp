@@ -10,7 +10,6 @@
 namespace envelopes {
 namespace {
 
-
 std::string Win(const char* utf8) { return platform::cp1251_literal(utf8); }
 
 }  // namespace
