@@ -1,7 +1,7 @@
 // The letter's text as the file the mail library attaches: "qzmail.txt" (the name the library
 // recognises as a letter's text) in a directory of its own, made for this one letter below the
 // workstation's C:\WINDOWS\TEMP, so that letters written at the same time by several programs
-// never share a file. The directory and the file go with the object.
+// never share a file. The directory and the file are deleted with the object.
 #ifndef VANTREL_SEND_LETTER_TEXT_FILE_H
 #define VANTREL_SEND_LETTER_TEXT_FILE_H
 

@@ -1,5 +1,5 @@
 // Modal dialogs: DialogBox and friends. The owner (its top-level window) is disabled while
-// the dialog runs and enabled again before the dialog goes, so the activation returns to
+// the dialog runs and enabled again before the dialog is destroyed, so the activation returns to
 // it. The dialog's own loop dispatches every message of the thread through the dialog's
 // keyboard interface until EndDialog.
 //

@@ -30,7 +30,7 @@ int fail(int error) {
 int host_result(int r) { return r == 0 ? 0 : dos_error_from_errno(errno); }
 
 // The directory holding the resolved entry, reached without a link below its drive's
-// directory (link_free_open.h), and the entry's name in it; closes the directory when it goes.
+// directory (link_free_open.h), and the entry's name in it; closes the directory when it is destroyed.
 struct Parent {
   explicit Parent(const ResolvedPath& r) {
     fd = dos::open_parent_below_root(r.root, r.host, name);

@@ -203,7 +203,7 @@ size_t read_data(DosFile* f, char* out, size_t n, bool line) {
       if (*p == '\r') {
         if (avail == 1 && refill(f, 1) > 0) continue;  // look at what follows the CR
         if (avail > 1 && p[1] == '\n') {
-          ++f->pos;  // CR LF: the CR goes
+          ++f->pos;  // CR LF: the CR is dropped
           continue;
         }
         out[done++] = '\r';
@@ -349,7 +349,7 @@ int fclose(DosFile* f) {
   }
   bool ok = flush_pending(f);
   if (dos::file_close(f->fd) != 0 && ok) ok = io_failed(f, errno);
-  delete f;  // the share lock goes with it
+  delete f;  // the share lock is released with it
   return ok ? 0 : EOF;
 }
 

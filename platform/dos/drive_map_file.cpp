@@ -1,5 +1,5 @@
 // Writing a drive into drives.ini. Contract: the line "<letter>=<host directory>" of section
-// [Drives] is set (an entry "<letter>:" goes) in the machine root's drives.ini (created when
+// [Drives] is set (an entry "<letter>:" is deleted) in the machine root's drives.ini (created when
 // missing), with the profile files' own read-modify-write lock and atomic replacement; the
 // cached map is dropped.
 #include <cstddef>

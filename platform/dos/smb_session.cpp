@@ -103,7 +103,7 @@ void authenticate(SMBCCTX*, const char*, const char*, char* workgroup, int workg
   if (!c.domain.empty()) copy_field(workgroup, workgroup_len, c.domain);
   copy_field(username, username_len, c.username);
   copy_field(password, password_len, c.password);
-  // The copy in this process's memory goes as soon as libsmbclient took it.
+  // The copy in this process's memory is freed as soon as libsmbclient took it.
   std::fill(c.password.begin(), c.password.end(), '\0');
 }
 

@@ -29,7 +29,7 @@ class ClientAddressItems {
   EMADDRESSITEMARRAY array_{};
 };
 
-// An array the address functions returned, released by the library when it goes.
+// An array the address functions returned, released by the library when it is destroyed.
 class LibraryAddressArray {
  public:
   LibraryAddressArray() = default;

@@ -1,7 +1,7 @@
 // One mail session of the command-line client, as any client program holds it: a window
 // of the platform layer that receives the library's messages, a session started for it,
 // and the log-on when a command needs the post office. Everything is undone in reverse
-// order when the object goes.
+// order when the object is destroyed.
 #pragma once
 
 #include <cstdint>

@@ -114,7 +114,7 @@ struct Handed {
   std::unique_ptr<ReceiveNote> note;
 };
 
-// Moves the files to their names (unless raw), prints the letter, lets the note go. The
+// Moves the files to their names (unless raw), prints the letter, deletes the note. The
 // status of a failure, or 0.
 int Settle(const std::string& into, Received& received, bool raw, bool json, nlohmann::json& document) {
   std::string error;

@@ -17,7 +17,7 @@ void PrintJson(const nlohmann::json& document);
 
 // Writes an array to stdout one element at a time, as PrintJson writes the whole array, so
 // that a long listing never needs to be held in memory: the text goes out in blocks of
-// kBlockBytes. Finish closes it; an array left unfinished is closed when the printer goes, so
+// kBlockBytes. Finish closes it; an array left unfinished is closed when the printer is destroyed, so
 // stdout always holds a whole document.
 class JsonArrayPrinter {
  public:

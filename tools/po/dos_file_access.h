@@ -15,7 +15,7 @@ class ToolError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A handle of the platform's DOS file services, closed when it goes.
+// A handle of the platform's DOS file services, closed when it is destroyed.
 class DosHandle {
  public:
   DosHandle() = default;

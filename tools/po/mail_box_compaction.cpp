@@ -61,7 +61,7 @@ class PostOfficeHold {
 };
 
 // Users whose presence file is held open: logged on. A presence file nobody holds is a
-// leftover of a workstation that died, and goes.
+// leftover of a workstation that died, and is deleted.
 void RefuseWhileLoggedOn(const std::string& mail_dir) {
   std::vector<std::string> present;
   for (const std::string& file : ListDosFiles(mail_dir, "*.LOC")) {
@@ -263,7 +263,7 @@ PositionMap CopyRecordsThatStay(const std::string& mail_box, NewFile& out,
       at += static_cast<int64_t>(length);
       continue;
     }
-    // No record here: the stretch up to the next whole record goes.
+    // No record here: the stretch up to the next whole record is dropped.
     ++report.damaged_stretches;
     for (++at; at < in.size(); ++at) {
       const uint8_t* next = in.From(at, reach, available);
@@ -327,7 +327,7 @@ CompactionReport CompactPostOffice(const PostOfficePaths& paths) {
       ++report.boxes_rewritten;
     }
     if (report.records_after == report.records_before && report.damaged_stretches == 0) {
-      ulmex::FinishCompactionSwitch(mail_dir);  // nothing to switch: the build goes
+      ulmex::FinishCompactionSwitch(mail_dir);  // nothing to switch: the build is deleted
       return report;
     }
     if (platform::commit_directory(new_dir.c_str()) != 0) throw ToolError("cannot write " + NameForMessages(new_dir));
@@ -339,7 +339,7 @@ CompactionReport CompactPostOffice(const PostOfficePaths& paths) {
     journal_file.Write(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     journal_file.Commit();
   } catch (...) {
-    ulmex::FinishCompactionSwitch(mail_dir);  // no journal yet: the build goes
+    ulmex::FinishCompactionSwitch(mail_dir);  // no journal yet: the build is deleted
     throw;
   }
   // The decision: from here on the switch is finished, now or by the next compact or log-on.

@@ -31,7 +31,7 @@ PostOfficeShutOut::PostOfficeShutOut(const PostOfficePaths& paths) : lock_path_(
     if (look > 0) platform::sleep_ms(kSecondLookMs);
     for (const std::string& file : ListDosFiles(paths.mail_dir, "*.LOC")) {
       if (Upper(file) == "MAIL.LOC") continue;
-      // A .LOC file that nobody holds open was left by a workstation that died: it goes.
+      // A .LOC file that nobody holds open was left by a workstation that died: it is deleted.
       const std::string path = DosJoin(paths.mail_dir, file);
       if (platform::unlink(path.c_str()) != 0 && DosExists(path))
         logged_on += (logged_on.empty() ? "" : ", ") + file.substr(0, file.size() - 4);

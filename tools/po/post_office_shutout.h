@@ -1,7 +1,7 @@
 // The post office held shut for an administrator's repair: MAIL.LOC in MAILDIR is created
 // and kept open, which refuses every log-on (the library cannot remove it), and then no
 // workstation may be logged on (a user's .LOC that cannot be removed is held by one). The
-// post office opens again when the object goes.
+// post office opens again when the object is destroyed.
 #pragma once
 
 #include <string>

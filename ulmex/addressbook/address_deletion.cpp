@@ -6,7 +6,7 @@
 //   root             gateway           its external addressees (each asked about); when all went,
 //                                      the gateway with its node
 //   a group's node   individual/ext.   only its leaf in this group
-//   a group's node   group             as at the root: the sub-group record itself goes
+//   a group's node   group             as at the root: the sub-group record itself is deleted
 //   a gateway's node any               every leaf of it, then the record from the externals
 //
 // A refusal ("Нет", "Отказ") keeps the record and makes the enclosing group or gateway stay.
@@ -124,7 +124,7 @@ int16_t TAdrDictionary::DeleteGateway(TEList* node, TBaseAdr* gateway) {
   if (shownMember && shownMember->kind == kKindList && !DeleteMembers(static_cast<TEList*>(shownMember))) return 0;
   if (!CanLeaveTree(gateway)) return 0;
   if (!ConfirmDelete(*gateway)) return 0;
-  // Its node, and any leaf of it in a group, go with it.
+  // Its node, and any leaf of it in a group, are deleted with it.
   RemoveFromTree(gateway);
   for (TElement* element = externals.head; element; element = element->next) {
     auto* external = dynamic_cast<TExtAddresse*>(element);

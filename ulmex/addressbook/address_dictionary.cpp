@@ -39,7 +39,7 @@ TAdrDictionary::TAdrDictionary()
 }
 
 TAdrDictionary::~TAdrDictionary() {
-  // The tree goes first: it refers to the records the lists own.
+  // The tree is destroyed first: it refers to the records the lists own.
   tree.Clear();
 }
 

@@ -86,7 +86,7 @@ uint16_t ChangeAndSave(const char* okLine, Change change) {
       if (TAdrDictionary* now = theDictionary()) now->modified = 0;
       return ExportOk(okLine);
     }
-    // Still holding the change: nothing could be written (it is saved when the library goes).
+    // Still holding the change: nothing could be written (it is saved when the library is unloaded).
     if (theDictionary() && theDictionary()->modified) return ExportError();
     ADDDEBSTR(platform::cp1251_literal("    Изменение повторено на справочнике другой программы"));
   }

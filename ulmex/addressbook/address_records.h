@@ -33,7 +33,7 @@ constexpr std::size_t kAddressWidth = 232;
 class TBaseAdr : public TElement, public TReferenceTarget {
  public:
   TBaseAdr();
-  // A record still in a list leaves it (and its indexes) before it goes.
+  // A record still in a list leaves it (and its indexes) before it is deleted.
   ~TBaseAdr() override;
 
   int32_t id() const { return id_; }

@@ -46,7 +46,6 @@ constexpr int kAddressText = 208;
 constexpr int kExpandBox = 209;
 constexpr int kDeleteButton = 141;
 
-constexpr uint16_t kExclamationOk = 0x2030;
 constexpr uint16_t kDictionaryCaption = 5026;
 constexpr uint16_t kNoDictionaryText = 5027;
 

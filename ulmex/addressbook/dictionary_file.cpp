@@ -98,9 +98,9 @@ bool WriteTemporary(const std::string& stem, const std::string& bytes) {
   return out.state() == kStreamGood;
 }
 
-// The previous version becomes the backup (an older backup goes; either may fail: no file
+// The previous version becomes the backup (an older backup is deleted; either may fail: no file
 // yet), then the new file takes the name. False when it could not (the file held open
-// elsewhere): the temporary file goes and the previous version stays.
+// elsewhere): the temporary file is deleted and the previous version stays.
 bool PutInPlace(const std::string& stem) {
   const std::string current = stem + ".dic";
   const std::string backup = stem + ".bak";

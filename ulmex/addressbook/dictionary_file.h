@@ -4,7 +4,7 @@
 // beside it, one file per gateway ("@" + the gateway's name + ".dic") holds the gateway's
 // external addressees. A save writes every file under a temporary name (".tmp") first; only
 // when all are written whole does each file's previous version become its ".bak" file (an
-// older ".bak" goes) and the new one take its name, so one earlier generation of every file
+// older ".bak" is deleted) and the new one take its name, so one earlier generation of every file
 // remains and a failed save leaves the files as they were. A save broken off between those
 // two renames leaves a ".bak" and a ".tmp" but no ".dic": reading puts the ".tmp" in place.
 //

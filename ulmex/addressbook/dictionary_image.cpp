@@ -11,7 +11,7 @@ namespace ulmex {
 
 namespace {
 
-// Links the element in at the tail; a full list cannot take it, and it goes.
+// Links the element in at the tail; a full list cannot take it, and it is deleted.
 void Append(TEList& list, TElement* element) {
   if (!list.Insert(-1, element)) delete element;
 }

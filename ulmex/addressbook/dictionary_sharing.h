@@ -86,7 +86,7 @@ class SharedDictionary {
 
   // Builds the dictionary from the files, or from the main file at mainPath in their place
   // (its changes are still checked against the files it will be saved to). Any dictionary
-  // before it goes unsaved; its high-water mark stays.
+  // before it is destroyed unsaved; its high-water mark stays.
   void Load(const char* mainPath = nullptr);
 
   TAdrDictionary* dictionary() const { return dictionary_.get(); }

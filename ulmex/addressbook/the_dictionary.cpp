@@ -9,6 +9,7 @@
 #include "ulmex/addressbook/dictionary_sharing.h"
 #include "ulmex/core/mail_settings.h"
 #include "ulmex/core/path_names.h"
+#include "ulmex/diag/debug_text.h"
 #include "ulmex/diag/message_box.h"
 #include "ulmex/ulmex.h"
 
@@ -16,12 +17,8 @@ namespace ulmex {
 
 namespace {
 
-constexpr uint16_t kExclamationOk = 0x2030;  // task-modal, exclamation icon, "Ok"
 constexpr uint16_t kSavedAsCopyText = 5025;  // the other program's changes stay, ours are in %s
 constexpr uint16_t kDictionaryCaption = 5026;
-
-// A line of the debug log: a text of ours (UTF-8 here) and bytes that are already 1251.
-void Log(const char* utf8, const std::string& tail = {}) { ADDDEBSTR((platform::cp1251(utf8) + tail).c_str()); }
 
 // The dictionary with the files it is shared through. Created on the first load, which runs
 // after the settings have been read: being constructed later, it is destroyed before them
@@ -47,11 +44,11 @@ struct DictionarySlot {
         Log("    Адресный справочник объединён с изменениями другой программы");
         return true;
       case SharedDictionary::SaveOutcome::kRefused:
-        Log(("    Адресный справочник не сохранён: " + outcome.detail + "; его копия: ").c_str(), outcome.copy);
+        Log("    Адресный справочник не сохранён: " + outcome.detail + "; его копия: ", outcome.copy);
         if (tell) ShowStringMessage(kExclamationOk, kDictionaryCaption, kSavedAsCopyText, outcome.copy.c_str());
         return false;
       case SharedDictionary::SaveOutcome::kFailed:
-        Log(("    Адресный справочник не сохранён: " + outcome.detail).c_str());
+        Log("    Адресный справочник не сохранён: " + outcome.detail);
         return false;
     }
     return false;

@@ -1,6 +1,6 @@
 // The library's one address dictionary, `theDictionary`: built from the local mail
 // directory's files at the library's first start, kept while the library stays loaded, and
-// saved when it goes while it holds changes. Programs of one workstation share the files
+// saved when it is destroyed while it holds changes. Programs of one workstation share the files
 // (dictionary_sharing.h): a program sees another's saved changes at its next use of the
 // dictionary, and its saves merge with them.
 #ifndef ULMEX_ADDRESSBOOK_THE_DICTIONARY_H

@@ -5,7 +5,7 @@
 // commits them. The decision is the rename of its journal into MAILDIR\COMPACT.JNL: one line
 // "file NAME" per file to replace, then "switch". From then on the switch only goes forward:
 // each old file is moved into COMPACT.OLD\, the new one takes its place; then the journal
-// goes, then the two directories. Every step can be made again, so a switch cut off is
+// is deleted, then the two directories. Every step can be made again, so a switch cut off is
 // finished by the next compaction or by the next log-on of any workstation, which holds
 // MAIL.LOC meanwhile. Without a journal, COMPACT.NEW\ is an unfinished build: it is removed.
 #ifndef ULMEX_CORE_COMPACTION_SWITCH_H

@@ -15,7 +15,6 @@ namespace ulmex {
 namespace {
 
 constexpr long kCopyBlock = 16384;
-constexpr uint16_t kExclamationOk = 0x2030;  // task-modal, exclamation icon, "Ok"
 
 // Shows a text built from a DOS-code-page file name.
 void ShowCopyError(const char* caption_utf8, const char* format_utf8, const char* name, int error) {

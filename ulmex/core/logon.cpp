@@ -12,6 +12,7 @@
 #include "ulmex/core/path_names.h"
 #include "ulmex/core/presence.h"
 #include "ulmex/core/session_table.h"
+#include "ulmex/diag/debug_text.h"
 #include "ulmex/ulmex.h"
 
 namespace {
@@ -21,7 +22,7 @@ constexpr uint8_t kLocalLogOn = 1;
 // The mail application: while it runs, the post office's access belongs to it.
 constexpr const char* kMailApplicationClass = "QZMailMDI";
 
-void Log(const char* utf8) { ADDDEBSTR(platform::cp1251_literal(utf8)); }
+using ulmex::Log;
 
 }  // namespace
 

@@ -178,7 +178,7 @@ int Mail_Exit() {
   Presence& held = Held();
   if (held.handle < 0) {
     // Not present through this program (the mail application had the access): the file of
-    // the last Mail_Enter goes, if nobody holds it.
+    // the last Mail_Enter is deleted, if nobody holds it.
     if (!PresencePath().empty()) platform::unlink(PresencePath().c_str());
     return 0;
   }

@@ -7,10 +7,14 @@
 #include <cstdarg>
 #include <cstdint>
 
+#include "platform/msgbox.h"
 #include "platform/types.h"
 
 constexpr int kMessageBoxDialogId = 7500;
 constexpr int16_t kMessageBoxTimeoutSeconds = 20;
+
+// The style of the library's warnings: task-modal, the exclamation icon and one "Ok".
+constexpr uint16_t kExclamationOk = MB_TASKMODAL | MB_ICONEXCLAMATION | MB_OK;
 
 // Style: low four bits the button set (MB_OK .. MB_RETRYCANCEL; above 5 as 5), bits 4..7
 // the icon (MB_ICONHAND .. MB_ICONASTERISK); other bits are ignored. A null text or caption

@@ -5,6 +5,7 @@
 #include "platform/dos_files.h"
 #include "ulmex/core/file_streams.h"
 #include "ulmex/core/open_retry.h"
+#include "ulmex/envelopes/envelope_states.h"
 #include "ulmex/envelopes/field_reader.h"
 #include "ulmex/envelopes/mailbox_streams.h"
 #include "ulmex/ulmex.h"
@@ -15,8 +16,6 @@ namespace {
 constexpr uint16_t kAppendBufferSize = 128;
 constexpr uint16_t kCheckBufferSize = 32;
 constexpr uint8_t kDamagedMarker = 0;
-constexpr uint8_t kIncomingLowest = 2, kIncomingHighest = 5;
-constexpr uint8_t kSentItemLowest = 10, kSentItemHighest = 12;
 
 // Made without truncating: another program may create it and append at the same moment.
 void CreateIfMissing(const std::string& path) {
@@ -68,11 +67,11 @@ int32_t AppendBoxEntry(ulmex::TFOstream& box, const UserBox& entry, const Before
 }
 
 ListedEntry IncomingEntry(int32_t entry_position, int32_t central_position) {
-  return {entry_position, central_position, kEntryIncoming, kIncomingLowest, kIncomingHighest};
+  return {entry_position, central_position, kEntryIncoming, kIncomingStatusFirst, kIncomingStatusLast};
 }
 
 ListedEntry SentItemEntry(int32_t entry_position, int32_t central_position) {
-  return {entry_position, central_position, kEntrySentItem, kSentItemLowest, kSentItemHighest};
+  return {entry_position, central_position, kEntrySentItem, kSentItemStatusFirst, kSentItemStatusLast};
 }
 
 std::optional<UserBox> ReadBoxEntryAt(const std::string& box_path, int32_t position) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/envelope_records.h"
+#include "ulmex/envelopes/envelope_states.h"
 
 namespace envelopes {
 namespace {
@@ -223,7 +224,7 @@ EMENVELOPE* EnvelopeFromRecords(const UserBox& entry, const MailBox& record, uin
   }
 
   // Incoming mail shows its recipients only to the special client (user type 4).
-  if (boxKind == EML_BOX_BROADCAST || (boxKind == EML_BOX_USER && userType != 4)) return envelope;
+  if (boxKind == EML_BOX_BROADCAST || (boxKind == EML_BOX_USER && userType != kSpecialClient)) return envelope;
 
   auto recipient_item = [&record](size_t k) {
     const AdressItem& recipient = record.recipients[k];

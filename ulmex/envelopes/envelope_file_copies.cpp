@@ -21,7 +21,10 @@
 #include "ulmex/core/mail_settings.h"
 #include "ulmex/core/path_names.h"
 #include "ulmex/core/session_table.h"
+#include "ulmex/diag/debug_text.h"
 #include "ulmex/envelopes/envelope_names.h"
+#include "ulmex/envelopes/envelope_states.h"
+#include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/mailbox_records.h"
 #include "ulmex/envelopes/mailbox_streams.h"
 #include "ulmex/envelopes/receive_delivery.h"
@@ -33,10 +36,10 @@ namespace {
 
 constexpr uint16_t kCheckBufferSize = 512;
 
-void Log(const char* utf8) { ADDDEBSTR(platform::cp1251_literal(utf8)); }
+using ulmex::Log;
 
 bool IsPostOfficeEnvelope(const EMENVELOPE& envelope) {
-  return envelope.boxKind == EML_BOX_USER || envelope.boxKind == EML_BOX_BROADCAST || envelope.boxKind == EML_BOX_SENT;
+  return IsPostOfficeBoxKind(envelope.boxKind);
 }
 
 // The central record the envelope was listed from, as it is now; false when it cannot be read.
@@ -49,27 +52,20 @@ bool ReadListedRecord(const std::string& path, int32_t position, MailBox& record
 
 // Whether the envelope's stored files still belong to it.
 bool StillAsListed(const EMENVELOPE& envelope) {
-  const ulmex::MailSettings& settings = ulmex::TheMailSettings();
   MailBox record;
   if (IsPostOfficeEnvelope(envelope)) {
-    // Once every recipient is done the record is completed and its files may go.
-    return ReadListedRecord(ulmex::JoinPath(settings.post_office_dir.value_or(std::string()), "MAIL.BOX"),
-                            envelope.centralPosition, record) &&
+    // Once every recipient is done the record is completed and its files may be deleted.
+    return ReadListedRecord(PostOfficeFile("MAIL.BOX"), envelope.centralPosition, record) &&
            record.kind == kRecordWritten &&
            std::memcmp(record.stamp.data(), envelope.stamp, record.stamp.size()) == 0;
   }
-  // A local envelope's files go with its entry.
-  ulmex::TFIstream in(ulmex::JoinPath(settings.local_mail_dir.value_or(std::string()), "LOCAL.BOX").c_str(),
-                      kCheckBufferSize, SH_DENYNONE);
+  // A local envelope's files are deleted with its entry.
+  ulmex::TFIstream in(LocalMailFile("LOCAL.BOX").c_str(), kCheckBufferSize, SH_DENYNONE);
   if (in.state() != ulmex::kStreamGood || envelope.entryPosition < 0) return false;
   in.Seek(envelope.entryPosition, SEEK_SET);
   UserBox entry;
   ReadBoxEntry(in, entry);
   return in.state() == ulmex::kStreamGood && entry.marker == kEntryLive && entry.position == envelope.centralPosition;
-}
-
-void RemoveAll(const std::vector<std::string>& files) {
-  for (const std::string& file : files) platform::remove(file.c_str());
 }
 
 }  // namespace
@@ -102,23 +98,28 @@ extern "C" uint16_t WINAPI EMLCopyEnvelopeFiles(uint16_t session, const EMENVELO
     Log("    Res => Error");
     return 1;
   }
-  const auto delivered = DeliverFilesFrom(*envelope, *stored_dir, directory, [](std::string_view, const std::string&) {});
-  if (!delivered || !StillAsListed(*envelope)) {
-    if (delivered) {
-      ADDDEBSTR("    Envelope is no longer as listed");
-      RemoveAll(*delivered);
-    }
+  std::optional<std::vector<std::string>> files =
+      DeliverFilesFrom(*envelope, *stored_dir, directory, [](std::string_view, const std::string&) {});
+  if (!files) {
+    ADDDEBSTR("    Res => Error");
+    return 1;
+  }
+  DeliveredFiles delivered(std::move(*files));
+  if (!StillAsListed(*envelope)) {
+    ADDDEBSTR("    Envelope is no longer as listed");
+    delivered.Delete();
     ADDDEBSTR("    Res => Error");
     return 1;
   }
   EMFILEITEMARRAY* result = envelope_records::NewFileItemArray();
-  for (size_t i = 0; i < delivered->size(); ++i) {
+  for (size_t i = 0; i < delivered.paths().size(); ++i) {
     EMFILEITEM* item = envelope_records::CopyFileItem(envelope->files->items[i]);
     std::free(item->storedFile);
-    item->storedFile = envelope_records::CopyText((*delivered)[i].c_str());
+    item->storedFile = envelope_records::CopyText(delivered.paths()[i].c_str());
     item->flags &= static_cast<uint8_t>(~EML_FILE_PACKED);
     envelope_records::AppendFileItem(result, item);
   }
+  delivered.Keep();
   *copies = result;
   ADDDEBSTR("    Res => Ok");
   return 0;

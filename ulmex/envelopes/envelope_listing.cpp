@@ -19,6 +19,8 @@
 #include "ulmex/core/path_names.h"
 #include "ulmex/core/session_table.h"
 #include "ulmex/envelopes/envelope_conversion.h"
+#include "ulmex/envelopes/envelope_states.h"
+#include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/mailbox_streams.h"
 #include "ulmex/ulmex.h"
 
@@ -36,15 +38,12 @@ struct BoxFiles {
 // The box file and the record file of a box kind; empty when the directory is not configured.
 BoxFiles FilesOf(uint16_t boxKind) {
   const ulmex::MailSettings& settings = ulmex::TheMailSettings();
-  if (boxKind == EML_BOX_USER || boxKind == EML_BOX_BROADCAST || boxKind == EML_BOX_SENT) {
+  if (IsPostOfficeBoxKind(boxKind)) {
     if (!settings.post_office_dir) return {};
-    const std::string owner = boxKind == EML_BOX_BROADCAST ? "VSEM" : settings.user_name;
-    return {ulmex::JoinPath(*settings.post_office_dir, owner + ".BOX"),
-            ulmex::JoinPath(*settings.post_office_dir, "MAIL.BOX")};
+    return {boxKind == EML_BOX_BROADCAST ? PostOfficeFile("VSEM.BOX") : UserBoxPath(), PostOfficeFile("MAIL.BOX")};
   }
   if (!settings.local_mail_dir) return {};
-  return {ulmex::JoinPath(*settings.local_mail_dir, "LOCAL.BOX"),
-          ulmex::JoinPath(*settings.local_mail_dir, "LMAIL.BOX")};
+  return {LocalMailFile("LOCAL.BOX"), LocalMailFile("LMAIL.BOX")};
 }
 
 std::unique_ptr<ulmex::TFIstream> OpenShared(const std::string& path, uint16_t buffer_size) {
@@ -63,7 +62,7 @@ bool Selected(const UserBox& entry, uint16_t boxKind) {
     return false;
   }
   if (entry.status == EML_STATUS_DELETED || entry.status == EML_STATUS_CLOSED) return false;
-  if (boxKind > 10) return boxKind == EML_BOX_LOCAL_ALL || boxKind == entry.kind;
+  if (IsLocalBoxKind(boxKind)) return boxKind == EML_BOX_LOCAL_ALL || boxKind == entry.kind;
   return entry.status != EML_STATUS_RECEIVED;
 }
 
@@ -74,7 +73,7 @@ void LogDamagedEntry() {
 }  // namespace
 
 std::string SubjectTag(uint16_t userType) {
-  if (userType == 1 || userType == 4) return {};
+  if (!IsChannelClient(userType)) return {};
   char tag[16];
   std::snprintf(tag, sizeof tag, "@#%03u", static_cast<unsigned>(userType));
   return tag;
@@ -179,7 +178,7 @@ extern "C" uint16_t WINAPI EMLGetEnvelopeHeader(uint16_t session, uint16_t boxKi
     return 1;
   }
   uint16_t result = 1;
-  if (EMLGetConnectionType() == PO_TYPE_LAN || boxKind > 10) {
+  if (EMLGetConnectionType() == PO_TYPE_LAN || envelopes::IsLocalBoxKind(boxKind)) {
     result = envelopes::LANGetEnvelopeHeader(session, boxKind, reopen);
   } else {
     ADDDEBSTR(platform::cp1251_literal("    Отсутствует связь с почтовым узлом"));

@@ -1,21 +1,19 @@
 #include "ulmex/envelopes/envelope_names.h"
 
-#include <string>
-
 #include "ulmex/ulmex.h"
 
 namespace envelopes {
 
-bool IsPlainName(std::string_view name) {
-  if (name.find_first_of(":\\/") != std::string_view::npos) return false;
-  return name.find("..") == std::string_view::npos;
+std::optional<PlainName> PlainName::From(std::string_view name) {
+  if (!IsPlainName(name)) return std::nullopt;
+  return PlainName(std::string(name));
 }
 
-bool CheckPlainName(std::string_view name, const char* what) {
-  if (IsPlainName(name)) return true;
-  const std::string text(name);
+std::optional<PlainName> PlainName::Check(std::string_view name, const char* what) {
+  std::string text(name);
+  if (IsPlainName(name)) return PlainName(std::move(text));
   ADDOEMDEBFSTR("    Refused %s name %s", what, text.c_str());
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace envelopes

@@ -14,6 +14,7 @@
 #include "ulmex/envelopes/envelope_conversion.h"
 #include "ulmex/envelopes/envelope_counters.h"
 #include "ulmex/envelopes/envelope_names.h"
+#include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/scratch_directories.h"
 #include "ulmex/ulmex.h"
 
@@ -77,10 +78,11 @@ class EntryNamedSource {
   // Path of the file under the entry's name in a new scratch directory; empty when none
   // could be made.
   std::string Place(const std::string& file_dir) {
-    if (entry_.empty() || !IsPlainName(entry_)) return {};
+    const std::optional<PlainName> entry = PlainName::From(entry_);
+    if (!entry) return {};
     scratch_.emplace(file_dir, kPackingScratch);
     const std::string* dir = scratch_->Directory();
-    return dir != nullptr ? ulmex::JoinPath(*dir, entry_) : std::string();
+    return dir != nullptr ? JoinName(*dir, *entry) : std::string();
   }
 
  private:
@@ -111,8 +113,9 @@ Packed PackItem(ArchiverModule& archiver, EMFILEITEM& item, const std::string& f
     return Packed::kYes;
   }
   // An unpacked copy made earlier: it takes the entry's name for the archive to hold it.
-  if (!CheckPlainName(item.storedFile, "stored file")) return Packed::kNo;
-  const std::string archive = ulmex::JoinPath(file_dir, item.storedFile);
+  const std::optional<PlainName> stored = PlainName::Check(item.storedFile, "stored file");
+  if (!stored) return Packed::kNo;
+  const std::string archive = JoinName(file_dir, *stored);
   const std::string source = named.Place(file_dir);
   if (source.empty() || platform::rename(archive.c_str(), source.c_str()) != 0) return Packed::kNo;
   if (Pack(archiver, archive, source)) {
@@ -140,7 +143,7 @@ bool PackingWanted(const ulmex::ArcSettings& arc, std::string_view path) {
   return true;
 }
 
-int PackEnvelope(EMENVELOPE& envelope) {
+void PackEnvelope(EMENVELOPE& envelope) {
   ADDDEBSTR("==> PackEnvelope( )");
   const ulmex::MailSettings& settings = ulmex::TheMailSettings();
   const std::string file_dir = settings.local_file_dir.value_or(std::string());
@@ -158,8 +161,8 @@ int PackEnvelope(EMENVELOPE& envelope) {
         int32_t size = -1;
         if (item->storedFile == nullptr)
           size = ulmex::FileSize(item->name);
-        else if (IsPlainName(item->storedFile))
-          size = ulmex::FileSize(ulmex::JoinPath(file_dir, item->storedFile).c_str());
+        else if (const std::optional<PlainName> stored = PlainName::From(item->storedFile))
+          size = ulmex::FileSize(JoinName(file_dir, *stored).c_str());
         pack = size >= 0 && static_cast<uint32_t>(size) >= settings.arc.arc_min;
       }
       const Packed packed = pack ? PackItem(archiver, *item, file_dir) : Packed::kNo;
@@ -168,14 +171,15 @@ int PackEnvelope(EMENVELOPE& envelope) {
       else if (item->storedFile == nullptr && packed != Packed::kSourceUnreadable)
         StorePlainCopy(*item);  // an unreadable file was reported once already
     }
-    if (item->storedFile != nullptr && CheckPlainName(item->storedFile, "stored file")) {
-      const int32_t size = ulmex::FileSize(ulmex::JoinPath(file_dir, item->storedFile).c_str());
+    const std::optional<PlainName> stored =
+        item->storedFile != nullptr ? PlainName::Check(item->storedFile, "stored file") : std::nullopt;
+    if (stored) {
+      const int32_t size = ulmex::FileSize(JoinName(file_dir, *stored).c_str());
       if (size >= 0) total += static_cast<uint32_t>(size);
     }
   }
   envelope.size = total;
   ADDDEBSTR("==> End => PackEnvelope( )");
-  return 0;
 }
 
 }  // namespace envelopes

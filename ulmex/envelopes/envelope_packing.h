@@ -16,7 +16,7 @@ namespace envelopes {
 // the file's own name has no Cyrillic letters (code 128 and above).
 bool PackingWanted(const ulmex::ArcSettings& arc, std::string_view path);
 
-// Stores every file of the envelope; always 0.
-int PackEnvelope(EMENVELOPE& envelope);
+// Stores every file of the envelope.
+void PackEnvelope(EMENVELOPE& envelope);
 
 }  // namespace envelopes

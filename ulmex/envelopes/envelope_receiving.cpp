@@ -2,7 +2,7 @@
 //
 // The receive directory is the only place this code writes delivered files to: every
 // stored-file name and file name taken from an envelope or a box file must be a plain name
-// (CheckPlainName) before it is joined to a directory, and the archiver refuses archive
+// (PlainName) before it is joined to a directory, and the archiver refuses archive
 // entries that carry a path.
 //
 // An envelope is received with all of its files or not at all. An envelope of the post
@@ -35,11 +35,14 @@
 #include "ulmex/core/path_names.h"
 #include "ulmex/core/session_table.h"
 #include "ulmex/core/time_stamp.h"
+#include "ulmex/diag/debug_text.h"
 #include "ulmex/envelopes/box_entry_updates.h"
 #include "ulmex/envelopes/central_file_tail.h"
 #include "ulmex/envelopes/envelope_conversion.h"
 #include "ulmex/envelopes/envelope_counters.h"
 #include "ulmex/envelopes/envelope_names.h"
+#include "ulmex/envelopes/envelope_states.h"
+#include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/mailbox_streams.h"
 #include "ulmex/envelopes/post_office_marks.h"
 #include "ulmex/envelopes/receive_delivery.h"
@@ -57,22 +60,16 @@ constexpr uint16_t kBoxReadBufferSize = 512;
 constexpr size_t kPathBufferSize = 260;
 constexpr uint8_t kPaddedReference = 12;
 
-void Log(const char* utf8) { ADDDEBSTR(platform::cp1251_literal(utf8)); }
+using ulmex::Log;
 
 const ulmex::MailSettings& Settings() { return ulmex::TheMailSettings(); }
-
-std::string PostOfficeFile(const std::string& name) {
-  return ulmex::JoinPath(Settings().post_office_dir.value_or(std::string()), name);
-}
-
-std::string UserBoxPath() { return PostOfficeFile(Settings().user_name + ".BOX"); }
 
 void ReplaceText(char*& field, const char* text) {
   std::free(field);
   field = text ? envelope_records::CopyText(text) : nullptr;
 }
 
-// Step 6 of receiving: each file's post-office copy becomes a local stored file, noted in
+// Fetching the files: each file's post-office copy becomes a local stored file, noted in
 // the journal as soon as it exists. False when some file could not be fetched; the files
 // fetched are then deleted again and the copy keeps its post-office names. A stored file
 // that is gone was mostly taken with the letter by another program's receive or delete:
@@ -85,17 +82,18 @@ bool FetchFiles(EMENVELOPE& copy, ReceiveJournal& journal, const std::function<b
   for (int i = 0; complete && i < copy.files->count; ++i) {
     const EMFILEITEM* item = copy.files->items[i];
     char local[kPathBufferSize];
-    if (item != nullptr && item->storedFile != nullptr && !CheckPlainName(item->storedFile, "stored file")) {
-      RefuseReceive(ReceiveRefusal::kUnsafeName, item->storedFile);
-      complete = false;
-      break;
-    }
     if (item == nullptr || item->storedFile == nullptr) {
       complete = false;
       break;
     }
-    const std::string source = ulmex::JoinPath(office_files, item->storedFile);
-    // Held open while it is copied, so that it cannot go between this look and the copy.
+    const std::optional<PlainName> stored = PlainName::Check(item->storedFile, "stored file");
+    if (!stored) {
+      RefuseReceive(ReceiveRefusal::kUnsafeName, item->storedFile);
+      complete = false;
+      break;
+    }
+    const std::string source = JoinName(office_files, *stored);
+    // Held open while it is copied, so that it cannot be deleted between this look and the copy.
     const ulmex::DosFilePtr held(platform::_fsopen(source.c_str(), "rb", SH_DENYWR));
     if (!held && platform::dos_errno() == DOS_ENOFILE) {
       RefuseReceive(still_listed() ? ReceiveRefusal::kStoredFileMissing : ReceiveRefusal::kTakenMeanwhile,
@@ -122,7 +120,7 @@ bool FetchFiles(EMENVELOPE& copy, ReceiveJournal& journal, const std::function<b
   return true;
 }
 
-// Steps 7 to 9: the copy as it is filed in the local box.
+// The copy as it is filed in the local box.
 void MakeLocalCopy(EMENVELOPE& copy, const MailBox& record) {
   copy.boxKind = copy.boxKind == EML_BOX_BROADCAST ? EML_BOX_LOCAL_BROADCAST : EML_BOX_LOCAL_RECEIVED;
   copy.status = EML_STATUS_RECEIVED;
@@ -154,38 +152,37 @@ DeliveredFileNotice NoteDelivered(ReceiveJournal& journal) {
   return [&journal](std::string_view key, const std::string& value) { journal.Note(key, value); };
 }
 
-// Steps 5 to 7 of finishing: the client gets the envelope with the delivered files (one
-// path per file item). When it answers 1 it has taken them and the local copy goes; else
-// the delivered files go.
-void HandOver(platform::HWND window, const EMENVELOPE& copy, const std::vector<std::string>& delivered,
-              ReceiveJournal& journal) {
-  EMENVELOPE* shown = envelope_records::CloneEnvelope(&copy);
+// Hands the client the envelope with the delivered files (one path per file item). When it
+// answers 1 it has taken them, and the local copy is dropped; else the delivered files are
+// deleted.
+void HandOver(platform::HWND window, const EMENVELOPE& copy, DeliveredFiles& delivered, ReceiveJournal& journal) {
+  const OwnedEnvelope shown = CopyOfEnvelope(copy);
   for (int i = 0; shown->files != nullptr && i < shown->files->count; ++i) {
     EMFILEITEM* item = shown->files->items[i];
-    ReplaceText(item->storedFile, delivered[static_cast<size_t>(i)].c_str());
+    ReplaceText(item->storedFile, delivered.paths()[static_cast<size_t>(i)].c_str());
     item->flags &= static_cast<uint8_t>(~EML_FILE_PACKED);
   }
   const platform::LRESULT answer =
-      platform::SendMessage(window, EMLM_RECEIVED, 0, reinterpret_cast<platform::LPARAM>(shown));
-  envelope_records::FreeEnvelope(shown);
+      platform::SendMessage(window, EMLM_RECEIVED, 0, reinterpret_cast<platform::LPARAM>(shown.get()));
   if (answer == 1) {
     journal.Note("taken");
     DropReceivedLocalCopy(copy.entryPosition, StoredFiles(copy));
+    delivered.Keep();
   } else {
-    for (const std::string& file : delivered) platform::remove(file.c_str());
+    delivered.Delete();
   }
 }
 
 // A letter the post office records as received must be on this workstation's disk first:
 // the delivered files, the local copy (its stored files, LMAIL.BOX and LOCAL.BOX) and the
 // directories that got new names. False when something could not be committed.
-bool CommitReceived(const char* receive_dir, const std::optional<std::vector<std::string>>& delivered,
+bool CommitReceived(const char* receive_dir, const std::vector<std::string>& delivered,
                     const std::vector<std::string>& fetched) {
   const std::string local_dir = Settings().local_mail_dir.value_or(std::string());
   const std::string file_dir = Settings().local_file_dir.value_or(std::string());
   std::vector<std::string> files, directories;
-  if (delivered && !delivered->empty()) {
-    files = *delivered;
+  if (!delivered.empty()) {
+    files = delivered;
     directories.emplace_back(receive_dir);
   }
   for (const std::string& stored : fetched) files.push_back(ulmex::JoinPath(file_dir, stored));
@@ -221,21 +218,162 @@ bool StillInLocalBox(const EMENVELOPE& copy) {
          (entry.kind == copy.boxKind || copy.boxKind == EML_BOX_LOCAL_ALL);
 }
 
+// A letter of the user's box or of the broadcast box as it was listed: its box, its entry
+// and its central record.
+struct ListedLetter {
+  bool broadcast = false;
+  std::string box_path;
+  ListedEntry entry;
+  MailBox record;
+};
+
+// Reads the listed letter's central record. Nothing when the box or the record cannot be
+// read, or the entry is no longer as listed (received or deleted already, or a stale or
+// crafted position): nothing is changed for it.
+std::optional<ListedLetter> ReadListedLetter(const EMENVELOPE& copy) {
+  ListedLetter letter;
+  letter.broadcast = copy.boxKind == EML_BOX_BROADCAST;
+  letter.box_path = letter.broadcast ? PostOfficeFile("VSEM.BOX") : UserBoxPath();
+  letter.entry = IncomingEntry(copy.entryPosition, copy.centralPosition);
+  if (!Settings().post_office_dir || !ReadListedEntry(letter.box_path, letter.entry)) return std::nullopt;
+  const std::string records_path = PostOfficeFile("MAIL.BOX");
+  int32_t record_end = -1;
+  {
+    ulmex::TFIstream in(records_path.c_str(), kRecordReadBufferSize, SH_DENYNONE);
+    if (in.state() != ulmex::kStreamGood) return std::nullopt;
+    in.Seek(copy.centralPosition, SEEK_SET);
+    if (ReadCentralRecord(in, letter.record) != RecordRead::kSound) return std::nullopt;
+    record_end = in.Tell();
+  }
+  // A record cut short runs on into the next one: it cannot be received.
+  if (!RecordBoundaryAt(records_path, record_end)) return std::nullopt;
+  letter.record.position = copy.centralPosition;
+  return letter;
+}
+
+// What one receive of a post-office letter has made so far, noted in its journal: the local
+// stored files fetched, the files delivered into the receive directory, the local copy.
+struct ReceiveWork {
+  ReceiveJournal journal;
+  std::vector<std::string> fetched;
+  DeliveredFiles delivered;
+
+  // Undoes it all while the post office does not record the letter as received: the
+  // delivered files, the local copy saved at `saved_entry` (-1: none) and the fetched files
+  // are deleted, and the journal is closed.
+  void TakeBack(int32_t saved_entry) {
+    delivered.Delete();
+    DropReceivedLocalCopy(saved_entry, fetched);
+    journal.Finish();
+  }
+};
+
+// Fetches the files, delivers them into the receive directory (when the session has one)
+// and saves the local copy. False when something failed; nothing in the post office has
+// been touched then.
+bool SaveLocalCopy(uint16_t session, EMENVELOPE& copy, const ListedLetter& letter, ReceiveWork& work) {
+  const char* receive_dir = SessionReceiveDirectory(session);
+  if (!work.journal.Begin(copy.boxKind) || !work.journal.Note("box", std::to_string(copy.entryPosition)) ||
+      !FetchFiles(copy, work.journal, [&letter] { return ReadListedEntry(letter.box_path, letter.entry).has_value(); }))
+    return false;
+  work.fetched = StoredFiles(copy);
+  if (receive_dir != nullptr) {
+    std::optional<std::vector<std::string>> delivered = DeliverFiles(copy, receive_dir, NoteDelivered(work.journal));
+    if (!delivered) return false;
+    work.delivered.Hold(std::move(*delivered));
+  }
+  MakeLocalCopy(copy, letter.record);
+  const std::string local_box = LocalMailFile("LOCAL.BOX");
+  RecordStamp stamp{};
+  std::memcpy(stamp.data(), copy.stamp, stamp.size());
+  const int32_t box_length = std::max(ulmex::FileSize(local_box.c_str()), 0);
+  work.journal.Note("saving", SavingText(box_length, static_cast<uint8_t>(copy.boxKind), stamp));
+  if (SaveEnvelope(session, copy, copy.boxKind, true)) return true;
+  Log("    Local box not written");
+  return false;
+}
+
+// Records the letter as received in the post office (the broadcast box, which every user
+// reads, records nothing), under its lock, where the entry is checked once more: another
+// program of the workstation may have received or deleted the letter meanwhile. Then this
+// receive takes back what it made, and the letter counts as received once. False when the
+// letter is not recorded.
+bool MarkReceived(ListedLetter& letter, const EMENVELOPE& copy, ReceiveWork& work) {
+  const MarkResult marked = letter.broadcast ? MarkResult::kDone : MarkReceivedInPostOffice(letter.entry, letter.record);
+  if (marked == MarkResult::kDone) return true;
+  work.delivered.Delete();
+  if (marked == MarkResult::kRefused) {
+    Log("    Конверт уже получен или удален");
+    RefuseReceive(ReceiveRefusal::kTakenMeanwhile);
+    work.TakeBack(copy.entryPosition);
+  } else {
+    // The box records it as received, MAIL.BOX does not yet: the next receive finishes
+    // the mark and delivers the local copy.
+    Log("    Почтовый ящик недоступен");
+    work.journal.Leave();
+  }
+  return false;
+}
+
+// Gives the received letter to the session's window: with the delivered files when the
+// session has a receive directory, else with its local stored files.
+void HandOverReceived(platform::HWND window, EMENVELOPE& copy, bool to_receive_dir, ReceiveWork& work) {
+  if (window == 0) {
+    Log("    Отсутствует HWND окна обработчика");
+    work.delivered.Delete();
+  } else if (to_receive_dir) {
+    HandOver(window, copy, work.delivered, work.journal);
+  } else {
+    platform::SendMessage(window, EMLM_RECEIVED, 0, reinterpret_cast<platform::LPARAM>(&copy));
+  }
+}
+
+// Receiving a post-office letter: it is read as listed, its files are fetched and
+// delivered and its local copy saved and committed to disk; only then is the post office
+// marked, and the client gets the letter. Until the mark, everything this receive made is
+// taken back when a step fails: a letter whose files do not all arrive stays in its box.
+bool ReceiveFromPostOffice(uint16_t session, EMENVELOPE& copy) {
+  std::optional<ListedLetter> letter = ReadListedLetter(copy);
+  if (!letter) {
+    Log("    Почтовый ящик недоступен");
+    return false;
+  }
+  ADDDEBSTR("    Step1");
+  const platform::HWND window = SessionWindow(session);
+  const char* receive_dir = SessionReceiveDirectory(session);
+  ReceiveWork work;
+  if (!SaveLocalCopy(session, copy, *letter, work)) {
+    work.TakeBack(-1);
+    return false;
+  }
+  work.journal.Note("saved", std::to_string(copy.entryPosition));
+  ADDDEBSTR("    Step2");
+  if (!CommitReceived(receive_dir, work.delivered.paths(), work.fetched)) {
+    // Not on the disk for sure: the letter stays in the post office.
+    Log("    Local files not committed");
+    work.TakeBack(copy.entryPosition);
+    return false;
+  }
+  if (!MarkReceived(*letter, copy, work)) return false;
+  work.journal.Note("marked");
+  HandOverReceived(window, copy, receive_dir != nullptr, work);
+  work.journal.Finish();
+  return true;
+}
+
 }  // namespace
 
-uint16_t FinishReceiveEnvelope(uint16_t session, EMENVELOPE* copy) {
+uint16_t FinishReceiveEnvelope(uint16_t session, OwnedEnvelope copy) {
   ADDDEBSTR("==> FinishReceiveEnvelope( )");
   const platform::HWND window = SessionWindow(session);
   if (window == 0) {
     Log("    Отсутствует HWND окна обработчика");
     Log("    Res => Error");
-    envelope_records::FreeEnvelope(copy);
     return 0;
   }
   const char* receive_dir = SessionReceiveDirectory(session);
   if (receive_dir == nullptr) {
-    platform::SendMessage(window, EMLM_RECEIVED, 0, reinterpret_cast<platform::LPARAM>(copy));
-    envelope_records::FreeEnvelope(copy);
+    platform::SendMessage(window, EMLM_RECEIVED, 0, reinterpret_cast<platform::LPARAM>(copy.get()));
     ADDDEBFSTR("<== End FinishReceiveEnvelope( ) Res = %u", 0u);
     return 0;
   }
@@ -246,139 +384,23 @@ uint16_t FinishReceiveEnvelope(uint16_t session, EMENVELOPE* copy) {
     Log("    Envelope is no longer in the local box");
   } else if (journal.Begin(copy->boxKind) && journal.Note("saved", std::to_string(copy->entryPosition))) {
     for (const std::string& stored : StoredFiles(*copy)) journal.Note("local", stored);
-    const std::optional<std::vector<std::string>> delivered = DeliverFiles(*copy, receive_dir, NoteDelivered(journal));
-    if (delivered) {
-      HandOver(window, *copy, *delivered, journal);
+    std::optional<std::vector<std::string>> files = DeliverFiles(*copy, receive_dir, NoteDelivered(journal));
+    if (files) {
+      DeliveredFiles delivered(std::move(*files));
+      HandOver(window, *copy, delivered, journal);
       result = 0;
     }
     journal.Finish();
   }
-  envelope_records::FreeEnvelope(copy);
   ADDDEBFSTR("<== End FinishReceiveEnvelope( ) Res = %u", static_cast<unsigned>(result));
   return result;
 }
 
-uint16_t LANReceiveEnvelope(uint16_t session, EMENVELOPE* copy) {
+uint16_t LANReceiveEnvelope(uint16_t session, OwnedEnvelope copy) {
   ADDDEBSTR("==> LANReceiveEnvelope( )");
-  const bool broadcast = copy->boxKind == EML_BOX_BROADCAST;
-  const std::string box_path = broadcast ? PostOfficeFile("VSEM.BOX") : UserBoxPath();
-  const std::string records_path = PostOfficeFile("MAIL.BOX");
-  const int32_t entry_position = copy->entryPosition;
-  const int32_t central_position = copy->centralPosition;
-
-  // A box or record that cannot be read means nothing was received: report it. So does an
-  // entry that is no longer as listed (received or deleted already, or a stale or crafted
-  // position): nothing is changed for it.
-  const ListedEntry listed = IncomingEntry(entry_position, central_position);
-  MailBox record;
-  bool readable = Settings().post_office_dir.has_value() && ReadListedEntry(box_path, listed).has_value();
-  if (readable) {
-    int32_t record_end = -1;
-    {
-      ulmex::TFIstream in(records_path.c_str(), kRecordReadBufferSize, SH_DENYNONE);
-      readable = in.state() == ulmex::kStreamGood;
-      if (readable) {
-        in.Seek(central_position, SEEK_SET);
-        readable = ReadCentralRecord(in, record) == RecordRead::kSound;
-        record_end = in.Tell();
-      }
-    }
-    // A record cut short runs on into the next one: it cannot be received.
-    readable = readable && RecordBoundaryAt(records_path, record_end);
-  }
-  if (!readable) {
-    Log("    Почтовый ящик недоступен");
-    envelope_records::FreeEnvelope(copy);
-    ADDDEBFSTR("<== End LANReceiveEnvelope( ) Res=%u", 1u);
-    return 1;
-  }
-  record.position = central_position;
-  ADDDEBSTR("    Step1");
-
-  // Until the local copy is saved everything can be undone, and the post office is not
-  // touched before it is: an envelope whose files do not all arrive stays in its box.
-  const platform::HWND window = SessionWindow(session);
-  const char* receive_dir = SessionReceiveDirectory(session);
-  ReceiveJournal journal;
-  std::optional<std::vector<std::string>> delivered;
-  bool prepared = journal.Begin(copy->boxKind) && journal.Note("box", std::to_string(entry_position)) &&
-                  FetchFiles(*copy, journal, [&] { return ReadListedEntry(box_path, listed).has_value(); });
-  const std::vector<std::string> fetched = prepared ? StoredFiles(*copy) : std::vector<std::string>();
-  if (prepared && receive_dir != nullptr) {
-    delivered = DeliverFiles(*copy, receive_dir, NoteDelivered(journal));
-    prepared = delivered.has_value();
-  }
-  if (prepared) {
-    MakeLocalCopy(*copy, record);
-    const std::string local_box = ulmex::JoinPath(Settings().local_mail_dir.value_or(std::string()), "LOCAL.BOX");
-    RecordStamp stamp{};
-    std::memcpy(stamp.data(), copy->stamp, stamp.size());
-    const int32_t box_length = std::max(ulmex::FileSize(local_box.c_str()), 0);
-    journal.Note("saving", SavingText(box_length, static_cast<uint8_t>(copy->boxKind), stamp));
-    prepared = SaveEnvelope(session, *copy, copy->boxKind, true);
-    if (!prepared) Log("    Local box not written");
-  }
-  if (!prepared) {
-    // Nothing was saved, the post office is as it was: what this call made goes again.
-    if (delivered)
-      for (const std::string& file : *delivered) platform::remove(file.c_str());
-    DropReceivedLocalCopy(-1, fetched);
-    journal.Finish();
-    envelope_records::FreeEnvelope(copy);
-    ADDDEBFSTR("<== End LANReceiveEnvelope( ) Res=%u", 1u);
-    return 1;
-  }
-  journal.Note("saved", std::to_string(copy->entryPosition));
-  ADDDEBSTR("    Step2");
-  if (!CommitReceived(receive_dir, delivered, fetched)) {
-    // Not on the disk for sure: the letter stays in the post office, this call's copies go.
-    Log("    Local files not committed");
-    if (delivered)
-      for (const std::string& file : *delivered) platform::remove(file.c_str());
-    DropReceivedLocalCopy(copy->entryPosition, fetched);
-    journal.Finish();
-    envelope_records::FreeEnvelope(copy);
-    ADDDEBFSTR("<== End LANReceiveEnvelope( ) Res=%u", 1u);
-    return 1;
-  }
-
-  // The post office is marked under its lock, where the entry is checked once more: another
-  // program of the workstation may have received or deleted the letter meanwhile. Then this
-  // receive takes back what it made, and the letter counts as received once.
-  const MarkResult marked = broadcast ? MarkResult::kDone : MarkReceivedInPostOffice(listed, record);
-  if (marked != MarkResult::kDone) {
-    if (delivered)
-      for (const std::string& file : *delivered) platform::remove(file.c_str());
-    if (marked == MarkResult::kRefused) {
-      Log("    Конверт уже получен или удален");
-      RefuseReceive(ReceiveRefusal::kTakenMeanwhile);
-      DropReceivedLocalCopy(copy->entryPosition, fetched);
-      journal.Finish();
-    } else {
-      // The box records it as received, MAIL.BOX does not yet: the next receive finishes
-      // the mark and delivers the local copy.
-      Log("    Почтовый ящик недоступен");
-      journal.Leave();
-    }
-    envelope_records::FreeEnvelope(copy);
-    ADDDEBFSTR("<== End LANReceiveEnvelope( ) Res=%u", 1u);
-    return 1;
-  }
-  journal.Note("marked");
-  if (window == 0) {
-    Log("    Отсутствует HWND окна обработчика");
-    if (delivered)
-      for (const std::string& file : *delivered) platform::remove(file.c_str());
-  } else if (delivered) {
-    HandOver(window, *copy, *delivered, journal);
-  } else {
-    // No receive directory: the client gets the local stored files.
-    platform::SendMessage(window, EMLM_RECEIVED, 0, reinterpret_cast<platform::LPARAM>(copy));
-  }
-  journal.Finish();
-  envelope_records::FreeEnvelope(copy);
-  ADDDEBFSTR("<== End LANReceiveEnvelope( ) Res=%u", 0u);
-  return 0;
+  const uint16_t result = ReceiveFromPostOffice(session, *copy) ? 0 : 1;
+  ADDDEBFSTR("<== End LANReceiveEnvelope( ) Res=%u", static_cast<unsigned>(result));
+  return result;
 }
 
 }  // namespace envelopes
@@ -398,7 +420,7 @@ extern "C" uint16_t WINAPI EMLReceiveEnvelope(uint16_t session, const EMENVELOPE
     return 1;
   }
   const uint16_t box = envelope->boxKind;
-  const bool post_office = box == EML_BOX_USER || box == EML_BOX_BROADCAST || box == EML_BOX_SENT;
+  const bool post_office = envelopes::IsPostOfficeBoxKind(box);
   const bool connected = EMLGetConnectionType() == PO_TYPE_LAN;
   if (post_office && !connected) {
     Log("    Отсутствует связь с почтовым узлом");
@@ -406,8 +428,8 @@ extern "C" uint16_t WINAPI EMLReceiveEnvelope(uint16_t session, const EMENVELOPE
     return 1;
   }
   const uint8_t status = envelope->status;
-  const bool status_ok = box == EML_BOX_SENT ? (status >= 10 && status <= 12)
-                         : post_office       ? (status >= 2 && status <= 5)
+  const bool status_ok = box == EML_BOX_SENT ? envelopes::IsSentItemStatus(status)
+                         : post_office       ? envelopes::IsIncomingStatus(status)
                                              : true;
   if (!status_ok) {
     Log("    Недопустимое значение статуса конверта");
@@ -423,14 +445,14 @@ extern "C" uint16_t WINAPI EMLReceiveEnvelope(uint16_t session, const EMENVELOPE
     Log("    Res => Ok");
     return 0;
   }
-  EMENVELOPE* copy = envelope_records::CloneEnvelope(envelope);
+  envelopes::OwnedEnvelope copy = envelopes::CopyOfEnvelope(*envelope);
   uint16_t result;
   if (box == EML_BOX_SENT)
-    result = envelopes::LANReceiveReceiption(session, copy);
+    result = envelopes::LANReceiveReceiption(session, std::move(copy));
   else if (post_office)
-    result = envelopes::LANReceiveEnvelope(session, copy);
+    result = envelopes::LANReceiveEnvelope(session, std::move(copy));
   else
-    result = envelopes::FinishReceiveEnvelope(session, copy);
+    result = envelopes::FinishReceiveEnvelope(session, std::move(copy));
   Log(result == 0 ? "    Res => Ok" : "    Res => Error");
   return result;
 }

@@ -8,15 +8,16 @@
 #include <cstdint>
 
 #include "ulmex/envelope.h"
+#include "ulmex/envelopes/owned_envelope.h"
 
 namespace envelopes {
 
-// Each step takes the working copy and releases it. The two receiving steps give 0 when
-// every file of the envelope was delivered (or, without a receive directory, the envelope
-// handed over), else 1; the envelope then stays where it was.
-uint16_t LANReceiveEnvelope(uint16_t session, EMENVELOPE* copy);
-uint16_t FinishReceiveEnvelope(uint16_t session, EMENVELOPE* copy);
-uint16_t LANReceiveReceiption(uint16_t session, EMENVELOPE* copy);
+// Each of these takes the working copy. The two receiving ones give 0 when every file of
+// the envelope was delivered (or, without a receive directory, the envelope handed over),
+// else 1; the envelope then stays where it was.
+uint16_t LANReceiveEnvelope(uint16_t session, OwnedEnvelope copy);
+uint16_t FinishReceiveEnvelope(uint16_t session, OwnedEnvelope copy);
+uint16_t LANReceiveReceiption(uint16_t session, OwnedEnvelope copy);
 
 // Closes a sent item whose recipients are all done: its box entry gets status 13 and a
 // central record of kind 13 becomes 14. 0 when the entry was as listed (live, kind 8,

@@ -30,6 +30,7 @@
 #include "ulmex/core/open_retry.h"
 #include "ulmex/core/path_names.h"
 #include "ulmex/core/session_table.h"
+#include "ulmex/diag/debug_text.h"
 #include "ulmex/diag/message_box.h"
 #include "ulmex/envelopes/box_entry_updates.h"
 #include "ulmex/envelopes/central_file_tail.h"
@@ -38,7 +39,10 @@
 #include "ulmex/envelopes/envelope_listing.h"
 #include "ulmex/envelopes/envelope_names.h"
 #include "ulmex/envelopes/envelope_packing.h"
+#include "ulmex/envelopes/envelope_states.h"
+#include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/mailbox_streams.h"
+#include "ulmex/envelopes/owned_envelope.h"
 #include "ulmex/envelopes/post_office_marks.h"
 #include "ulmex/envelopes/send_recovery.h"
 #include "ulmex/envelopes/shared_box_updates.h"
@@ -52,23 +56,11 @@ constexpr uint16_t kLocalEntryBufferSize = 512;
 constexpr int kNamingAttempts = 20;
 constexpr size_t kPathBufferSize = 260;
 constexpr size_t kMailNameMax = 31;
-// Exclamation icon and one "Ok" button.
-constexpr uint16_t kExclamationOk = 0x2030;
-// The user type that keeps its own stamps, senders and sees recipient lists.
-constexpr uint16_t kSpecialClient = 4;
 
-void Log(const char* utf8) { ADDDEBSTR(platform::cp1251_literal(utf8)); }
+using ulmex::Log;
 
 void LogStamp(const char* format, const uint8_t* s) {
   ADDDEBFSTR(format, s[0], s[1], s[2], s[3], s[4], s[5]);
-}
-
-bool IsSendableStatus(uint8_t status) {
-  return status == 16 || status == 17 || status == 18 || status == 20 || status == 21;
-}
-
-std::string PostOfficePath(const std::string& name) {
-  return ulmex::JoinPath(ulmex::TheMailSettings().post_office_dir.value_or(std::string()), name);
 }
 
 std::string Text(const char* field, size_t width) { return TrimmedField(field, width); }
@@ -133,9 +125,9 @@ FilesPut CopyFilesIntoPostOffice(MailBox& record, SendNote& note) {
       ok = false;
       break;
     }
-    const std::string local_number(file.number, strnlen(file.number, kFileNumberLength));
-    if (!CheckPlainName(local_number, "stored file") ||
-        ulmex::CopyFile(path, ulmex::MailFilName(local_dir, local_number).c_str(), true) < 0) {
+    const std::optional<PlainName> local_number =
+        PlainName::Check(std::string_view(file.number, strnlen(file.number, kFileNumberLength)), "stored file");
+    if (!local_number || ulmex::CopyFile(path, StoredFilePathIn(local_dir, *local_number).c_str(), true) < 0) {
       ok = false;
       break;
     }
@@ -160,14 +152,6 @@ bool DeleteStoredFiles(const MailBox& record) {
     paths.push_back(ulmex::MailFilName(office_dir, std::string(file.number, kFileNumberLength)));
   return RemoveStoredFiles(paths);
 }
-
-// An envelope the library made for a message, released when the sending ends.
-struct EnvelopeRelease {
-  void operator()(EMENVELOPE* envelope) const { envelope_records::FreeEnvelope(envelope); }
-};
-using EnvelopeHolder = std::unique_ptr<EMENVELOPE, EnvelopeRelease>;
-
-bool IsLocalOutgoingStatus(uint8_t status) { return status == 17 || status == 18 || status == 20 || status == 21; }
 
 // Only one program of the workstation sends a given local copy at a time: it holds the
 // copy's claim file (local mail directory, "S" + the entry's index + ".SND") open and
@@ -291,6 +275,19 @@ void TagForChannel(EMENVELOPE& copy, uint16_t user_type) {
   copy.referenceLength = 12;
 }
 
+// A new letter: its files packed and stored, tagged for the session's channel, and saved in
+// the local box as waiting. False when it could not be saved; nothing refers to the packed
+// copies then, and they are deleted.
+bool SaveNewLetter(uint16_t session, EMENVELOPE& copy, uint16_t user_type) {
+  PackEnvelope(copy);
+  copy.boxKind = EML_BOX_LOCAL_OUTGOING;
+  if (user_type != kPlainClient) TagForChannel(copy, user_type);
+  copy.status = EML_STATUS_SAVED;
+  if (SaveEnvelope(session, copy, EML_BOX_LOCAL_OUTGOING, user_type == kSpecialClient)) return true;
+  DeleteLocalStoredFiles(&copy);
+  return false;
+}
+
 }  // namespace
 
 RecipientBoxes FindRecipientBoxes(const MailBox& record) {
@@ -319,8 +316,8 @@ void MarkDelivery(MailBox& record, const RecipientBoxes& boxes) {
   }
 }
 
-int DeliverToNode(NodesSent& nodesSent, const std::string& host, const UserBox& entry) {
-  if (host == ulmex::TheMailSettings().host) return -1;
+NodeDelivery DeliverToNode(NodesSent& nodesSent, const std::string& host, const UserBox& entry) {
+  if (host == ulmex::TheMailSettings().host) return NodeDelivery::kOwnNode;
   const ulmex::Is99Config& config = ulmex::ThePostOfficeConfig();
   nodesSent.resize(config.connected.size(), kNodeUntouched);
   size_t index = config.connected.size();
@@ -331,7 +328,8 @@ int DeliverToNode(NodesSent& nodesSent, const std::string& host, const UserBox& 
     }
   }
   if (index < config.connected.size()) {
-    if (nodesSent[index] != kNodeUntouched) return nodesSent[index] == kNodeAppended ? 2 : 0;
+    if (nodesSent[index] != kNodeUntouched)
+      return nodesSent[index] == kNodeAppended ? NodeDelivery::kConnectedHasOne : NodeDelivery::kNotDelivered;
   } else {
     for (const ulmex::RemoteNode& remote : config.remote) {
       if (remote.node == host && remote.gateway < config.connected.size()) {
@@ -339,75 +337,67 @@ int DeliverToNode(NodesSent& nodesSent, const std::string& host, const UserBox& 
         break;
       }
     }
-    if (index >= config.connected.size()) return 0;
-    if (nodesSent[index] != kNodeUntouched) return nodesSent[index] == kNodeAppended ? 3 : 0;
+    if (index >= config.connected.size()) return NodeDelivery::kNotDelivered;
+    if (nodesSent[index] != kNodeUntouched)
+      return nodesSent[index] == kNodeAppended ? NodeDelivery::kRemoteHasOne : NodeDelivery::kNotDelivered;
   }
   nodesSent[index] = kNodeFailed;
-  const std::string& node = config.connected[index];
-  if (!CheckPlainName(node, "node")) return 0;
-  const std::string path = PostOfficePath(node + ".BOX");
-  if (platform::access(path.c_str(), 0) != 0) return 0;
-  if (AppendBoxEntry(path, entry, false) < 0 || platform::commit_file(path.c_str()) != 0) return 0;
+  const std::optional<PlainName> node = PlainName::Check(config.connected[index], "node");
+  if (!node) return NodeDelivery::kNotDelivered;
+  const std::string path = PostOfficeFile(node->BoxFile());
+  if (platform::access(path.c_str(), 0) != 0) return NodeDelivery::kNotDelivered;
+  if (AppendBoxEntry(path, entry, false) < 0 || platform::commit_file(path.c_str()) != 0)
+    return NodeDelivery::kNotDelivered;
   nodesSent[index] = kNodeAppended;
-  return 1;
+  return NodeDelivery::kAppended;
 }
 
-uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
-  ADDDEBSTR(" Start SendEnvelope");
-  LogStamp("   In Env Date %u %u %u %u %u %u", copy.stamp);
-  const uint16_t user_type = SessionUserType(session);
-  if (!ulmex::TheMailSettings().post_office_dir) {
-    Log("    Локальный почтовый ящик недоступен");
-    return 1;
-  }
-  RemoveFilesOfCutOffSends();
-  const SendingClaim claim(copy);
+namespace {
+
+// Whether this program may send the copy now: it holds the copy's claim, and the copy still
+// waits in the local box (a copy sent already is not sent again; the marks after the
+// delivery need the local files).
+bool MayBeSent(const EMENVELOPE& copy, const SendingClaim& claim) {
   if (copy.entryPosition >= 0 && !claim.held()) {
     Log("    Конверт посылает другая программа");
-    return 1;
+    return false;
   }
-  {
-    // The marks after the delivery need the local files; a copy sent already goes no more.
-    const HeldLocalCopy check(copy);
-    if (check.state() != HeldLocalCopy::State::kWaiting) {
-      Log(check.state() == HeldLocalCopy::State::kSentAlready ? "    Конверт уже послан"
-                                                               : "    Локальный почтовый ящик недоступен");
-      return 1;
-    }
-  }
-  if (user_type != kSpecialClient || copy.stamp[0] == 0) {
-    // A stamp date.rec does not hold could be issued again, to another letter of this sender
-    // (a post office that went out of reach between reading and rewriting date.rec).
-    const std::optional<std::string>& office = ulmex::TheMailSettings().post_office_dir;
-    if (!office || !NewEnvelopeStampIn(*office, *reinterpret_cast<ulmex::TimeStamp*>(copy.stamp))) {
-      Log("    Ошибка записи date.rec");
-      return 1;
-    }
-  }
+  const HeldLocalCopy check(copy);
+  if (check.state() == HeldLocalCopy::State::kWaiting) return true;
+  Log(check.state() == HeldLocalCopy::State::kSentAlready ? "    Конверт уже послан"
+                                                           : "    Локальный почтовый ящик недоступен");
+  return false;
+}
 
-  MailBox record = EnvelopeToMailBox(copy);
-  UserBox incoming = EnvelopeToUserBox(copy, kEntryIncoming);
-  UserBox sent_item = EnvelopeToUserBox(copy, kEntrySentItem);
-  // The files put into the post office are noted until the record names them: a send cut
-  // off before that has them removed by the next one.
-  SendNote note;
-  if (!note.Begin()) {
-    Log("    Ошибка записи в локальный почтовый ящик");
-    return 1;
-  }
+// Gives the letter a stamp of the post office's date.rec; the special client keeps a stamp
+// of its own. A stamp date.rec does not hold could be issued again, to another letter of
+// this sender (a post office that went out of reach between reading and rewriting date.rec).
+bool StampLetter(EMENVELOPE& copy, uint16_t user_type) {
+  if (user_type == kSpecialClient && copy.stamp[0] != 0) return true;
+  const std::optional<std::string>& office = ulmex::TheMailSettings().post_office_dir;
+  if (office && NewEnvelopeStampIn(*office, *reinterpret_cast<ulmex::TimeStamp*>(copy.stamp))) return true;
+  Log("    Ошибка записи date.rec");
+  return false;
+}
+
+// Copies the stored files into the post office; false, with the user told, when they are
+// not all there. `leaving_some`: some made and not used could not be deleted yet.
+bool CopyStoredFiles(MailBox& record, SendNote& note, bool& leaving_some) {
   const FilesPut put = CopyFilesIntoPostOffice(record, note);
-  if (put != FilesPut::kPut && put != FilesPut::kPutLeavingSome) {
-    // Files that could not be removed stay named in the note: the next send removes them.
-    if (put == FilesPut::kTakenBack) note.Finish();
-    else note.Leave();
-    ShowMessage(kExclamationOk, platform::cp1251_literal("Конверт не послан"), "%s",
-                platform::cp1251_literal("Ошибка копирования файлов при передаче конверта"));
-    return 1;
-  }
-  RecipientBoxes boxes = FindRecipientBoxes(record);
-  MarkDelivery(record, boxes);
+  leaving_some = put == FilesPut::kPutLeavingSome;
+  if (put == FilesPut::kPut || leaving_some) return true;
+  // Files that could not be removed stay named in the note: the next send removes them.
+  if (put == FilesPut::kTakenBack) note.Finish();
+  else note.Leave();
+  ShowMessage(kExclamationOk, platform::cp1251_literal("Конверт не послан"), "%s",
+              platform::cp1251_literal("Ошибка копирования файлов при передаче конверта"));
+  return false;
+}
 
-  const std::string central_path = PostOfficePath("MAIL.BOX");
+// Appends the record to MAIL.BOX and has it reach the disk; false when the letter is not
+// there for sure, and then it waits locally.
+bool AppendRecord(MailBox& record, SendNote& note, bool leaving_some) {
+  const std::string central_path = PostOfficeFile("MAIL.BOX");
   record.kind = kRecordWritten;
   bool appending = false;
   const CentralAppend appended =
@@ -416,37 +406,53 @@ uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
         appending = true;
         return true;
       });
-  if (appended != CentralAppend::kAppended || platform::commit_file(central_path.c_str()) != 0) {
-    // The envelope waits locally. A record that was being appended may have reached MAIL.BOX
-    // all the same (a file server whose answer was lost): the note stays, and the next send
-    // removes the copied files only when MAIL.BOX holds no record naming them. Otherwise
-    // nothing refers to the copied files, and they go again.
-    if (appended == CentralAppend::kFull) {
-      Log("    MAIL.BOX заполнен");
-      ShowMessage(kExclamationOk, platform::cp1251_literal("Конверт не послан"), "%s",
-                  platform::cp1251_literal("MAIL.BOX заполнен: обратитесь к администратору почтового узла"));
-    } else {
-      Log("    Ошибка записи в MAIL.BOX");
-    }
-    if (appending) {
-      note.Leave();
-      return 1;
-    }
-    if (DeleteStoredFiles(record)) note.Finish();
-    else note.Leave();
-    return 1;
+  if (appended == CentralAppend::kAppended && platform::commit_file(central_path.c_str()) == 0) {
+    // Files made and not used that could not be deleted stay noted: the next send deletes
+    // every noted file the record does not name.
+    if (leaving_some) note.Leave();
+    else note.Finish();
+    return true;
   }
-  // Files made and not used that could not be deleted stay noted: the next send deletes
-  // every noted file the record does not name.
-  if (put == FilesPut::kPutLeavingSome) note.Leave();
-  else note.Finish();
-  incoming.position = sent_item.position = record.position;
-  incoming.status = EML_STATUS_DELIVERED;
-  sent_item.status = EML_STATUS_SENT_ITEM;
-  LogStamp("   Send Env Date %u %u %u %u %u %u", record.stamp.data());
+  // A record that was being appended may have reached MAIL.BOX all the same (a file server
+  // whose answer was lost): the note stays, and the next send removes the copied files only
+  // when MAIL.BOX holds no record naming them. Otherwise nothing refers to the copied files,
+  // and they are deleted now.
+  if (appended == CentralAppend::kFull) {
+    Log("    MAIL.BOX заполнен");
+    ShowMessage(kExclamationOk, platform::cp1251_literal("Конверт не послан"), "%s",
+                platform::cp1251_literal("MAIL.BOX заполнен: обратитесь к администратору почтового узла"));
+  } else {
+    Log("    Ошибка записи в MAIL.BOX");
+  }
+  if (appending) {
+    note.Leave();
+    return false;
+  }
+  if (DeleteStoredFiles(record)) note.Finish();
+  else note.Leave();
+  return false;
+}
 
-  // A recipient whose entry could not be written has not got the letter: its state
-  // becomes 0 in the record, and the record completes when nobody else waits for it.
+// Puts the letter into the post office: its stored files, then its record naming them and
+// the recipients' boxes found for it. The files are noted until the record names them: a
+// send cut off before that has them removed by the next one.
+bool PutIntoPostOffice(MailBox& record, RecipientBoxes& boxes) {
+  SendNote note;
+  if (!note.Begin()) {
+    Log("    Ошибка записи в локальный почтовый ящик");
+    return false;
+  }
+  bool leaving_some = false;
+  if (!CopyStoredFiles(record, note, leaving_some)) return false;
+  boxes = FindRecipientBoxes(record);
+  MarkDelivery(record, boxes);
+  return AppendRecord(record, note, leaving_some);
+}
+
+// Appends the incoming entry to the box of every recipient that has one. A recipient whose
+// entry could not be written has not got the letter: its state becomes 0 in the record and
+// its box is forgotten. The indexes of those recipients.
+std::vector<size_t> DeliverEntries(MailBox& record, RecipientBoxes& boxes, const UserBox& incoming) {
   const std::string& own_host = ulmex::TheMailSettings().host;
   NodesSent nodes_sent;
   std::vector<size_t> undelivered;
@@ -463,40 +469,78 @@ uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
   for (size_t k = 0; k < record.recipients.size(); ++k) {
     if (!boxes[k]) continue;
     const std::string host = Text(record.recipients[k].host, kHostLength);
-    const bool written = host == own_host ? append_once(*boxes[k]) : DeliverToNode(nodes_sent, host, incoming) > 0;
+    const bool written =
+        host == own_host ? append_once(*boxes[k]) : NodeHasEntry(DeliverToNode(nodes_sent, host, incoming));
     if (!written) {
       undelivered.push_back(k);
       record.recipients[k].state = EML_DELIVERY_NONE;
       boxes[k].reset();
     }
   }
-  if (!undelivered.empty() || !HasPendingRecipient(record)) {
-    if (!SettleDelivery(record.position, undelivered) || platform::commit_file(central_path.c_str()) != 0)
-      Log("    Ошибка записи в MAIL.BOX");
-  }
-  // The sent item as a listing of the sender's box would show it, for the notice.
-  EnvelopeHolder listed_sent_item;
-  if (user_type != kSpecialClient) {
-    const std::string sender = SplitAddress(copy.sender.address).name;
-    const std::string sender_box = PostOfficePath(sender + ".BOX");
-    // A box made now is an entry of the post office's directory, which must reach the disk too.
-    const bool plain = CheckPlainName(sender, "box");
-    const bool box_existed = plain && platform::access(sender_box.c_str(), 0) == 0;
-    const int32_t sent_item_at = plain ? AppendBoxEntry(sender_box, sent_item, true) : -1;
-    if (sent_item_at < 0 || platform::commit_file(sender_box.c_str()) != 0 ||
-        (!box_existed && platform::commit_directory(DirectoryOf(sender_box).c_str()) != 0))
-      Log("    Ошибка записи в почтовый ящик отправителя");
-    else
-      listed_sent_item.reset(EnvelopeFromBoxes(session, sent_item, record, EML_BOX_SENT, sent_item_at));
-  }
+  return undelivered;
+}
 
-  {
-    HeldLocalCopy local(copy);
-    if (local.state() == HeldLocalCopy::State::kUnavailable || !MarkLocalCopySent(copy, boxes, local)) {
-      // Delivered already: the post-office files stay, as the boxes refer to them.
-      Log("    Ошибка записи в локальный почтовый ящик");
-      return 1;
-    }
+// Writes the recipients that did not get the letter into its record, and completes the
+// record when nobody waits for it.
+void SettleRecord(const MailBox& record, const std::vector<size_t>& undelivered) {
+  if (undelivered.empty() && HasPendingRecipient(record)) return;
+  if (!SettleDelivery(record.position, undelivered) || platform::commit_file(PostOfficeFile("MAIL.BOX").c_str()) != 0)
+    Log("    Ошибка записи в MAIL.BOX");
+}
+
+// Appends the sent item to the sender's box. The sent item as a listing of that box shows
+// it, for the notice; nothing when it could not be written.
+OwnedEnvelope FileSentItem(uint16_t session, const EMENVELOPE& copy, const MailBox& record, const UserBox& sent_item) {
+  const std::optional<PlainName> sender = PlainName::Check(SplitAddress(copy.sender.address).name, "box");
+  const std::string sender_box = sender ? PostOfficeFile(sender->BoxFile()) : std::string();
+  // A box made now is an entry of the post office's directory, which must reach the disk too.
+  const bool box_existed = sender && platform::access(sender_box.c_str(), 0) == 0;
+  const int32_t sent_item_at = sender ? AppendBoxEntry(sender_box, sent_item, true) : -1;
+  if (sent_item_at < 0 || platform::commit_file(sender_box.c_str()) != 0 ||
+      (!box_existed && platform::commit_directory(DirectoryOf(sender_box).c_str()) != 0)) {
+    Log("    Ошибка записи в почтовый ящик отправителя");
+    return nullptr;
+  }
+  return OwnedEnvelope(EnvelopeFromBoxes(session, sent_item, record, EML_BOX_SENT, sent_item_at));
+}
+
+// Marks the local copy sent, under a short hold of the local box files.
+bool MarkSent(EMENVELOPE& copy, const RecipientBoxes& boxes) {
+  HeldLocalCopy local(copy);
+  return local.state() != HeldLocalCopy::State::kUnavailable && MarkLocalCopySent(copy, boxes, local);
+}
+
+}  // namespace
+
+uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
+  ADDDEBSTR(" Start SendEnvelope");
+  LogStamp("   In Env Date %u %u %u %u %u %u", copy.stamp);
+  const uint16_t user_type = SessionUserType(session);
+  if (!ulmex::TheMailSettings().post_office_dir) {
+    Log("    Локальный почтовый ящик недоступен");
+    return 1;
+  }
+  RemoveFilesOfCutOffSends();
+  const SendingClaim claim(copy);
+  if (!MayBeSent(copy, claim) || !StampLetter(copy, user_type)) return 1;
+
+  MailBox record = EnvelopeToMailBox(copy);
+  RecipientBoxes boxes;
+  if (!PutIntoPostOffice(record, boxes)) return 1;
+  UserBox incoming = EnvelopeToUserBox(copy, kEntryIncoming);
+  UserBox sent_item = EnvelopeToUserBox(copy, kEntrySentItem);
+  incoming.position = sent_item.position = record.position;
+  incoming.status = EML_STATUS_DELIVERED;
+  sent_item.status = EML_STATUS_SENT_ITEM;
+  LogStamp("   Send Env Date %u %u %u %u %u %u", record.stamp.data());
+
+  SettleRecord(record, DeliverEntries(record, boxes, incoming));
+  const OwnedEnvelope listed_sent_item =
+      user_type != kSpecialClient ? FileSentItem(session, copy, record, sent_item) : nullptr;
+  if (!MarkSent(copy, boxes)) {
+    // Delivered already: the post-office files stay, as the boxes refer to them.
+    Log("    Ошибка записи в локальный почтовый ящик");
+    return 1;
   }
   ADDDEBSTR(" End SendEnvelope");
   return SendNotice(session, copy, listed_sent_item.get());
@@ -512,18 +556,16 @@ uint16_t SendNotice(uint16_t session, EMENVELOPE& copy, const EMENVELOPE* sentIt
   const uint16_t user_type = SessionUserType(session);
   EMSENTNOTICE notice{};
   std::memset(notice.code, ' ', sizeof notice.code);
-  if (user_type != 1 && copy.referenceLength == 12) std::memcpy(notice.code, copy.reference + 6, sizeof notice.code);
+  if (user_type != kPlainClient && copy.referenceLength == 12) std::memcpy(notice.code, copy.reference + 6, sizeof notice.code);
   notice.envelope = &copy;
   notice.sentItem = const_cast<EMENVELOPE*>(sentItem);
   const platform::LRESULT answer =
       platform::SendMessage(window, EMLM_SENT, 0, reinterpret_cast<platform::LPARAM>(&notice));
-  if (answer != 0 && user_type != 1) DropLocalCopy(&copy);
+  if (answer != 0 && user_type != kPlainClient) DropLocalCopy(&copy);
   return 0;
 }
 
 }  // namespace envelopes
-
-using envelopes::kSpecialClient;
 
 extern "C" uint16_t WINAPI EMLGetNewEnvId(uint8_t* buffer) {
   if (buffer == nullptr) return 1;
@@ -532,7 +574,7 @@ extern "C" uint16_t WINAPI EMLGetNewEnvId(uint8_t* buffer) {
 }
 
 extern "C" uint16_t WINAPI EMLSendEnvelope(uint16_t session, const EMENVELOPE* envelope) {
-  using envelopes::Log;
+  using ulmex::Log;
   ADDDEBSTR("==> EMLSendEnvelope( )");
   if (envelope == nullptr) {
     Log("    Нулевая ссылка на конверт");
@@ -553,28 +595,17 @@ extern "C" uint16_t WINAPI EMLSendEnvelope(uint16_t session, const EMENVELOPE* e
   envelopes::LogStamp("   first Env Date %u %u %u %u %u %u", envelope->stamp);
 
   // The working copy; the client's envelope is never changed. Released after the notice.
-  EMENVELOPE* copy = envelope_records::CloneEnvelope(envelope);
+  const envelopes::OwnedEnvelope copy = envelopes::CopyOfEnvelope(*envelope);
   char me[envelopes::kMailNameMax + 1] = {};
   EMLWhoAmI(me, sizeof me);
   const uint16_t user_type = SessionUserType(session);
   envelopes::SetSender(*copy, me, user_type);
-
-  if (copy->status == EML_STATUS_NEW) {
-    envelopes::PackEnvelope(*copy);
-    copy->boxKind = EML_BOX_LOCAL_OUTGOING;
-    if (user_type != 1) envelopes::TagForChannel(*copy, user_type);
-    copy->status = EML_STATUS_SAVED;
-    if (!envelopes::SaveEnvelope(session, *copy, EML_BOX_LOCAL_OUTGOING, user_type == kSpecialClient)) {
-      // Nothing refers to the packed copies: they go, and the letter is not sent.
-      envelopes::DeleteLocalStoredFiles(copy);
-      envelope_records::FreeEnvelope(copy);
-      Log("    Ошибка записи в локальный почтовый ящик");
-      ADDDEBSTR("    Res => EMLSendEnvelope => Error");
-      return 1;
-    }
+  if (copy->status == EML_STATUS_NEW && !envelopes::SaveNewLetter(session, *copy, user_type)) {
+    Log("    Ошибка записи в локальный почтовый ящик");
+    ADDDEBSTR("    Res => EMLSendEnvelope => Error");
+    return 1;
   }
   const uint16_t result = EMLGetConnectionType() == PO_TYPE_LAN ? envelopes::SendEnvelope(session, *copy) : 1;
-  envelope_records::FreeEnvelope(copy);
   ADDDEBSTR(result == 0 ? "    Res => EMLSendEnvelope => Ok" : "    Res => EMLSendEnvelope => Error");
   return result;
 }

@@ -33,10 +33,21 @@ RecipientBoxes FindRecipientBoxes(const MailBox& record);
 // MarkDelivery with the boxes already found.
 void MarkDelivery(MailBox& record, const RecipientBoxes& boxes);
 
-// Appends the entry to the node box that serves host: -1 the host is this node; 0 no such
-// node, no box, or the entry could not be written (now or at the node's earlier append);
-// 1 appended; 2 (connected) or 3 (remote) the node already has one.
-int DeliverToNode(NodesSent& nodesSent, const std::string& host, const UserBox& entry);
+// What became of a letter's entry for the node box that serves a host.
+enum class NodeDelivery {
+  kOwnNode,          // the host is this node, which has no node box
+  kNotDelivered,     // no such node, no box, or the entry could not be written (now or before)
+  kAppended,         // appended now
+  kConnectedHasOne,  // the connected node got the entry for an earlier recipient
+  kRemoteHasOne,     // the remote host's gateway node got the entry for an earlier recipient
+};
+constexpr bool NodeHasEntry(NodeDelivery delivery) {
+  return delivery == NodeDelivery::kAppended || delivery == NodeDelivery::kConnectedHasOne ||
+         delivery == NodeDelivery::kRemoteHasOne;
+}
+
+// Appends the entry to the node box that serves host, once per node and sending.
+NodeDelivery DeliverToNode(NodesSent& nodesSent, const std::string& host, const UserBox& entry);
 
 // Sends EMLM_SENT for the working copy, with the sender's sent item when one was written;
 // a non-zero answer (user type other than 1) drops the local copy. 1 when the session has

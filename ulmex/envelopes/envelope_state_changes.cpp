@@ -18,8 +18,12 @@
 #include "ulmex/core/path_names.h"
 #include "ulmex/core/session_table.h"
 #include "ulmex/core/time_stamp.h"
+#include "ulmex/diag/debug_text.h"
 #include "ulmex/envelopes/box_entry_updates.h"
+#include "ulmex/envelopes/envelope_states.h"
+#include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/mailbox_streams.h"
+#include "ulmex/envelopes/owned_envelope.h"
 #include "ulmex/envelopes/post_office_marks.h"
 #include "ulmex/envelopes/shared_box_updates.h"
 #include "ulmex/ulmex.h"
@@ -28,26 +32,15 @@ namespace envelopes {
 namespace {
 
 constexpr uint16_t kRecordReadBufferSize = 255;
-constexpr uint16_t kOperationDelete = 1;
 
-void Log(const char* utf8) { ADDDEBSTR(platform::cp1251_literal(utf8)); }
-
-std::string PostOfficeFile(const std::string& name) {
-  return ulmex::JoinPath(ulmex::TheMailSettings().post_office_dir.value_or(std::string()), name);
-}
-
-bool IsIncomingStatus(uint8_t status) { return status >= 2 && status <= 5; }
-bool IsSentItemStatus(uint8_t status) { return status >= 10 && status <= 12; }
-bool IsLocalOutgoingStatus(uint8_t status) {
-  return status == 17 || status == 18 || status == 20 || status == 21;
-}
+using ulmex::Log;
 
 bool StatusAllowed(const EMENVELOPE& envelope, uint16_t operation) {
   switch (envelope.boxKind) {
     case EML_BOX_SENT: return IsSentItemStatus(envelope.status);
     case EML_BOX_USER: return IsIncomingStatus(envelope.status);
     case EML_BOX_BROADCAST: return false;  // shared by every user
-    default: return (operation != 2 && operation != 3) || IsLocalOutgoingStatus(envelope.status);
+    default: return !OperationNeedsWaitingLetter(operation) || IsLocalOutgoingStatus(envelope.status);
   }
 }
 
@@ -65,7 +58,7 @@ bool ReadRecordAt(int32_t position, MailBox& record) {
 uint16_t DeleteInPostOffice(uint16_t session, EMENVELOPE& copy) {
   if (copy.centralPosition < 0 || copy.entryPosition < 0) return 1;
   const bool sent_item = copy.boxKind == EML_BOX_SENT;
-  const std::string box_path = PostOfficeFile(ulmex::TheMailSettings().user_name + ".BOX");
+  const std::string box_path = UserBoxPath();
 
   if (sent_item) {
     const ListedEntry listed = SentItemEntry(copy.entryPosition, copy.centralPosition);
@@ -107,11 +100,11 @@ extern "C" uint16_t WINAPI EMLCHStatEnvelope(uint16_t session, const EMENVELOPE*
     ADDDEBSTR("--- Res => Error");
     return 1;
   }
-  EMENVELOPE* copy = envelope_records::CloneEnvelope(envelope);
+  const envelopes::OwnedEnvelope copy = envelopes::CopyOfEnvelope(*envelope);
   uint16_t result = 1;
   if (operation == envelopes::kOperationDelete) {
     if (copy->boxKind != EML_BOX_USER && copy->boxKind != EML_BOX_SENT) {
-      result = envelopes::DropLocalCopy(copy) == 1 ? 0 : 1;
+      result = envelopes::DropLocalCopy(copy.get()) ? 0 : 1;
     } else if (EMLGetConnectionType() == PO_TYPE_LAN) {
       envelopes::FinishCutOffMarks();
       result = envelopes::DeleteInPostOffice(session, *copy);
@@ -120,7 +113,6 @@ extern "C" uint16_t WINAPI EMLCHStatEnvelope(uint16_t session, const EMENVELOPE*
       Log("    Res => Error");
     }
   }
-  envelope_records::FreeEnvelope(copy);
   ADDDEBSTR(result == 0 ? "=== Res => EMLCHStatEnvelope => Ok" : "=== Res => EMLCHStatEnvelope => Error");
   return result;
 }

@@ -7,6 +7,7 @@
 #include "ulmex/core/session_table.h"
 #include "ulmex/envelopes/envelope_conversion.h"
 #include "ulmex/envelopes/envelope_names.h"
+#include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/shared_box_updates.h"
 #include "ulmex/mail_names.h"
 
@@ -16,8 +17,8 @@ extern "C" uint16_t WINAPI EMLMailNameState(uint16_t session, const char* addres
   const AddressParts parts = SplitAddress(address);
   if (FindBoxPath(parts.name, parts.host)) return EML_NAME_REACHABLE;
   const ulmex::MailSettings& settings = ulmex::TheMailSettings();
-  if (parts.host != settings.host || !settings.post_office_dir || !CheckPlainName(parts.name, "box"))
-    return EML_NAME_UNKNOWN;
-  const std::string box = ulmex::JoinPath(*settings.post_office_dir, parts.name + ".BOX");
-  return platform::access(box.c_str(), 0) == 0 ? EML_NAME_REMOVED : EML_NAME_UNKNOWN;
+  if (parts.host != settings.host || !settings.post_office_dir) return EML_NAME_UNKNOWN;
+  const std::optional<PlainName> owner = PlainName::Check(parts.name, "box");
+  if (!owner) return EML_NAME_UNKNOWN;
+  return platform::access(PostOfficeFile(owner->BoxFile()).c_str(), 0) == 0 ? EML_NAME_REMOVED : EML_NAME_UNKNOWN;
 }

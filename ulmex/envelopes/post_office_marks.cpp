@@ -12,6 +12,7 @@
 #include "ulmex/core/time_stamp.h"
 #include "ulmex/envelopes/central_file_tail.h"
 #include "ulmex/envelopes/central_record_codec.h"
+#include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/shared_box_updates.h"
 #include "ulmex/envelopes/work_notes.h"
 #include "ulmex/ulmex.h"
@@ -21,11 +22,6 @@ namespace {
 
 // Offset of the state byte behind the 6 stamp bytes of a recipient entry's rewritten part.
 constexpr int32_t kRecipientStateOffset = 6;
-
-std::string PostOfficeFile(const char* name) {
-  const ulmex::MailSettings& settings = ulmex::TheMailSettings();
-  return settings.post_office_dir ? ulmex::JoinPath(*settings.post_office_dir, name) : std::string();
-}
 
 // Field reader of the record codec over a platform stream.
 class DosFileReader {
@@ -211,8 +207,6 @@ bool CloseDoneRecord(int32_t position) {
 namespace {
 
 constexpr const char* kMarkNotePattern = "K??????.MRK";
-
-std::string UserBoxPath() { return PostOfficeFile((ulmex::TheMailSettings().user_name + ".BOX").c_str()); }
 
 std::string Hex(const RecordStamp& stamp) {
   char text[16];

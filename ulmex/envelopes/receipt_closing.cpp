@@ -12,6 +12,8 @@
 #include "ulmex/core/session_table.h"
 #include "ulmex/envelopes/box_entry_updates.h"
 #include "ulmex/envelopes/envelope_receiving.h"
+#include "ulmex/envelopes/envelope_states.h"
+#include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/mailbox_streams.h"
 #include "ulmex/envelopes/post_office_marks.h"
 #include "ulmex/ulmex.h"
@@ -21,12 +23,6 @@ namespace {
 
 constexpr uint16_t kReceiptScanBufferSize = 32;
 constexpr uint16_t kReceiptRecordBufferSize = 2048;
-
-std::string PostOfficeFile(const std::string& name) {
-  return ulmex::JoinPath(ulmex::TheMailSettings().post_office_dir.value_or(std::string()), name);
-}
-
-std::string UserBoxPath() { return PostOfficeFile(ulmex::TheMailSettings().user_name + ".BOX"); }
 
 }  // namespace
 
@@ -44,7 +40,7 @@ uint16_t LANDeleteReceiption(EMENVELOPE& copy) {
   return result;
 }
 
-uint16_t LANReceiveReceiption(uint16_t session, EMENVELOPE* copy) {
+uint16_t LANReceiveReceiption(uint16_t session, OwnedEnvelope copy) {
   ADDDEBSTR("==> LANReceiveReceiption( )");
   bool found = false;
   {
@@ -69,25 +65,18 @@ uint16_t LANReceiveReceiption(uint16_t session, EMENVELOPE* copy) {
     ulmex::TFIstream records(PostOfficeFile("MAIL.BOX").c_str(), kReceiptRecordBufferSize, SH_DENYNONE);
     records_readable = records.state() == ulmex::kStreamGood;
   }
-  if (!records_readable) {
-    envelope_records::FreeEnvelope(copy);
-    return 1;
-  }
+  if (!records_readable) return 1;
   if (copy->recipients != nullptr) {
     bool all_done = true;
     for (int i = 0; i < copy->recipients->count; ++i) {
       const EMADDRESSITEM* item = copy->recipients->items[i];
       if (item == nullptr || item->kind == EML_ADDR_EXTERNAL) continue;
-      const uint8_t state = item->state;
-      if (state != EML_DELIVERY_NODE && state != EML_DELIVERY_DELETED && state != EML_DELIVERY_RECEIVED &&
-          state != EML_DELIVERY_FINAL)
-        all_done = false;
+      if (!IsDoneForSender(item->state)) all_done = false;
     }
     if (all_done) LANDeleteReceiption(*copy);
   }
   copy->status = EML_STATUS_RECEIPT;
-  platform::SendMessage(SessionWindow(session), EMLM_RECEIVED, 0, reinterpret_cast<platform::LPARAM>(copy));
-  envelope_records::FreeEnvelope(copy);
+  platform::SendMessage(SessionWindow(session), EMLM_RECEIVED, 0, reinterpret_cast<platform::LPARAM>(copy.get()));
   return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "ulmex/core/unique_name.h"
 #include "ulmex/envelopes/archiver_module.h"
 #include "ulmex/envelopes/envelope_names.h"
+#include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/scratch_directories.h"
 #include "ulmex/envelopes/receive_refusals.h"
 #include "ulmex/ulmex.h"
@@ -64,8 +65,10 @@ class UnpackBudget {
     uint64_t size = 0;
     for (int i = 0; envelope.files != nullptr && i < envelope.files->count; ++i) {
       const EMFILEITEM* item = envelope.files->items[i];
-      if (item == nullptr || item->storedFile == nullptr || !IsPlainName(item->storedFile)) continue;
-      const int32_t stored = ulmex::FileSize(ulmex::JoinPath(stored_dir, item->storedFile).c_str());
+      const std::optional<PlainName> name =
+          item != nullptr && item->storedFile != nullptr ? PlainName::From(item->storedFile) : std::nullopt;
+      if (!name) continue;
+      const int32_t stored = ulmex::FileSize(JoinName(stored_dir, *name).c_str());
       size += stored < 0 ? 0 : static_cast<uint64_t>(stored);
     }
     const uint64_t ratio = ulmex::TheMailSettings().arc.unpack_ratio;
@@ -85,7 +88,8 @@ std::optional<std::string> UnpackFile(const std::string& source, std::string nam
                                       ScratchDirectory& scratch, ArchiverModule& archiver, UnpackBudget& budget,
                                       const DeliveredFileNotice& notice) {
   if (!name.empty() && name.back() == '.') name.pop_back();  // a name without extension
-  if (name.empty() || !CheckPlainName(name, "file")) {
+  const std::optional<PlainName> plain = name.empty() ? std::nullopt : PlainName::Check(name, "file");
+  if (!plain) {
     RefuseReceive(ReceiveRefusal::kUnsafeName, name);
     return std::nullopt;
   }
@@ -103,7 +107,7 @@ std::optional<std::string> UnpackFile(const std::string& source, std::string nam
       RefuseReceive(ReceiveRefusal::kDamagedArchive, name);
     return std::nullopt;  // the archiver leaves nothing behind when it fails
   }
-  const std::string extracted = ulmex::JoinPath(*dir, name);
+  const std::string extracted = JoinName(*dir, *plain);
   budget.Spend(extracted);
   const std::optional<std::string> target = MoveIntoReceiveDirectory(extracted, receive_dir, notice);
   if (!target) platform::remove(extracted.c_str());
@@ -125,7 +129,7 @@ std::optional<std::vector<std::string>> DeliverFilesFrom(const EMENVELOPE& envel
     return std::nullopt;
   }
   RemoveAbandonedScratch(receive_dir, kReceivingScratch);
-  std::vector<std::string> delivered;
+  DeliveredFiles delivered;
   ScratchDirectory scratch(receive_dir, kReceivingScratch);
   ArchiverModule archiver;
   UnpackBudget budget(envelope, stored_dir);
@@ -133,22 +137,27 @@ std::optional<std::vector<std::string>> DeliverFilesFrom(const EMENVELOPE& envel
   for (int i = 0; i < count; ++i) {
     const EMFILEITEM* item = envelope.files->items[i];
     std::optional<std::string> path;
-    const bool plain = item != nullptr && item->storedFile != nullptr && CheckPlainName(item->storedFile, "stored file");
-    if (item != nullptr && item->storedFile != nullptr && !plain) RefuseReceive(ReceiveRefusal::kUnsafeName, item->storedFile);
-    if (plain) {
-      const std::string source = ulmex::JoinPath(stored_dir, item->storedFile);
+    const std::optional<PlainName> stored =
+        item != nullptr && item->storedFile != nullptr ? PlainName::Check(item->storedFile, "stored file") : std::nullopt;
+    if (item != nullptr && item->storedFile != nullptr && !stored) RefuseReceive(ReceiveRefusal::kUnsafeName, item->storedFile);
+    if (stored) {
+      const std::string source = JoinName(stored_dir, *stored);
       path = (item->flags & EML_FILE_PACKED) != 0
                  ? UnpackFile(source, item->name != nullptr ? item->name : "", receive_dir, scratch, archiver, budget, notice)
                  : CopyPlainFile(source, receive_dir, scratch, notice);
     }
     if (!path) {
       ADDOEMDEBFSTR("    File %s not delivered into %s", item && item->name ? item->name : "-", receive_dir);
-      for (const std::string& file : delivered) platform::remove(file.c_str());
       return std::nullopt;
     }
-    delivered.push_back(*path);
+    delivered.Add(*path);
   }
-  return delivered;
+  return delivered.Release();
+}
+
+void DeliveredFiles::Delete() {
+  for (const std::string& file : paths_) platform::remove(file.c_str());
+  paths_.clear();
 }
 
 }  // namespace envelopes

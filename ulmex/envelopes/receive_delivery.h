@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ulmex/envelope.h"
@@ -23,6 +24,34 @@ namespace envelopes {
 // the rename of SOURCE that may put it there under NAME (a cut receive that finds SOURCE gone
 // and NAME there knows the file as its own), and "delivered" with its path once it is there.
 using DeliveredFileNotice = std::function<void(std::string_view key, const std::string& value)>;
+
+// Files put into the receive directory, deleted again unless they are handed on (Release)
+// or the client took them (Keep): at the latest when this object is destroyed.
+class DeliveredFiles {
+ public:
+  DeliveredFiles() = default;
+  explicit DeliveredFiles(std::vector<std::string> paths) : paths_(std::move(paths)) {}
+  ~DeliveredFiles() { Delete(); }
+  DeliveredFiles(const DeliveredFiles&) = delete;
+  DeliveredFiles& operator=(const DeliveredFiles&) = delete;
+
+  void Add(std::string path) { paths_.push_back(std::move(path)); }
+  // Holds these files instead of the ones held so far, which are deleted.
+  void Hold(std::vector<std::string> paths) {
+    Delete();
+    paths_ = std::move(paths);
+  }
+  const std::vector<std::string>& paths() const { return paths_; }
+  // Deletes the files now.
+  void Delete();
+  // The files stay where they are.
+  void Keep() { paths_.clear(); }
+  // The paths, for an owner that deletes them itself.
+  std::vector<std::string> Release() { return std::exchange(paths_, {}); }
+
+ private:
+  std::vector<std::string> paths_;
+};
 
 // The full path of each file item's delivered file, in item order; nothing when some file
 // could not be delivered (a refused name, a missing stored file, an archive without the

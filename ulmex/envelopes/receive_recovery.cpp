@@ -13,7 +13,9 @@
 #include "ulmex/envelopes/envelope_conversion.h"
 #include "ulmex/envelopes/envelope_names.h"
 #include "ulmex/envelopes/envelope_receiving.h"
+#include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/mailbox_streams.h"
+#include "ulmex/envelopes/receive_delivery.h"
 #include "ulmex/envelopes/receive_journal.h"
 #include "ulmex/ulmex.h"
 
@@ -25,10 +27,6 @@ constexpr uint16_t kRecordReadBufferSize = 1024;
 constexpr uint16_t kMarkBufferSize = 32;
 
 const ulmex::MailSettings& Settings() { return ulmex::TheMailSettings(); }
-
-std::string LocalMailFile(const char* name) {
-  return ulmex::JoinPath(Settings().local_mail_dir.value_or(std::string()), name);
-}
 
 std::optional<UserBox> ReadEntryAt(const std::string& box, int32_t position) {
   ulmex::TFIstream in(box.c_str(), kBoxReadBufferSize, SH_DENYNONE);
@@ -50,7 +48,8 @@ void MarkLocalEntryDeleted(int32_t position) {
 void RemoveLocalStoredFiles(const std::vector<std::string>& stored_files) {
   const std::string file_dir = Settings().local_file_dir.value_or(std::string());
   for (const std::string& stored : stored_files)
-    if (CheckPlainName(stored, "stored file")) platform::remove(ulmex::JoinPath(file_dir, stored).c_str());
+    if (const std::optional<PlainName> name = PlainName::Check(stored, "stored file"))
+      platform::remove(JoinName(file_dir, *name).c_str());
 }
 
 // A local copy whose saving was cut off before its position was noted: the live entry of
@@ -77,9 +76,7 @@ void DropEntrySavedAfter(const JournalNote::Saving& saving) {
 std::optional<bool> RecordedAsReceived(const JournalNote& note) {
   if (note.marked) return true;
   if (note.origin != EML_BOX_USER || !note.box_entry) return false;
-  const std::string box = ulmex::JoinPath(Settings().post_office_dir.value_or(std::string()),
-                                          Settings().user_name + ".BOX");
-  const std::optional<UserBox> entry = ReadEntryAt(box, *note.box_entry);
+  const std::optional<UserBox> entry = ReadEntryAt(UserBoxPath(), *note.box_entry);
   if (!entry) return std::nullopt;
   return entry->status == EML_STATUS_RECEIVED;
 }
@@ -98,8 +95,8 @@ bool DeliverLocalCopy(uint16_t session, int32_t entry_position) {
     if (ReadCentralRecord(in, record) != RecordRead::kSound) return false;
   }
   record.position = entry->position;
-  EMENVELOPE* envelope = EnvelopeFromRecords(*entry, record, entry->kind, entry_position, SessionUserType(session));
-  return envelope != nullptr && FinishReceiveEnvelope(session, envelope) == 0;
+  OwnedEnvelope envelope(EnvelopeFromRecords(*entry, record, entry->kind, entry_position, SessionUserType(session)));
+  return envelope != nullptr && FinishReceiveEnvelope(session, std::move(envelope)) == 0;
 }
 
 bool FinishOrUndo(uint16_t session, const JournalNote& note, std::vector<int32_t>& finished) {
@@ -112,7 +109,7 @@ bool FinishOrUndo(uint16_t session, const JournalNote& note, std::vector<int32_t
     }
     return true;
   }
-  for (const std::string& file : note.delivered) platform::remove(file.c_str());
+  DeliveredFiles(note.delivered).Delete();
   // A rename cut off before it was noted as done (only the last one noted can be): the name
   // holds the file when its source in the scratch directory is gone.
   if (!note.delivering.empty()) {

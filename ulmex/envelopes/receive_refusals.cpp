@@ -10,8 +10,6 @@
 namespace envelopes {
 namespace {
 
-constexpr uint16_t kExclamationOk = 0x2030;  // task-modal, exclamation icon, "Ok"
-
 std::string Win(const char* utf8) { return platform::cp1251_literal(utf8); }
 
 }  // namespace

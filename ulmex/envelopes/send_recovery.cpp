@@ -11,6 +11,7 @@
 #include "ulmex/core/mail_settings.h"
 #include "ulmex/core/path_names.h"
 #include "ulmex/envelopes/envelope_names.h"
+#include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/mailbox_streams.h"
 #include "ulmex/ulmex.h"
 
@@ -54,8 +55,7 @@ CutSend ParseSendNote(std::string_view text) {
 // read.
 std::optional<std::vector<std::string>> FilesInUse(int32_t position, const std::vector<std::string>& files,
                                                    const std::optional<platform::FileIdentity>& central_file) {
-  const std::string path =
-      ulmex::JoinPath(ulmex::TheMailSettings().post_office_dir.value_or(std::string()), "MAIL.BOX");
+  const std::string path = PostOfficeFile("MAIL.BOX");
   if (central_file) {
     platform::DosFileIdentity now;
     if (platform::dos_file_identity(path.c_str(), &now) != 0 || !now.exists) return std::nullopt;
@@ -92,8 +92,9 @@ bool RemoveIfUnnamed(const AbandonedNote& note) {
   bool all_gone = true;
   for (const std::string& file : send.files) {
     if (std::find(in_use.begin(), in_use.end(), file) != in_use.end()) continue;
-    if (!CheckPlainName(file, "stored file")) continue;
-    const std::string path = ulmex::JoinPath(file_dir, file);
+    const std::optional<PlainName> name = PlainName::Check(file, "stored file");
+    if (!name) continue;
+    const std::string path = JoinName(file_dir, *name);
     if (platform::access(path.c_str(), 0) != 0) {
       // Gone already; one that cannot be looked at now (the post office out of reach) keeps
       // the note for a later send.

@@ -34,7 +34,7 @@ class SendNote {
   // A file noted as made whose create failed: it is not this send's to delete.
   void FileNotMade(const std::string& path);
   void AppendingRecordAt(int32_t position, const platform::FileIdentity& file);
-  // The record is in MAIL.BOX, or the files made are deleted again: the note goes.
+  // The record is in MAIL.BOX, or the files made are deleted again: the note is deleted.
   void Finish() { note_.Finish(); }
   // Files made could not be deleted again (the post office read-only or out of reach), or the
   // record may be in MAIL.BOX after all: the note stays for the next send to settle.

@@ -5,6 +5,7 @@
 #include "common/envelope_records.h"
 #include "platform/module.h"
 #include "ulmex/envelope.h"
+#include "ulmex/envelopes/owned_envelope.h"
 #include "ulmex/ulmex.h"
 
 namespace {
@@ -24,13 +25,11 @@ EMADDRESSITEM* OwnAddressItem() {
 }  // namespace
 
 extern "C" uint16_t WINAPI CHECKSENDENVELOPE(int session) {
-  EMENVELOPE* envelope = envelope_records::NewEnvelope();
+  const envelopes::OwnedEnvelope envelope(envelope_records::NewEnvelope());
   envelope->status = EML_STATUS_NEW;
   envelope->subject = envelope_records::CopyText("Test");
   envelope_records::AppendAddressItem(envelope->recipients, OwnAddressItem());
-  const uint16_t result = EMLSendEnvelope(static_cast<uint16_t>(session), envelope);
-  envelope_records::FreeEnvelope(envelope);
-  return result;
+  return EMLSendEnvelope(static_cast<uint16_t>(session), envelope.get());
 }
 
 extern "C" uint16_t WINAPI TESTFILLUSERINFO(void) {

@@ -19,6 +19,8 @@
 #include "ulmex/envelopes/box_entry_updates.h"
 #include "ulmex/envelopes/envelope_conversion.h"
 #include "ulmex/envelopes/envelope_names.h"
+#include "ulmex/envelopes/envelope_states.h"
+#include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/mailbox_streams.h"
 #include "ulmex/envelopes/post_office_marks.h"
 #include "ulmex/ulmex.h"
@@ -36,16 +38,6 @@ constexpr uint16_t kReceiptReadBufferSize = 512;
 constexpr int32_t kSubjectLengthOffset = 35;
 // A reference longer than this carries the receipt stamp in its characters 13 to 18.
 constexpr uint8_t kPlainReferenceLength = 12;
-
-std::string LocalFile(const char* name) {
-  const ulmex::MailSettings& settings = ulmex::TheMailSettings();
-  return settings.local_mail_dir ? ulmex::JoinPath(*settings.local_mail_dir, name) : std::string();
-}
-
-std::string PostOfficeFile(const std::string& name) {
-  const ulmex::MailSettings& settings = ulmex::TheMailSettings();
-  return settings.post_office_dir ? ulmex::JoinPath(*settings.post_office_dir, name) : std::string();
-}
 
 bool Exists(const std::string& path) { return !path.empty() && platform::access(path.c_str(), 0) == 0; }
 
@@ -75,7 +67,7 @@ bool SaveEnvelope(uint16_t session, EMENVELOPE& envelope, uint16_t boxKind, bool
   }
   // A received envelope in the local box names its sender as its only recipient.
   if ((boxKind == EML_BOX_LOCAL_RECEIVED || boxKind == EML_BOX_LOCAL_BROADCAST) &&
-      envelope.status == EML_STATUS_RECEIVED && SessionUserType(session) != 4) {
+      envelope.status == EML_STATUS_RECEIVED && SessionUserType(session) != kSpecialClient) {
     envelope_records::FreeAddressItemArray(envelope.recipients);
     envelope.recipients = envelope_records::NewAddressItemArray();
     envelope_records::AppendAddressItem(envelope.recipients, envelope_records::CopyAddressItem(&envelope.sender));
@@ -83,8 +75,8 @@ bool SaveEnvelope(uint16_t session, EMENVELOPE& envelope, uint16_t boxKind, bool
   MailBox record = EnvelopeToMailBox(envelope);
   UserBox entry = EnvelopeToUserBox(envelope, static_cast<uint8_t>(boxKind));
 
-  const std::string records_path = LocalFile("LMAIL.BOX");
-  const std::string box_path = LocalFile("LOCAL.BOX");
+  const std::string records_path = LocalMailFile("LMAIL.BOX");
+  const std::string box_path = LocalMailFile("LOCAL.BOX");
   if (records_path.empty()) return false;
   CreateLocalBoxIfMissing(box_path);
   ulmex::TFOstream records(records_path.c_str(), ulmex::TFOstream::kAppend, kRecordBufferSize, SH_DENYWR);
@@ -110,9 +102,9 @@ bool SaveEnvelope(uint16_t session, EMENVELOPE& envelope, uint16_t boxKind, bool
   return written;
 }
 
-int DropLocalCopy(const EMENVELOPE* envelope) {
-  if (envelope == nullptr || envelope->entryPosition == -1) return 0;
-  const std::string box_path = LocalFile("LOCAL.BOX");
+bool DropLocalCopy(const EMENVELOPE* envelope) {
+  if (envelope == nullptr || envelope->entryPosition == -1) return false;
+  const std::string box_path = LocalMailFile("LOCAL.BOX");
   {
     ulmex::TFOstream box(box_path.c_str(), ulmex::TFOstream::kUpdate, kMarkBufferSize, SH_DENYWR);
     if (box.state() == ulmex::kStreamGood) {
@@ -121,7 +113,7 @@ int DropLocalCopy(const EMENVELOPE* envelope) {
     }
   }
   DeleteLocalStoredFiles(envelope);
-  return 1;
+  return true;
 }
 
 void DeleteLocalStoredFiles(const EMENVELOPE* envelope) {
@@ -130,8 +122,8 @@ void DeleteLocalStoredFiles(const EMENVELOPE* envelope) {
     for (int i = 0; i < envelope->files->count; ++i) {
       const EMFILEITEM* item = envelope->files->items[i];
       if (item == nullptr || item->storedFile == nullptr) continue;
-      if (!CheckPlainName(item->storedFile, "stored file")) continue;
-      platform::remove(ulmex::JoinPath(*settings.local_file_dir, item->storedFile).c_str());
+      if (const std::optional<PlainName> name = PlainName::Check(item->storedFile, "stored file"))
+        platform::remove(JoinName(*settings.local_file_dir, *name).c_str());
     }
   }
 }
@@ -149,33 +141,35 @@ std::optional<std::string> FindBoxPath(const std::string& name, const std::strin
 }
 
 std::optional<std::string> FindBoxPath(const std::string& name, const std::string& host, const MailUsers& users) {
-  if (!CheckPlainName(name, "box") || !CheckPlainName(host, "node")) return std::nullopt;
+  const std::optional<PlainName> plain_name = PlainName::Check(name, "box");
+  const std::optional<PlainName> plain_host = plain_name ? PlainName::Check(host, "node") : std::nullopt;
+  if (!plain_host) return std::nullopt;
   const ulmex::MailSettings& settings = ulmex::TheMailSettings();
   const ulmex::Is99Config& config = ulmex::ThePostOfficeConfig();
   const std::string_view host3 = std::string_view(host).substr(0, kHostLength);
-  std::string owner;
+  std::optional<PlainName> owner;
   if (host == settings.host) {
     // Only a user's box, or the broadcast box: MAIL.BOX and the node boxes are no one's.
     if (name != kBroadcastName && !IsMailUser(name, users)) return std::nullopt;
-    owner = name;
+    owner = plain_name;
   } else {
     for (const std::string& node : config.connected) {
       if (node == host3) {
-        owner = host;
+        owner = plain_host;
         break;
       }
     }
-    if (owner.empty()) {
+    if (!owner) {
       for (const ulmex::RemoteNode& remote : config.remote) {
         if (remote.node == host3 && remote.gateway < config.connected.size()) {
-          owner = config.connected[remote.gateway];
+          owner = PlainName::Check(config.connected[remote.gateway], "node");
           break;
         }
       }
     }
-    if (owner.empty()) return std::nullopt;
+    if (!owner) return std::nullopt;
   }
-  std::string path = PostOfficeFile(owner + ".BOX");
+  std::string path = PostOfficeFile(owner->BoxFile());
   if (!Exists(path)) return std::nullopt;
   return path;
 }
@@ -191,10 +185,7 @@ bool HasPendingRecipient(const MailBox& record) {
   for (const AdressItem& recipient : record.recipients) {
     const bool on_this_node = std::memcmp(recipient.host, own_host, kHostLength) == 0;
     if (on_this_node) {
-      // No box (state 0), deleted and received are final.
-      if (recipient.state != EML_DELIVERY_NONE && recipient.state != EML_DELIVERY_DELETED &&
-          recipient.state != EML_DELIVERY_RECEIVED)
-        return true;
+      if (!IsFinalDeliveryState(recipient.state)) return true;
     } else if (recipient.state == EML_DELIVERY_NODE) {
       return true;
     }
@@ -219,9 +210,10 @@ ReceiptLookup LookUpReceipt(const MailBox& record, const RecordStamp& stamp) {
   if (!path) {
     // A user's box that is missing (or refused, a link) is no box; one on a file server out
     // of reach is no answer.
-    const std::string box = PostOfficeFile(sender + ".BOX");
-    const bool unknown = IsMailUser(sender, *users) && CheckPlainName(sender, "box") &&
-                         platform::access(box.c_str(), 0) != 0 && platform::dos_errno() == DOS_ENODEV;
+    const std::optional<PlainName> owner = PlainName::From(sender);
+    const bool unknown = owner && IsMailUser(sender, *users) &&
+                         platform::access(PostOfficeFile(owner->BoxFile()).c_str(), 0) != 0 &&
+                         platform::dos_errno() == DOS_ENODEV;
     return {std::nullopt, !unknown};
   }
   ReceiptLookup lookup{Receipt{std::move(*path), {}}, true};

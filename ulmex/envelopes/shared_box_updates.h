@@ -20,9 +20,9 @@ namespace envelopes {
 // A missing LOCAL.BOX is created empty. Returns false when nothing could be written.
 bool SaveEnvelope(uint16_t session, EMENVELOPE& envelope, uint16_t boxKind, bool keepStamp);
 
-// Marks the envelope's LOCAL.BOX entry deleted and deletes its local stored files.
-// 1 done, 0 when the envelope has no local entry.
-int DropLocalCopy(const EMENVELOPE* envelope);
+// Marks the envelope's LOCAL.BOX entry deleted and deletes its local stored files; false
+// when the envelope has no local entry.
+bool DropLocalCopy(const EMENVELOPE* envelope);
 
 // Deletes the envelope's stored files from the local file directory.
 void DeleteLocalStoredFiles(const EMENVELOPE* envelope);

@@ -106,8 +106,8 @@ std::string NewStoredFileNameIn(const std::string& mail_dir, StoredFileCounter& 
     platform::close(handle);
     const int reopened = platform::sopen(path.c_str(), O_RDWR | O_BINARY, SH_DENYRW);
     if (reopened < 0) {
-      // The file made for this name is of no use: it goes (the caller was told of it, and
-      // takes it back when it cannot go now).
+      // The file made for this name is of no use: it is deleted (the caller was told of it, and
+      // takes it back when it cannot be deleted now).
       platform::remove(path.c_str());
       if (failures >= kCreationFailuresAllowed) return {};
       ++failures;

@@ -8,16 +8,14 @@
 #include "ulmex/envelopes/central_record_codec.h"
 #include "ulmex/envelopes/envelope_conversion.h"
 #include "ulmex/envelopes/field_reader.h"
+#include "ulmex/envelopes/owned_envelope.h"
 
 using namespace envelopes;
 namespace er = envelope_records;
 
 namespace {
 
-struct EnvelopeDeleter {
-  void operator()(EMENVELOPE* e) const { EMLFREEENVELOPE(e); }
-};
-using Envelope = std::unique_ptr<EMENVELOPE, EnvelopeDeleter>;
+using Envelope = envelopes::OwnedEnvelope;
 
 void AddRecipient(EMENVELOPE* env, const char* address, uint8_t kind, uint8_t state = 0) {
   EMADDRESSITEM* item = er::NewAddressItem();

@@ -166,7 +166,7 @@ TEST_F(SendingTest, NamesThatLeaveTheirDirectoryAreRefused) {
   item->name = envelope_records::CopyText("A.TXT");
   item->storedFile = envelope_records::CopyText("..\\victim.fil");
   envelope_records::AppendFileItem(forged.envelope->files, item);
-  EXPECT_EQ(envelopes::DropLocalCopy(forged.envelope), 1);
+  EXPECT_TRUE(envelopes::DropLocalCopy(forged.envelope));
   EXPECT_TRUE(fs::exists(victim));
 }
 

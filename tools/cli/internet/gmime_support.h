@@ -1,4 +1,4 @@
-// GMime objects held by the code that made them: each reference goes with its holder.
+// GMime objects held by the code that made them: each reference is released with its holder.
 #pragma once
 
 #include <gmime/gmime.h>

@@ -8,11 +8,12 @@
 
 #include "tools/cli/internet/internet_addresses.h"
 #include "tools/cli/internet/message_writer.h"
+#include "ulmex/envelopes/envelope_states.h"
 #include "ulmex/ulmex.h"
 
 namespace cli::internet {
 
-inline constexpr uint16_t kSpecialClient = 4;
+using envelopes::kSpecialClient;
 
 // The node and mail domain of the workstation's post office.
 MailNaming WorkstationNaming();

@@ -83,7 +83,7 @@ std::string Maildir::DeliverOnce(const std::string& key, const std::function<boo
   }
   already = Has(key);
   const std::string error = already ? std::string() : Deliver(key, write);
-  ::close(lock);  // the lock goes with the descriptor
+  ::close(lock);  // the lock is released with the descriptor
   return error;
 }
 
@@ -104,7 +104,7 @@ std::string Maildir::Deliver(const std::string& key, const std::function<bool(in
     ::unlink(temporary.c_str());
     return error.empty() ? "cannot write " + temporary : error;
   }
-  // A link never replaces a file; the name in tmp goes once the message is in new.
+  // A link never replaces a file; the name in tmp is deleted once the message is in new.
   if (::link(temporary.c_str(), delivered.c_str()) != 0) {
     const std::string reason = std::strerror(errno);
     ::unlink(temporary.c_str());

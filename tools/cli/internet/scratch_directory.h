@@ -1,5 +1,5 @@
 // A private directory under $TMPDIR (else /tmp) for files on their way, removed with
-// everything in it when the object goes.
+// everything in it when the object is destroyed.
 #pragma once
 
 #include <filesystem>

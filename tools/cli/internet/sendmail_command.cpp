@@ -27,6 +27,7 @@
 #include "tools/cli/sent_letters.h"
 #include "tools/common/command_line.h"
 #include "tools/common/mail_domain.h"
+#include "ulmex/envelopes/envelope_states.h"
 
 namespace cli::internet {
 
@@ -189,7 +190,7 @@ int StartStatus() {
 }
 
 bool IsWaiting(const EMENVELOPE& envelope) {
-  return envelope.status == EML_STATUS_SAVED || envelope.status == 18 || envelope.status == 20 || envelope.status == 21;
+  return envelopes::IsLocalOutgoingStatus(envelope.status);
 }
 
 // The copy of this letter that the library saved in the local box before it failed to
@@ -285,7 +286,7 @@ int SendMessageAsLetter(const LetterRequest& request) {
 
   const bool online = session.Connect();
   SentLetters sent;
-  // The packed copy in the local box goes once the letter reached somebody, as for ulmex send.
+  // The packed copy in the local box is deleted once the letter reached somebody, as for ulmex send.
   const uint16_t result =
       session.Send(envelope, [&](const EMSENTNOTICE& notice) { return sent.Add(0, notice).any_delivered; });
   if (result == 0 && sent.Find(0) != nullptr) {
