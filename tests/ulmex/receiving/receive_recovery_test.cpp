@@ -180,7 +180,11 @@ TEST_F(RecoveryTest, KilledWhileItsFilesAreMovedNoSecondCopyStays) {
     EMLReceiveEnvelope(Receiver(), listed);
   });
 
-  ASSERT_EQ(EMLReceiveEnvelope(Receiver(), listed), 0);
+  // The kill lands a moment after the signal: when the dead process had marked the post office
+  // already, the letter is its; the next receive hands it over all the same and refuses the
+  // listed envelope, which is no longer in the box.
+  const bool marked_by_the_dead = List("PETROV", EML_BOX_USER).empty();
+  EXPECT_EQ(EMLReceiveEnvelope(Receiver(), listed), marked_by_the_dead ? 1 : 0);
   ASSERT_EQ(ReceivedMessages().size(), 1u);
   EXPECT_EQ(ReceivedMessages()[0].contents, (std::vector<std::string>{Source("REPORT.TXT"), Source("NOTE.TXT")}));
   EXPECT_EQ(FilesIn(inbox_).size(), 2u) << "the files of the letter, once";
