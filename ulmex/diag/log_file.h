@@ -1,8 +1,7 @@
 // The debug log's file: a DOS text file written through the platform's buffered streams in
 // text mode, so each LF reaches the file as CR LF. The log opens and closes it for every
 // write; it is never held open between lines.
-#ifndef ULMEX_DIAG_LOG_FILE_H
-#define ULMEX_DIAG_LOG_FILE_H
+#pragma once
 
 #include <memory>
 #include <string_view>
@@ -28,5 +27,3 @@ class LogFile {
   static std::unique_ptr<LogFile> Open(const char* dos_path, const char* mode);
   platform::DosFile* file_;
 };
-
-#endif

@@ -1,7 +1,6 @@
 // A throw-away machine root for one test: ULMEX_ROOT points into a fresh temporary
 // directory, the drive map is read anew, and everything is removed afterwards.
-#ifndef TESTS_PLATFORM_DOS_MACHINE_ROOT_H
-#define TESTS_PLATFORM_DOS_MACHINE_ROOT_H
+#pragma once
 
 #include <stdlib.h>
 
@@ -46,5 +45,3 @@ class MachineRoot {
  private:
   std::string dir_;
 };
-
-#endif

@@ -1,7 +1,6 @@
 // A machine root whose drive F is a share of a Samba server the test started, and a plain
 // libsmbclient client beside the layer (as another operating system's workstation would be).
-#ifndef TESTS_PLATFORM_SMB_SMB_TEST_SUPPORT_H
-#define TESTS_PLATFORM_SMB_SMB_TEST_SUPPORT_H
+#pragma once
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -85,5 +84,3 @@ class PlainSmbClient {
   SMBCCTX* ctx_ = nullptr;
   SMBCFILE* file_ = nullptr;
 };
-
-#endif

@@ -1,7 +1,6 @@
 // Builds small dictionaries for the address-book tests: records go into their lists the way a
 // dictionary file fills them, and the tree is made from links as the file's links make it.
-#ifndef TESTS_ULMEX_ADDRESSBOOK_DICTIONARY_BUILDER_H
-#define TESTS_ULMEX_ADDRESSBOOK_DICTIONARY_BUILDER_H
+#pragma once
 
 #include <string>
 #include <vector>
@@ -51,5 +50,3 @@ inline std::vector<std::string> Shown(const TEList* node) {
 }
 
 }  // namespace ulmex::testing
-
-#endif

@@ -1,7 +1,6 @@
 // Answers every message the library shows with "Ok" and keeps caption and text, whether it
 // comes through the library's own dialog 7500 or through the platform's message box.
-#ifndef TESTS_ULMEX_CORE_MESSAGE_CAPTURE_H
-#define TESTS_ULMEX_CORE_MESSAGE_CAPTURE_H
+#pragma once
 
 #include <functional>
 #include <string>
@@ -45,5 +44,3 @@ class MessageCapture {
   std::function<void(ShownMessage&)> on_shown_;
   platform::automation::Registration library_box_, platform_box_;
 };
-
-#endif

@@ -1,8 +1,7 @@
 // Dictionary files written byte by byte from their layout, independently of the library's
 // codec (only the 69 template bytes of the header, which readers ignore, are taken from it,
 // so that a file the library writes back can be compared whole).
-#ifndef TESTS_ULMEX_DICTIONARY_DICTIONARY_FILE_BYTES_H
-#define TESTS_ULMEX_DICTIONARY_DICTIONARY_FILE_BYTES_H
+#pragma once
 
 #include <cstdint>
 #include <string>
@@ -44,5 +43,3 @@ struct FileBytes {
 };
 
 }  // namespace ulmex::testing
-
-#endif
