@@ -18,7 +18,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/dos/machine_root.h"
+#include "fixtures/machine_root.h"
 #include "platform/module.h"
 #include "unizip/unizip.h"
 

@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
+#include "fixtures/machine_root.h"
 #include "fixtures/samba_server.h"
 #include "platform/dos_files.h"
-#include "tests/platform/dos/machine_root.h"
 
 // One server for the whole test program (starting smbd takes a while); every test gets a
 // fresh directory on its share and a fresh machine root whose F: is that directory.

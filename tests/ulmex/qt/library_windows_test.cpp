@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fixtures/post_office.h"
+#include "fixtures/qt_test_support.h"
 #include "platform/automation.h"
 #include "platform/codepage.h"
 #include "platform/controls.h"
@@ -27,7 +28,6 @@
 #include "platform/msgbox.h"
 #include "platform/resources.h"
 #include "platform/window.h"
-#include "tests/platform/qt/qt_test_support.h"
 #include "ulmex/core/library_entry.h"
 #include "ulmex/core/library_state.h"
 #include "ulmex/diag/confirm_dialog.h"
