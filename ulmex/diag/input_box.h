@@ -7,6 +7,8 @@
 
 #include "platform/types.h"
 
+namespace ulmex {
+
 constexpr const char* kInputBoxTemplate = "LIST_SEARCH";
 constexpr int kInputBoxEdit = 101;
 
@@ -22,3 +24,5 @@ struct InputBoxLayout {
   platform::RECT edit_area;
 };
 InputBoxLayout ComputeInputBoxLayout(int char_width, int text_height, int prompt_width, int prompt_height);
+
+}  // namespace ulmex

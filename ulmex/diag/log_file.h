@@ -10,6 +10,8 @@ namespace platform {
 struct DosFile;
 }
 
+namespace ulmex {
+
 class LogFile {
  public:
   // Opens for appending ("at") or truncates ("wt"); null when the file cannot be opened.
@@ -27,3 +29,5 @@ class LogFile {
   static std::unique_ptr<LogFile> Open(const char* dos_path, const char* mode);
   platform::DosFile* file_;
 };
+
+}  // namespace ulmex
