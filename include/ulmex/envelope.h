@@ -7,8 +7,7 @@
  * (EMLFREEENVELOPE, FREEFILEITEMARRAY, EMLFREEADDRESSITEMARRAY).
  *
  * Texts are zero-terminated bytes in the DOS Cyrillic code page (866) unless noted. */
-#ifndef ULMEX_ENVELOPE_H
-#define ULMEX_ENVELOPE_H
+#pragma once
 
 #include <stdint.h>
 
@@ -184,6 +183,4 @@ typedef uint16_t(WINAPI* LPFNEMLCHSTATENVELOPE)(uint16_t, const EMENVELOPE*, uin
 
 #ifdef __cplusplus
 }
-#endif
-
 #endif

@@ -8,8 +8,7 @@
  * The header compiles as C and as C++. The library can be linked directly, or loaded by
  * name ("ulmex.dll") through the platform's LoadLibrary and bound with GetProcAddress, by
  * export name (case ignored) or by ordinal. */
-#ifndef ULMEX_ULMEX_H
-#define ULMEX_ULMEX_H
+#pragma once
 
 #include <stdint.h>
 
@@ -218,5 +217,3 @@ ULMEX_DLGPROC(DLGTYPEADRWNDPROC);     /* new-address type dialog 7204 */
 ULMEX_DLGPROC(DLGSORTADRESSEWNDPROC); /* sort-order dialog "SORT_ADR" */
 
 ULMEX_END_DECLS
-
-#endif

@@ -18,8 +18,7 @@
 //
 // A reader never runs past the data: each piece is read whole or reported missing, and a
 // piece that is cut off counts as missing. Texts are bytes in code page 866.
-#ifndef ULMEX_ADDRESSBOOK_DICTIONARY_FILE_FORMAT_H
-#define ULMEX_ADDRESSBOOK_DICTIONARY_FILE_FORMAT_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -131,5 +130,3 @@ bool ReadExternal(ByteSource& in, ExternalRecord* record);
 void WriteExternal(ByteSink& out, const ExternalRecord& record);
 
 }  // namespace ulmex::dicfile
-
-#endif

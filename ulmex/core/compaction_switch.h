@@ -8,8 +8,7 @@
 // is deleted, then the two directories. Every step can be made again, so a switch cut off is
 // finished by the next compaction or by the next log-on of any workstation, which holds
 // MAIL.LOC meanwhile. Without a journal, COMPACT.NEW\ is an unfinished build: it is removed.
-#ifndef ULMEX_CORE_COMPACTION_SWITCH_H
-#define ULMEX_CORE_COMPACTION_SWITCH_H
+#pragma once
 
 #include <string>
 #include <vector>
@@ -39,5 +38,3 @@ std::string CompactionJournalText(const std::vector<std::string>& files);
 bool FinishCutOffCompaction(const std::string& directory);
 
 }  // namespace ulmex
-
-#endif

@@ -1,8 +1,7 @@
 // A small reader of dBase tables (dbf_format.h), enough to search the user registry: open,
 // find records whose field matches a key, take a field of a record. Read only; opened
 // denying nobody, so the registry's own program may write the table meanwhile.
-#ifndef ULMEX_CORE_DBF_FILE_H
-#define ULMEX_CORE_DBF_FILE_H
+#pragma once
 
 #include <array>
 #include <cstdint>
@@ -58,5 +57,3 @@ class DbfFile {
 };
 
 }  // namespace ulmex
-
-#endif

@@ -8,8 +8,7 @@
 //                     record (32; every descriptor must carry it), 16 length, 17 decimals
 //   records at header length + i * record length: flag " " valid or "*" deleted, then the
 //                     fields as fixed-width text padded with blanks.
-#ifndef ULMEX_CORE_DBF_FORMAT_H
-#define ULMEX_CORE_DBF_FORMAT_H
+#pragma once
 
 #include <cstdint>
 #include <string>
@@ -45,5 +44,3 @@ DbfField DecodeDbfField(const uint8_t (&bytes)[kDbfDescriptorSize]);
 void EncodeDbfField(const DbfField& field, uint8_t (&bytes)[kDbfDescriptorSize]);
 
 }  // namespace ulmex
-
-#endif

@@ -10,8 +10,7 @@
 //
 // Lines are taken as a 100-byte line buffer takes them: at most 99 characters at a time, the
 // rest of a longer line arrives as the next line.
-#ifndef ULMEX_CORE_IS99_CNF_H
-#define ULMEX_CORE_IS99_CNF_H
+#pragma once
 
 #include <cstdint>
 #include <string>
@@ -46,5 +45,3 @@ Is99Config ParseIs99Cnf(std::string_view text, char drive);
 std::string FormatIs99Cnf(const Is99Config& config);
 
 }  // namespace ulmex
-
-#endif

@@ -1,8 +1,7 @@
 // Checksum of the user registry's hashed passwords: CRC-16/KERMIT (polynomial 0x1021 in
 // reflected form 0x8408, initial value 0, input and output reflected, no final xor; check
 // value 0x2189 for "123456789").
-#ifndef ULMEX_CORE_PASSWORD_CRC_H
-#define ULMEX_CORE_PASSWORD_CRC_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -14,5 +13,3 @@ uint16_t Crc16Kermit(const uint8_t* bytes, size_t count);
 inline uint16_t PasswordCrc(const uint8_t (&bytes)[9]) { return Crc16Kermit(bytes, 9); }
 
 }  // namespace ulmex
-
-#endif

@@ -8,8 +8,7 @@
 //                        only when it is not 0
 //   "%4ld"       only when the count is above 0
 //   "\n"
-#ifndef ULMEX_CORE_PRESENCE_LINE_H
-#define ULMEX_CORE_PRESENCE_LINE_H
+#pragma once
 
 #include <cstdint>
 #include <string>
@@ -22,5 +21,3 @@ std::string FormatPresenceLine(const char* name, uint8_t kind, const platform::L
                                uint8_t channel, const char* channel_name);
 
 }  // namespace ulmex
-
-#endif

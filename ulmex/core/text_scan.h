@@ -1,6 +1,5 @@
 // Two small helpers of the readers of text lines (is99.cnf) and of fixed-width fields.
-#ifndef ULMEX_CORE_TEXT_SCAN_H
-#define ULMEX_CORE_TEXT_SCAN_H
+#pragma once
 
 namespace ulmex {
 
@@ -11,5 +10,3 @@ char* SkipBlanks(char* text);
 char* TrimRight(char* text);
 
 }  // namespace ulmex
-
-#endif

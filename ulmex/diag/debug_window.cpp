@@ -83,7 +83,7 @@ void OnSize(HWND window, int width, int height) {
 void SaveList() {
   DebugLog& log = TheDebugLog();
   if (!log.log_file) return;
-  std::unique_ptr<LogFile> file = LogFile::Rewrite(log.log_file->c_str());
+  std::unique_ptr<ulmex::LogFile> file = ulmex::LogFile::Rewrite(log.log_file->c_str());
   if (!file) return;
   const LRESULT count = SendMessage(log.list, LB_GETCOUNT, 0, 0);
   if (count == LB_ERR) return;
@@ -109,7 +109,7 @@ void ToggleProtocol(HWND window) {
     CheckMenuItem(menu, kDebugCmdProtocol, MF_BYCOMMAND | MF_UNCHECKED);
     log.protocol = 0;
     if (!log.log_file) return;
-    if (std::unique_ptr<LogFile> file = LogFile::Append(log.log_file->c_str())) {
+    if (std::unique_ptr<ulmex::LogFile> file = ulmex::LogFile::Append(log.log_file->c_str())) {
       file->Write("\nLog Stop\n\n");
       file.reset();
       ADDDEBSTR("<==Log Stop==>");
@@ -117,7 +117,7 @@ void ToggleProtocol(HWND window) {
     return;
   }
   if (log.log_file) {
-    if (std::unique_ptr<LogFile> file = LogFile::Append(log.log_file->c_str())) {
+    if (std::unique_ptr<ulmex::LogFile> file = ulmex::LogFile::Append(log.log_file->c_str())) {
       ADDDEBSTR("<==Log Start==>");
       file->Write("\n\nLog Start\n\n");
     }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/envelope_records.h"
-#include "dictionary_file_bytes.h"
+#include "fixtures/dictionary_file_bytes.h"
 #include "fixtures/ivanov_workstation.h"
 #include "fixtures/post_office.h"
 #include "platform/module.h"

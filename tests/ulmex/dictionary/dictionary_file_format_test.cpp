@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "dictionary_file_bytes.h"
+#include "fixtures/dictionary_file_bytes.h"
 #include "ulmex/addressbook/dictionary_file_format.h"
 
 namespace ulmex::dicfile {

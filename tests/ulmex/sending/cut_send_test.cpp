@@ -8,8 +8,8 @@
 #include <set>
 
 #include "fixtures/cut_child.h"
+#include "fixtures/sending_fixture.h"
 #include "platform/dos_files.h"
-#include "sending_fixture.h"
 #include "ulmex/core/open_retry.h"
 
 namespace sending_tests {

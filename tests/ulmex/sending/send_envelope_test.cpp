@@ -3,7 +3,7 @@
 // under.
 #include "platform/module.h"
 
-#include "sending_fixture.h"
+#include "fixtures/sending_fixture.h"
 #include "ulmex/envelopes/envelope_sending.h"
 #include "ulmex/envelopes/shared_box_updates.h"
 
