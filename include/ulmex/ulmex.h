@@ -28,14 +28,6 @@
 
 #define ULMEX_API __attribute__((visibility("default")))
 
-/* ---- Window messages the library sends to the session's window ------------------------- */
-
-#define EMLM_CONNECT 1135  /* logged on; wParam PO_TYPE_LAN, lParam 0 */
-#define EMLM_ENVELOPE 1137 /* one listed envelope (lParam: EMENVELOPE*, the client's), or 0: end mark */
-#define EMLM_SENT 1138     /* an envelope was delivered; lParam: the sent notice */
-#define EMLM_RECEIVED 1140 /* a received envelope or receipt; answer 1 when the files were taken */
-#define EMLM_STATE 1141    /* an envelope was deleted; lParam: the library's copy */
-
 /* ---- Constants ---------------------------------------------------------------------------- */
 
 /* Connection types (EMLGetConnectionType, EMLGETTASKCONNECTIONTYPE). */
@@ -49,7 +41,7 @@
  * EMENVELOPE, EMFILEITEM, EMADDRESSITEM and their arrays, box kinds and status values are
  * declared here, next to the functions that take them. */
 
-#include "ulmex/envelope.h" /* envelope records, box kinds, status values, EMLM_* parameters */
+#include "ulmex/envelope.h" /* envelope records, box kinds, status values, the EMLM_* messages */
 
 ULMEX_BEGIN_DECLS
 
