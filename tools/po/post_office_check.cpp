@@ -6,9 +6,9 @@
 #include "tools/po/dos_file_access.h"
 #include "tools/po/file_window.h"
 #include "tools/po/registry_table.h"
-#include "ulmex/envelopes/box_entry_codec.h"
-#include "ulmex/envelopes/central_record_codec.h"
-#include "ulmex/envelopes/field_reader.h"
+#include "formats/box_entry_codec.h"
+#include "formats/central_record_codec.h"
+#include "formats/field_reader.h"
 #include "ulmex/ulmex.h"
 
 namespace po {

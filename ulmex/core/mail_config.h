@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "ulmex/core/is99_cnf.h"
+#include "formats/is99_cnf.h"
 
 namespace ulmex {
 

@@ -22,7 +22,7 @@
 #include "ulmex/core/path_names.h"
 #include "ulmex/core/session_table.h"
 #include "ulmex/envelopes/envelope_names.h"
-#include "ulmex/envelopes/mailbox_records.h"
+#include "formats/mailbox_records.h"
 #include "ulmex/envelopes/mailbox_streams.h"
 #include "ulmex/envelopes/receive_delivery.h"
 #include "ulmex/envelope_files.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ulmex/addressbook/dictionary_file_format.h"
+#include "formats/dictionary_file_format.h"
 
 namespace ulmex::testing {
 

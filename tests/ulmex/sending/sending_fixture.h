@@ -24,8 +24,8 @@
 #include "ulmex/core/mail_config.h"
 #include "ulmex/core/mail_settings.h"
 #include "ulmex/core/session_table.h"
-#include "ulmex/envelopes/box_entry_codec.h"
-#include "ulmex/envelopes/central_record_codec.h"
+#include "formats/box_entry_codec.h"
+#include "formats/central_record_codec.h"
 #include "ulmex/ulmex.h"
 
 namespace sending_tests {
