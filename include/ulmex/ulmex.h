@@ -191,6 +191,11 @@ ULMEX_API void LANOPENERROR(const char* file_name, const char* open_mode, int16_
 ULMEX_API ULMEX_PT(LRESULT) DEBUGWNDPROC(ULMEX_PT(HWND) window, ULMEX_PT(UINT) message,
                                          ULMEX_PT(WPARAM) wparam, ULMEX_PT(LPARAM) lparam);
 
+/* ---- The library as a module -----------------------------------------------------------------
+ * The exit procedure (export "WEP", ordinal 1): the module layer calls it with WEP_FREE_DLL
+ * when the last user frees the library (platform/module.h). Returns 1. */
+ULMEX_API int WEP(int exit_type);
+
 /* ---- Dialog procedures of the library's own dialogs -----------------------------------------
  * Exported so that the platform's dialog manager, and clients that open the library's dialog
  * templates themselves, can reach them. */
