@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "dictionary_file_bytes.h"
+#include "ulmex/dictionary/dictionary_file_bytes.h"
 #include "formats/dictionary_file_format.h"
 
 namespace ulmex::dicfile {
