@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ulmex/addressbook/address_dictionary.h"
-#include "ulmex/addressbook/dictionary_file_format.h"
+#include "formats/dictionary_file_format.h"
 
 namespace ulmex {
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "platform/types.h"
+#include "ulmex/ulmex.h"  // WEP, the exit procedure
 
 // A load starts from nothing: no sessions, flags 0, no debug window. Saves the instance.
 platform::BOOL LibraryEntry(platform::HINSTANCE instance, platform::LPCSTR command_line);
 
-extern "C" int WEP(int exit_type);

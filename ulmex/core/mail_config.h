@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "ulmex/core/is99_cnf.h"
+#include "formats/is99_cnf.h"
 
 namespace ulmex {
 

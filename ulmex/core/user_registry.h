@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ulmex/core/dbf_file.h"
+#include "formats/dbf_file.h"
 
 namespace ulmex {
 

@@ -11,7 +11,7 @@
 #include "ulmex/core/path_names.h"
 #include "ulmex/core/time_stamp.h"
 #include "ulmex/envelopes/central_file_tail.h"
-#include "ulmex/envelopes/central_record_codec.h"
+#include "formats/central_record_codec.h"
 #include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/shared_box_updates.h"
 #include "ulmex/envelopes/work_notes.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/dos_files.h"
-#include "ulmex/core/dbf_format.h"
+#include "formats/dbf_format.h"
 
 namespace ulmex {
 

@@ -1,6 +1,6 @@
 // Table-driven CRC-16/KERMIT, one half-byte at a time: two 16-entry tables instead of one of
 // 256, as the registry's maintenance program computes it.
-#include "ulmex/core/password_crc.h"
+#include "formats/password_crc.h"
 
 namespace ulmex {
 namespace {

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "ulmex/envelopes/mailbox_records.h"
+#include "formats/mailbox_records.h"
 
 namespace envelopes {
 

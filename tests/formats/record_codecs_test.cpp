@@ -6,9 +6,9 @@
 #include <random>
 #include <vector>
 
-#include "ulmex/envelopes/box_entry_codec.h"
-#include "ulmex/envelopes/central_record_codec.h"
-#include "ulmex/envelopes/field_reader.h"
+#include "formats/box_entry_codec.h"
+#include "formats/central_record_codec.h"
+#include "formats/field_reader.h"
 
 using namespace envelopes;
 

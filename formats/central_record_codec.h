@@ -16,7 +16,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ulmex/envelopes/mailbox_records.h"
+#include "formats/mailbox_records.h"
 
 namespace envelopes {
 

@@ -1,4 +1,4 @@
-#include "ulmex/core/text_scan.h"
+#include "formats/text_scan.h"
 
 #include <cstring>
 

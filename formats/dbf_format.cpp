@@ -1,4 +1,4 @@
-#include "ulmex/core/dbf_format.h"
+#include "formats/dbf_format.h"
 
 #include <algorithm>
 #include <cstring>

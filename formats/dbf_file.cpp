@@ -1,4 +1,4 @@
-#include "ulmex/core/dbf_file.h"
+#include "formats/dbf_file.h"
 
 #include <cstring>
 

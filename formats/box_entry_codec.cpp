@@ -1,4 +1,4 @@
-#include "ulmex/envelopes/box_entry_codec.h"
+#include "formats/box_entry_codec.h"
 
 namespace envelopes {
 

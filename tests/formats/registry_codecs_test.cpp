@@ -6,10 +6,10 @@
 
 #include "fixtures/post_office.h"
 #include "platform/codepage.h"
-#include "ulmex/core/dbf_format.h"
-#include "ulmex/core/is99_cnf.h"
-#include "ulmex/core/password_crc.h"
-#include "ulmex/core/presence_line.h"
+#include "formats/dbf_format.h"
+#include "formats/is99_cnf.h"
+#include "formats/password_crc.h"
+#include "formats/presence_line.h"
 
 namespace ulmex {
 namespace {

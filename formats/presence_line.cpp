@@ -1,4 +1,4 @@
-#include "ulmex/core/presence_line.h"
+#include "formats/presence_line.h"
 
 #include <algorithm>
 #include <cstdio>

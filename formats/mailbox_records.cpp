@@ -1,4 +1,4 @@
-#include "ulmex/envelopes/mailbox_records.h"
+#include "formats/mailbox_records.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "ulmex/addressbook/dictionary_file_format.h"
+#include "formats/dictionary_file_format.h"
 
 #include <algorithm>
 #include <cstring>

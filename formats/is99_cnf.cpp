@@ -1,11 +1,11 @@
-#include "ulmex/core/is99_cnf.h"
+#include "formats/is99_cnf.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
-#include "ulmex/core/text_scan.h"
+#include "formats/text_scan.h"
 
 namespace ulmex {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fixtures/dictionary_file_bytes.h"
-#include "ulmex/addressbook/dictionary_file_format.h"
+#include "formats/dictionary_file_format.h"
 
 namespace ulmex::dicfile {
 namespace {

@@ -1,4 +1,4 @@
-#include "ulmex/core/compaction_switch.h"
+#include "formats/compaction_switch.h"
 
 #include <fcntl.h>
 

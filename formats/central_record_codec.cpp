@@ -1,4 +1,4 @@
-#include "ulmex/envelopes/central_record_codec.h"
+#include "formats/central_record_codec.h"
 
 #include <cstring>
 
