@@ -11,7 +11,22 @@
 
 namespace envelopes {
 
-class BufferReader {
+// Word() and Long() of a reader that has Byte(): the files are little-endian throughout.
+template <typename Reader>
+class LittleEndianFields {
+ public:
+  uint16_t Word() {
+    Reader& reader = static_cast<Reader&>(*this);
+    const uint16_t low = reader.Byte();
+    return static_cast<uint16_t>(low | (reader.Byte() << 8));
+  }
+  uint32_t Long() {
+    const uint32_t low = Word();
+    return low | (static_cast<uint32_t>(Word()) << 16);
+  }
+};
+
+class BufferReader : public LittleEndianFields<BufferReader> {
  public:
   BufferReader(const void* data, size_t size)
       : data_(static_cast<const uint8_t*>(data)), size_(size) {}
@@ -22,14 +37,6 @@ class BufferReader {
       return 0;
     }
     return data_[offset_++];
-  }
-  uint16_t Word() {
-    const uint16_t low = Byte();
-    return static_cast<uint16_t>(low | (Byte() << 8));
-  }
-  uint32_t Long() {
-    const uint32_t low = Word();
-    return low | (static_cast<uint32_t>(Word()) << 16);
   }
   void Bytes(void* destination, size_t count) {
     auto* out = static_cast<uint8_t*>(destination);
