@@ -65,7 +65,10 @@ bool find(int fd, File& out) {
     t.owner = ::getpid();
   }
   auto it = t.files.find(fd);
-  if (it == t.files.end()) return false;
+  if (it == t.files.end()) {
+    errno = EBADF;  // not a handle of an SMB file
+    return false;
+  }
   out = it->second;
   return true;
 }
@@ -189,10 +192,7 @@ int open_dos(const std::string& url, const Open& request, int* fd) {
 
 ssize_t pread(int fd, void* buffer, size_t length, off_t offset) {
   File f;
-  if (!find(fd, f)) {
-    errno = EBADF;
-    return -1;
-  }
+  if (!find(fd, f)) return -1;
   Session s;
   if (!s.ok()) return -1;
   SMBCFILE* file = f.file;
@@ -225,10 +225,7 @@ ssize_t pread(int fd, void* buffer, size_t length, off_t offset) {
 
 ssize_t read(int fd, void* buffer, size_t length) {
   File f;
-  if (!find(fd, f)) {
-    errno = EBADF;
-    return -1;
-  }
+  if (!find(fd, f)) return -1;
   const ssize_t r = pread(fd, buffer, length, f.position);
   if (r > 0) set_position(fd, f.position + r);
   return r;
@@ -236,10 +233,7 @@ ssize_t read(int fd, void* buffer, size_t length) {
 
 ssize_t write(int fd, const void* buffer, size_t length) {
   File f;
-  if (!find(fd, f)) {
-    errno = EBADF;
-    return -1;
-  }
+  if (!find(fd, f)) return -1;
   Session s;
   if (!s.ok()) return -1;
   // An appending write lands at the end the server knows, which another client may have moved.
@@ -267,10 +261,7 @@ ssize_t write(int fd, const void* buffer, size_t length) {
 
 off_t lseek(int fd, off_t offset, int origin) {
   File f;
-  if (!find(fd, f)) {
-    errno = EBADF;
-    return -1;
-  }
+  if (!find(fd, f)) return -1;
   off_t target;
   if (origin == SEEK_SET) {
     target = offset;
@@ -294,10 +285,7 @@ off_t lseek(int fd, off_t offset, int origin) {
 
 int fstat(int fd, struct stat* st) {
   File f;
-  if (!find(fd, f)) {
-    errno = EBADF;
-    return -1;
-  }
+  if (!find(fd, f)) return -1;
   Session s;
   if (!s.ok()) return -1;
   const int r = attributes(s, f, st);
@@ -306,10 +294,7 @@ int fstat(int fd, struct stat* st) {
 
 int ftruncate(int fd, off_t length) {
   File f;
-  if (!find(fd, f)) {
-    errno = EBADF;
-    return -1;
-  }
+  if (!find(fd, f)) return -1;
   Session s;
   if (!s.ok()) return -1;
   const int r = smbc_getFunctionFtruncate(s.ctx())(s.ctx(), f.file, length);
@@ -318,10 +303,7 @@ int ftruncate(int fd, off_t length) {
 
 int futime(int fd, std::time_t mtime) {
   File f;
-  if (!find(fd, f)) {
-    errno = EBADF;
-    return -1;
-  }
+  if (!find(fd, f)) return -1;
   // libsmbclient sets times by name; the handle must still be alive for it to count.
   struct stat st {};
   if (smb::fstat(fd, &st) != 0) return -1;
