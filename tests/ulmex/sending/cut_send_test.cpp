@@ -218,7 +218,7 @@ TEST_F(CutSendTest, ASendKilledAfterItsRecordIsFinishedOnceByTheNextSend) {
     ASSERT_TRUE(cut.killed);
     ASSERT_EQ(ReadMailBox().size(), records_before + 1);
     const envelopes::MailBox record = LastCentralRecord();
-    ASSERT_EQ(SendNotes().size(), 1u) << "the killed send's note stays";
+    EXPECT_EQ(SendNotes().size(), 1u) << "the killed send's note stays";
     ASSERT_EQ(ReadEntries(local_ / "LOCAL.BOX").size(), local_before + 1);
     ASSERT_EQ(ReadEntries(local_ / "LOCAL.BOX").back().status, EML_STATUS_SAVED);
 
