@@ -103,9 +103,8 @@ enum class NotedRecord {
   kThere,
 };
 
-// The send's record, as it stands at the noted position of the noted MAIL.BOX: the record's
-// own position field says so and, when the note has the letter's stamp, the record bears it
-// (a record appended by another send after a cut one was closed off is not this one).
+// The record that stands at the noted position of the noted MAIL.BOX (its own position field
+// says so).
 NotedRecord LookUpRecord(const CutSend& send, MailBox& record) {
   const std::string path = PostOfficeFile("MAIL.BOX");
   if (send.central_file) {
@@ -116,8 +115,7 @@ NotedRecord LookUpRecord(const CutSend& send, MailBox& record) {
   ulmex::TFIstream in(path.c_str(), kRecordReadBufferSize, SH_DENYNONE);
   if (in.state() != ulmex::kStreamGood) return NotedRecord::kUnreachable;
   in.Seek(*send.record, SEEK_SET);
-  if (ReadCentralRecord(in, record) != RecordRead::kSound || record.position != *send.record ||
-      (send.copy && record.stamp != send.copy->stamp))
+  if (ReadCentralRecord(in, record) != RecordRead::kSound || record.position != *send.record)
     return NotedRecord::kAbsent;
   return NotedRecord::kThere;
 }
@@ -305,7 +303,10 @@ bool FinishCutOffSend(const AbandonedNote& note, int32_t claimed_entry) {
   const NotedRecord found = send.record ? LookUpRecord(send, record) : NotedRecord::kAbsent;
   if (found == NotedRecord::kUnreachable) return false;
   bool finished = true;
-  if (found == NotedRecord::kThere && send.copy && !(send.delivered && send.sent_item && send.marked))
+  // The letter's own record bears the noted stamp: one appended by another send after this
+  // one's append was cut off and closed off is not finished as this letter.
+  const bool letters = found == NotedRecord::kThere && send.copy && record.stamp == send.copy->stamp;
+  if (letters && !(send.delivered && send.sent_item && send.marked))
     finished = FinishSteps(note, send, record, claimed_entry);
   return RemoveUnusedFiles(send.files, FilesInUse(found, record, send.files)) && finished;
 }

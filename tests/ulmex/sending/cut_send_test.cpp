@@ -4,6 +4,8 @@
 // marked sent), so that a send of the waiting copy makes no second record.
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <chrono>
 #include <optional>
@@ -154,6 +156,51 @@ TEST_F(CutSendTest, OnlyFilesNoRecordNamesAreRemoved) {
   EXPECT_EQ(StoredFiles(), expected);
   ASSERT_EQ(SendNotes().size(), 1u);
   EXPECT_EQ(SendNotes()[0].filename(), "F000004.PUT");
+}
+
+// Notes of a send whose record is in MAIL.BOX and whose steps are all done already, none of
+// them noted (a finishing killed after its last step), its local copy set back to waiting:
+// nothing is delivered or filed twice, and the copy is marked sent only when the record at
+// the noted place is the letter's (the same MAIL.BOX, the noted stamp).
+TEST_F(CutSendTest, StepsDoneAlreadyAreNotDoneTwiceAndAForeignRecordIsNotTakenForTheLetters) {
+  struct stat central {};
+  ASSERT_EQ(stat((post_ / "MAIL.BOX").c_str(), &central), 0);
+  const std::string same = std::to_string(central.st_dev) + ":" + std::to_string(central.st_ino);
+  struct Case {
+    const char* name;
+    bool own_stamp;
+    bool same_file;
+    bool marked;
+  };
+  for (const Case& c : {Case{"TheLetters", true, true, true}, Case{"AnotherStamp", false, true, false},
+                        Case{"MailBoxReplaced", true, false, false}}) {
+    SCOPED_TRACE(c.name);
+    const size_t local_at = ReadEntries(local_ / "LOCAL.BOX").size();
+    ASSERT_EQ(Send({SourceFile("REPORT.TXT", 600)}), 0);
+    const envelopes::MailBox record = LastCentralRecord();
+    const envelopes::UserBox copy = ReadEntries(local_ / "LOCAL.BOX").at(local_at);
+    std::string local_box = ReadBytes(local_ / "LOCAL.BOX");
+    local_box[local_at * envelopes::kBoxEntrySize + envelopes::kBoxEntryStatusOffset] = EML_STATUS_SAVED;
+    WriteBytes(local_ / "LOCAL.BOX", local_box);
+    envelopes::RecordStamp stamp = record.stamp;
+    if (!c.own_stamp) stamp[5] ^= 1;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%02X%02X%02X%02X%02X%02X", stamp[0], stamp[1], stamp[2], stamp[3], stamp[4],
+                  stamp[5]);
+    const std::string named = "m" + std::string(record.files.at(0).number, 6) + ".fil";
+    WriteBytes(local_ / "F000001.PUT", "copy " + std::to_string(local_at * envelopes::kBoxEntrySize) + " " +
+                                           std::to_string(copy.position) + " " + hex + "\nfile " + named +
+                                           "\nrecord " + std::to_string(record.position) + " " +
+                                           (c.same_file ? same : "1:1") + "\n");
+
+    ASSERT_EQ(Send({SourceFile("NOTE.TXT", 50)}), 0);
+
+    EXPECT_EQ(EntriesFor(post_ / "PETROV.BOX", envelopes::kEntryIncoming, record.position), 1u);
+    EXPECT_EQ(EntriesFor(post_ / "IVANOV.BOX", envelopes::kEntrySentItem, record.position), 1u);
+    EXPECT_EQ(ReadEntries(local_ / "LOCAL.BOX").at(local_at).status, c.marked ? EML_STATUS_SENT : EML_STATUS_SAVED);
+    EXPECT_TRUE(StoredFiles().count(named)) << "the record names it";
+    EXPECT_TRUE(SendNotes().empty());
+  }
 }
 
 // A send killed after its record was appended to MAIL.BOX, held up by a file another program
