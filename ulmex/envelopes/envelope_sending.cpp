@@ -453,7 +453,11 @@ uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
   // The claim first: a cut-off send of this very copy is then finished here, by the claim's
   // holder, before the check below sees the copy sent.
   const SendingClaim claim(copy.entryPosition);
-  FinishCutOffSends(claim.held() ? copy.entryPosition : -1);
+  if (!FinishCutOffSends(claim.held() ? copy.entryPosition : -1) && claim.held()) {
+    // Another program may be finishing a cut-off send of this copy: sent now, it would go twice.
+    Log("    Другая программа завершает прерванную посылку");
+    return 1;
+  }
   if (!MayBeSent(copy, claim) || !StampLetter(copy, user_type)) return 1;
 
   MailBox record = EnvelopeToMailBox(copy);

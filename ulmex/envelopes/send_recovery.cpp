@@ -6,9 +6,11 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "ulmex/core/file_streams.h"
 #include "ulmex/core/mail_settings.h"
+#include "ulmex/core/open_retry.h"
 #include "ulmex/core/path_names.h"
 #include "ulmex/envelopes/box_entry_updates.h"
 #include "ulmex/envelopes/envelope_names.h"
@@ -25,6 +27,37 @@ namespace envelopes {
 namespace {
 
 constexpr uint16_t kRecordReadBufferSize = 1024;
+constexpr const char* kFinishingLockName = "SENDNOTE.LCK";
+constexpr uint64_t kFinishingLockWaitMs = ulmex::kOpenAttempts * uint64_t{ulmex::kOpenRetryWaitMs};
+constexpr unsigned kFinishingLockStepMs = 50;
+
+// Orders the programs of the workstation that finish cut-off sends: a note held open is either
+// a living send or one being finished, and only under this lock can a program that holds a
+// copy's claim be sure that no other program is finishing a note of that copy (and would
+// leave it, the claim being taken) while it looks for the notes it may finish itself.
+class FinishingLock {
+ public:
+  explicit FinishingLock(const std::string& path) {
+    const uint64_t started = platform::clock().monotonic_ms();
+    for (;;) {
+      handle_ = platform::sopen(path.c_str(), O_RDWR | O_CREAT | O_BINARY, SH_DENYRW);
+      if (handle_ >= 0) return;
+      // Only another program's open is worth waiting for.
+      if (platform::dos_errno() != DOS_EACCES || platform::access(path.c_str(), 2) != 0) return;
+      if (platform::clock().monotonic_ms() - started >= kFinishingLockWaitMs) return;
+      platform::sleep_ms(kFinishingLockStepMs);
+    }
+  }
+  ~FinishingLock() {
+    if (handle_ >= 0) platform::close(handle_);
+  }
+  FinishingLock(const FinishingLock&) = delete;
+  FinishingLock& operator=(const FinishingLock&) = delete;
+  bool held() const { return handle_ >= 0; }
+
+ private:
+  int handle_ = -1;
+};
 
 // The local copy a send noted.
 struct NotedCopy {
@@ -325,10 +358,14 @@ void SendNote::AppendingRecordAt(int32_t position, const platform::FileIdentity&
   note_.Note("record", std::to_string(position) + " " + std::to_string(file.device) + ":" + std::to_string(file.inode));
 }
 
-void FinishCutOffSends(int32_t claimed_entry) {
-  if (!ulmex::TheMailSettings().post_office_file_dir) return;
+bool FinishCutOffSends(int32_t claimed_entry) {
+  const ulmex::MailSettings& settings = ulmex::TheMailSettings();
+  if (!settings.post_office_file_dir || !settings.local_mail_dir) return true;
+  const FinishingLock lock(ulmex::JoinPath(*settings.local_mail_dir, kFinishingLockName));
+  if (!lock.held()) return false;
   ForEachAbandonedNote(kSendNotePattern,
                        [claimed_entry](const AbandonedNote& note) { return FinishCutOffSend(note, claimed_entry); });
+  return true;
 }
 
 }  // namespace envelopes

@@ -69,7 +69,9 @@ class SendNote {
 // copy sent where that is not done yet. claimed_entry: the LOCAL.BOX entry of the copy this
 // program holds the claim of (-1 for none); the copies of other notes are claimed while they
 // are finished, and a note whose copy another program claims stays. A note whose MAIL.BOX
-// or boxes cannot be reached stays for later.
-void FinishCutOffSends(int32_t claimed_entry);
+// or boxes cannot be reached stays for later. The programs of the workstation finish one at a
+// time (the lock SENDNOTE.LCK in the local mail directory); false when the lock could not be
+// taken, and then nothing was looked at.
+bool FinishCutOffSends(int32_t claimed_entry);
 
 }  // namespace envelopes

@@ -76,6 +76,28 @@ class CutSendTest : public SendingTest {
     return count;
   }
 
+  // Makes a finished send of the record look cut off before anything after its record was
+  // noted: its local copy (the LOCAL.BOX entry local_at) waits again and a note says so, with
+  // the letter's stamp or another one, this MAIL.BOX or one replaced since.
+  void LeaveAsCut(const envelopes::MailBox& record, size_t local_at, bool own_stamp, bool same_file) {
+    const envelopes::UserBox copy = ReadEntries(local_ / "LOCAL.BOX").at(local_at);
+    std::string local_box = ReadBytes(local_ / "LOCAL.BOX");
+    local_box[local_at * envelopes::kBoxEntrySize + envelopes::kBoxEntryStatusOffset] = EML_STATUS_SAVED;
+    WriteBytes(local_ / "LOCAL.BOX", local_box);
+    envelopes::RecordStamp stamp = record.stamp;
+    if (!own_stamp) stamp[5] ^= 1;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%02X%02X%02X%02X%02X%02X", stamp[0], stamp[1], stamp[2], stamp[3], stamp[4],
+                  stamp[5]);
+    struct stat central {};
+    ASSERT_EQ(stat((post_ / "MAIL.BOX").c_str(), &central), 0);
+    const std::string file = same_file ? std::to_string(central.st_dev) + ":" + std::to_string(central.st_ino) : "1:1";
+    WriteBytes(local_ / "F000001.PUT", "copy " + std::to_string(local_at * envelopes::kBoxEntrySize) + " " +
+                                           std::to_string(copy.position) + " " + hex + "\nfile m" +
+                                           std::string(record.files.at(0).number, 6) + ".fil\nrecord " +
+                                           std::to_string(record.position) + " " + file + "\n");
+  }
+
   uint16_t Send(const std::vector<std::string>& files, const std::vector<std::string>& to = {"PETROV.AAA"}) {
     EMENVELOPE* letter = Letter(to, files);
     const uint16_t result = EMLSendEnvelope(Session(1), letter);
@@ -163,9 +185,6 @@ TEST_F(CutSendTest, OnlyFilesNoRecordNamesAreRemoved) {
 // nothing is delivered or filed twice, and the copy is marked sent only when the record at
 // the noted place is the letter's (the same MAIL.BOX, the noted stamp).
 TEST_F(CutSendTest, StepsDoneAlreadyAreNotDoneTwiceAndAForeignRecordIsNotTakenForTheLetters) {
-  struct stat central {};
-  ASSERT_EQ(stat((post_ / "MAIL.BOX").c_str(), &central), 0);
-  const std::string same = std::to_string(central.st_dev) + ":" + std::to_string(central.st_ino);
   struct Case {
     const char* name;
     bool own_stamp;
@@ -178,29 +197,39 @@ TEST_F(CutSendTest, StepsDoneAlreadyAreNotDoneTwiceAndAForeignRecordIsNotTakenFo
     const size_t local_at = ReadEntries(local_ / "LOCAL.BOX").size();
     ASSERT_EQ(Send({SourceFile("REPORT.TXT", 600)}), 0);
     const envelopes::MailBox record = LastCentralRecord();
-    const envelopes::UserBox copy = ReadEntries(local_ / "LOCAL.BOX").at(local_at);
-    std::string local_box = ReadBytes(local_ / "LOCAL.BOX");
-    local_box[local_at * envelopes::kBoxEntrySize + envelopes::kBoxEntryStatusOffset] = EML_STATUS_SAVED;
-    WriteBytes(local_ / "LOCAL.BOX", local_box);
-    envelopes::RecordStamp stamp = record.stamp;
-    if (!c.own_stamp) stamp[5] ^= 1;
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%02X%02X%02X%02X%02X%02X", stamp[0], stamp[1], stamp[2], stamp[3], stamp[4],
-                  stamp[5]);
-    const std::string named = "m" + std::string(record.files.at(0).number, 6) + ".fil";
-    WriteBytes(local_ / "F000001.PUT", "copy " + std::to_string(local_at * envelopes::kBoxEntrySize) + " " +
-                                           std::to_string(copy.position) + " " + hex + "\nfile " + named +
-                                           "\nrecord " + std::to_string(record.position) + " " +
-                                           (c.same_file ? same : "1:1") + "\n");
+    LeaveAsCut(record, local_at, c.own_stamp, c.same_file);
 
     ASSERT_EQ(Send({SourceFile("NOTE.TXT", 50)}), 0);
 
     EXPECT_EQ(EntriesFor(post_ / "PETROV.BOX", envelopes::kEntryIncoming, record.position), 1u);
     EXPECT_EQ(EntriesFor(post_ / "IVANOV.BOX", envelopes::kEntrySentItem, record.position), 1u);
     EXPECT_EQ(ReadEntries(local_ / "LOCAL.BOX").at(local_at).status, c.marked ? EML_STATUS_SENT : EML_STATUS_SAVED);
-    EXPECT_TRUE(StoredFiles().count(named)) << "the record names it";
+    EXPECT_TRUE(StoredFiles().count("m" + std::string(record.files.at(0).number, 6) + ".fil")) << "its record names it";
     EXPECT_TRUE(SendNotes().empty());
   }
+}
+
+// A program sending a waiting copy while another one finishes cut-off sends (it holds
+// SENDNOTE.LCK) does not send it: that one may be finishing this very copy's send.
+TEST_F(CutSendTest, ACopyIsNotSentWhileAnotherProgramFinishesCutOffSends) {
+  ASSERT_EQ(Send({SourceFile("REPORT.TXT", 600)}), 0);
+  const envelopes::MailBox record = LastCentralRecord();
+  LeaveAsCut(record, 0, true, true);
+  ASSERT_EQ(EMLGetEnvelopeHeader(Session(1), EML_BOX_LOCAL_OUTGOING, 0), 0);
+  ASSERT_EQ(ListedEnvelopes().size(), 1u);
+  const EMENVELOPE* waiting = ListedEnvelopes()[0];
+  {
+    ulmex::DosFilePtr finishing(
+        platform::_fsopen(DosTestDirs::Dos(local_ / "SENDNOTE.LCK").c_str(), "w+b", SH_DENYRW));
+    ASSERT_TRUE(finishing);
+    EXPECT_EQ(EMLSendEnvelope(Session(1), waiting), 1);
+    EXPECT_EQ(ReadEntries(local_ / "LOCAL.BOX").at(0).status, EML_STATUS_SAVED);
+  }
+  EXPECT_EQ(EMLSendEnvelope(Session(1), waiting), 1) << "the cut-off send is finished first: it went out";
+  EXPECT_EQ(ReadEntries(local_ / "LOCAL.BOX").at(0).status, EML_STATUS_SENT);
+  EXPECT_EQ(ReadMailBox().size(), 1u);
+  EXPECT_EQ(EntriesFor(post_ / "PETROV.BOX", envelopes::kEntryIncoming, record.position), 1u);
+  EXPECT_TRUE(SendNotes().empty());
 }
 
 // A send killed after its record was appended to MAIL.BOX, held up by a file another program
