@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "fixtures/machine_root.h"
 #include "platform/codepage.h"
-#include "platform/dos/machine_root.h"
 #include "platform/dos_files.h"
 
 namespace {

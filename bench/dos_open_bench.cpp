@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "platform/dos/machine_root.h"
+#include "fixtures/machine_root.h"
 #include "platform/dos_files.h"
 
 namespace {

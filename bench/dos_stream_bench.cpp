@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "platform/dos/machine_root.h"
+#include "fixtures/machine_root.h"
 #include "platform/dos_files.h"
 
 namespace {

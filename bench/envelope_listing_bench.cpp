@@ -39,10 +39,10 @@
 #include "ulmex/core/library_state.h"
 #include "ulmex/core/mail_settings.h"
 #include "ulmex/core/session_table.h"
-#include "ulmex/envelopes/box_entry_codec.h"
-#include "ulmex/envelopes/central_record_codec.h"
+#include "formats/box_entry_codec.h"
+#include "formats/central_record_codec.h"
 #include "ulmex/envelopes/envelope_listing.h"
-#include "ulmex/envelopes/field_reader.h"
+#include "formats/field_reader.h"
 #include "ulmex/ulmex.h"
 
 namespace fs = std::filesystem;

@@ -1,7 +1,6 @@
 // Texts of the many generated records of the benchmarks' large dictionaries: a printf format
 // with one number ("U%06d" -> "U000042").
-#ifndef BENCH_NUMBERED_TEXT_H
-#define BENCH_NUMBERED_TEXT_H
+#pragma once
 
 #include <cstdio>
 #include <string>
@@ -11,5 +10,3 @@ inline std::string Numbered(const char* format, int number) {
   std::snprintf(text, sizeof text, format, number);
   return text;
 }
-
-#endif

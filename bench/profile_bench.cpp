@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/dos/machine_root.h"
+#include "fixtures/machine_root.h"
 #include "platform/profile.h"
 
 namespace {

@@ -1,8 +1,7 @@
 // The notifier started on a fresh workstation for a benchmark, as the program starts it, with
 // a window registry of its own (the registry of a machine's running programs would otherwise
 // be shared with everything else on it) that is taken away at the end.
-#ifndef BENCH_RUNNING_NOTIFIER_H
-#define BENCH_RUNNING_NOTIFIER_H
+#pragma once
 
 #include <stdlib.h>
 
@@ -52,5 +51,3 @@ class RunningNotifier {
   std::string registry_;
   std::unique_ptr<fixtures::Workstation> workstation_;
 };
-
-#endif

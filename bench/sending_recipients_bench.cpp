@@ -21,7 +21,7 @@
 #include "ulmex/core/mail_config.h"
 #include "ulmex/core/mail_settings.h"
 #include "ulmex/core/session_table.h"
-#include "ulmex/envelopes/counter_codecs.h"
+#include "formats/counter_codecs.h"
 #include "ulmex/ulmex.h"
 
 namespace {

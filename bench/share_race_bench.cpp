@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/dos/machine_root.h"
+#include "fixtures/machine_root.h"
 #include "platform/dos_files.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/machine_root.h"
+#include "fixtures/machine_root.h"
 #include "platform/module.h"
 #include "unizip/unizip.h"
 

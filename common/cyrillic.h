@@ -6,8 +6,7 @@
  * DOS pseudo-graphics ("|", "-", "+", "#"); bytes below 0x80 pass unchanged. The comparisons
  * fold case for Latin and Cyrillic letters in either code page and across the two. Pure
  * functions on zero-terminated byte strings. */
-#ifndef COMMON_CYRILLIC_H
-#define COMMON_CYRILLIC_H
+#pragma once
 
 #include <cstdint>
 #include <string>
@@ -36,5 +35,3 @@ int StrNCmpWin(const char* a, const char* b, uint16_t count);
 int StrCmpDos(const char* a, const char* b);
 int StrNCmpDos(const char* a, const char* b, uint16_t count);
 int StrCmpWinDos(const char* win, const char* dos);
-
-#endif

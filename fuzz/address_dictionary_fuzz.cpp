@@ -12,7 +12,7 @@
 #include "fuzz_support.h"
 #include "ulmex/addressbook/address_dictionary.h"
 #include "ulmex/addressbook/dictionary_file.h"
-#include "ulmex/addressbook/dictionary_file_format.h"
+#include "formats/dictionary_file_format.h"
 #include "ulmex/addressbook/dictionary_image.h"
 
 namespace {

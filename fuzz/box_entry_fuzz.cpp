@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "fuzz_support.h"
-#include "ulmex/envelopes/box_entry_codec.h"
-#include "ulmex/envelopes/field_reader.h"
+#include "formats/box_entry_codec.h"
+#include "formats/field_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   envelopes::BufferReader in(data, size);

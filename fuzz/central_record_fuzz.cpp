@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "ulmex/envelopes/central_record_codec.h"
-#include "ulmex/envelopes/field_reader.h"
+#include "formats/central_record_codec.h"
+#include "formats/field_reader.h"
 
 namespace {
 

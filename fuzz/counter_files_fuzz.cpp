@@ -6,7 +6,7 @@
 
 #include "fuzz_support.h"
 #include "ulmex/core/time_stamp.h"
-#include "ulmex/envelopes/counter_codecs.h"
+#include "formats/counter_codecs.h"
 #include "ulmex/envelopes/envelope_counters.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "fuzz_support.h"
 #include "platform/profile.h"
 #include "ulmex/core/configuration.h"
-#include "ulmex/core/dbf_file.h"
-#include "ulmex/core/dbf_format.h"
+#include "formats/dbf_file.h"
+#include "formats/dbf_format.h"
 #include "ulmex/core/user_registry.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "fuzz_support.h"
-#include "ulmex/core/is99_cnf.h"
+#include "formats/is99_cnf.h"
 #include "ulmex/core/mail_config.h"
 
 namespace {

@@ -1,8 +1,7 @@
 // Private to the platform: code page 866 character by character, and UTF-8 decoding, for
 // the conversions that look at each character (transliteration, DOS names of host files).
 // The table is built once from the code page's own conversion, so it cannot drift from it.
-#ifndef PLATFORM_CP866_TABLE_H
-#define PLATFORM_CP866_TABLE_H
+#pragma once
 
 #include <cstddef>
 #include <optional>
@@ -29,5 +28,3 @@ bool is_utf8(std::string_view text);
 void append_utf8(std::string& out, char32_t c);
 
 }  // namespace platform::cp866_chars
-
-#endif

@@ -3,8 +3,7 @@
 // comes first, then its options, then the paths (a quoted word is always a path). A line that
 // names another program, carries an unknown option or the wrong number of paths is not
 // understood (nothing is returned), so a typing error never runs as something else.
-#ifndef UNIZIP_COMMAND_LINE_H
-#define UNIZIP_COMMAND_LINE_H
+#pragma once
 
 #include <cstdint>
 #include <optional>
@@ -34,5 +33,3 @@ std::optional<PackCommand> parse_pack_command(std::string_view line);
 std::optional<UnpackCommand> parse_unpack_command(std::string_view line);
 
 }  // namespace unizip
-
-#endif

@@ -1,6 +1,5 @@
 // The archiver's result for a failed DOS file operation.
-#ifndef UNIZIP_DOS_RESULTS_H
-#define UNIZIP_DOS_RESULTS_H
+#pragma once
 
 #include "platform/dos_errors.h"
 #include "unizip/unizip.h"
@@ -19,5 +18,3 @@ inline int result_from_dos_error(int dos_error, int otherwise_result) {
 }
 
 }  // namespace unizip
-
-#endif

@@ -1,8 +1,7 @@
 // Names of archive entries as DOS sees them: compared without regard to letter case (Latin
 // and the Cyrillic letters of code page 866, the code page of file names here), and checked
 // to be a bare file name before anything is written under them.
-#ifndef UNIZIP_ENTRY_NAMES_H
-#define UNIZIP_ENTRY_NAMES_H
+#pragma once
 
 #include <string>
 #include <string_view>
@@ -27,5 +26,3 @@ std::string_view last_component(std::string_view dos_path);
 std::string join_dos_path(std::string_view directory, std::string_view name);
 
 }  // namespace unizip
-
-#endif

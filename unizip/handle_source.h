@@ -1,7 +1,6 @@
 // libzip over the layer's file handles: an archive is read and written only through handles
 // the layer opened, so the share modes they were opened with hold while libzip works.
-#ifndef UNIZIP_HANDLE_SOURCE_H
-#define UNIZIP_HANDLE_SOURCE_H
+#pragma once
 
 #include <zip.h>
 
@@ -16,5 +15,3 @@ zip_source_t* source_reading_handle(int handle);
 bool copy_source_to_handle(zip_source_t* source, int handle);
 
 }  // namespace unizip
-
-#endif

@@ -3,8 +3,7 @@
 // Cyrillic names look like UTF-8 to it ("сад" is E1 A0 A4, "рАА" E0 80 80): such an entry is
 // added as UTF-8 and the flag is cleared in the finished archive, so the name is stored byte for
 // byte without it, as DOS archivers store names.
-#ifndef UNIZIP_NAME_FLAG_H
-#define UNIZIP_NAME_FLAG_H
+#pragma once
 
 namespace unizip {
 
@@ -14,5 +13,3 @@ namespace unizip {
 bool clear_utf8_name_flag(int handle);
 
 }  // namespace unizip
-
-#endif

@@ -1,6 +1,5 @@
 // Owners of the handles the archiver works with, so every error path lets go of them.
-#ifndef UNIZIP_OWNED_HANDLES_H
-#define UNIZIP_OWNED_HANDLES_H
+#pragma once
 
 #include <zip.h>
 
@@ -40,5 +39,3 @@ class DosHandle {
 };
 
 }  // namespace unizip
-
-#endif

@@ -1,6 +1,5 @@
 // Packing one file into a new ZIP archive.
-#ifndef UNIZIP_PACK_H
-#define UNIZIP_PACK_H
+#pragma once
 
 #include "command_line.h"
 
@@ -12,5 +11,3 @@ namespace unizip {
 int pack(const PackCommand& command);
 
 }  // namespace unizip
-
-#endif

@@ -1,8 +1,7 @@
 // An output file built under a temporary name in its target's directory and renamed into
 // place only when complete, so that a failure never leaves a half-written file under the
 // target's name. Until commit() succeeds the destructor removes the temporary file.
-#ifndef UNIZIP_STAGED_FILE_H
-#define UNIZIP_STAGED_FILE_H
+#pragma once
 
 #include <string>
 
@@ -39,5 +38,3 @@ class StagedFile {
 };
 
 }  // namespace unizip
-
-#endif

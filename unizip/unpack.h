@@ -1,6 +1,5 @@
 // Unpacking one named entry of a ZIP archive into a directory.
-#ifndef UNIZIP_UNPACK_H
-#define UNIZIP_UNPACK_H
+#pragma once
 
 #include "command_line.h"
 
@@ -12,5 +11,3 @@ namespace unizip {
 int unpack(const UnpackCommand& command);
 
 }  // namespace unizip
-
-#endif

@@ -1,7 +1,6 @@
 // The banner along the bottom of the main panel: bitmap 1 laid over the panel's face, flashed
 // with bitmap 2 on a click.
-#ifndef VANTREL_BANNER_H
-#define VANTREL_BANNER_H
+#pragma once
 
 #include "platform/windows.h"
 
@@ -18,5 +17,3 @@ void FlashBannerIfHit(platform::HWND panel, int x, int y);
 void DeleteBanner();
 
 }  // namespace vantrel
-
-#endif

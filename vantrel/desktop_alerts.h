@@ -1,7 +1,6 @@
 // What a desktop user expects beside the panel: a tray icon with the panel's menu items and
 // the count of waiting envelopes, and a desktop notification when new envelopes arrive.
-#ifndef VANTREL_DESKTOP_ALERTS_H
-#define VANTREL_DESKTOP_ALERTS_H
+#pragma once
 
 #include <string>
 #include <vector>
@@ -22,5 +21,3 @@ void NotifyArrivals(const std::vector<Arrival>& arrivals);
 void OnTrayCommand(int command);
 
 }  // namespace vantrel
-
-#endif

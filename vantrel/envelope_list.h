@@ -1,7 +1,6 @@
 // The envelope list of the main panel: one owner-drawn line per listed envelope, three
 // tab-separated columns (sender, date, subject), the line's kind as its item data.
-#ifndef VANTREL_ENVELOPE_LIST_H
-#define VANTREL_ENVELOPE_LIST_H
+#pragma once
 
 #include <string>
 
@@ -29,5 +28,3 @@ void MeasureListLine(platform::MEASUREITEMSTRUCT* item);
 void DrawListLine(const platform::DRAWITEMSTRUCT* item);
 
 }  // namespace vantrel
-
-#endif

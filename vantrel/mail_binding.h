@@ -1,8 +1,7 @@
 // The binding of the mail library: for every operation the notifier loads "ulmex.dll" by
 // name, binds the functions it needs by name, starts a session for its main window, logs on,
 // works, logs off, stops the session and drops the library again.
-#ifndef VANTREL_MAIL_BINDING_H
-#define VANTREL_MAIL_BINDING_H
+#pragma once
 
 #include <cstdint>
 #include <string>
@@ -64,5 +63,3 @@ int PostOfficeUnconfigured();
 bool MailProgramsRunning();
 
 }  // namespace vantrel
-
-#endif

@@ -1,8 +1,7 @@
 // Polling the user's box: the panel's 10-second timer, the cheap change test on the central
 // MAIL.BOX of the post office, the listing through the library, the alerts when new envelopes
 // have arrived, and starting the mail and document-flow programs.
-#ifndef VANTREL_MAIL_POLLING_H
-#define VANTREL_MAIL_POLLING_H
+#pragma once
 
 #include <cstdint>
 #include <ctime>
@@ -60,5 +59,3 @@ void PollNow();
 void LaunchProgram(platform::HWND owner, int kind);
 
 }  // namespace vantrel
-
-#endif

@@ -1,7 +1,6 @@
 // The notifier's windows: the main frame window (class "Vantrel") and, laid over it, the
 // main panel (dialog 141) with the envelope list.
-#ifndef VANTREL_MAIN_WINDOW_H
-#define VANTREL_MAIN_WINDOW_H
+#pragma once
 
 #include "platform/windows.h"
 
@@ -21,5 +20,3 @@ int RunMessageLoop();
 void ShutDownNotifier();
 
 }  // namespace vantrel
-
-#endif

@@ -1,7 +1,6 @@
 // Program-wide state of the notifier: its instance, its two windows and the controls of the
 // main panel that the other parts of the program reach.
-#ifndef VANTREL_NOTIFIER_STATE_H
-#define VANTREL_NOTIFIER_STATE_H
+#pragma once
 
 #include <string>
 
@@ -56,5 +55,3 @@ std::string ProgramDirectoryOf(const std::string& command_line);
 inline constexpr const char* kHelpFile = "vantrel.hlp";
 
 }  // namespace vantrel
-
-#endif

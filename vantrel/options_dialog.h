@@ -1,6 +1,5 @@
 // The options dialog (101) and its two file pickers.
-#ifndef VANTREL_OPTIONS_DIALOG_H
-#define VANTREL_OPTIONS_DIALOG_H
+#pragma once
 
 #include "platform/windows.h"
 
@@ -18,5 +17,3 @@ class ScreenEffect;
 const ScreenEffect& OptionsScreenEffect();
 
 }  // namespace vantrel
-
-#endif

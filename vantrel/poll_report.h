@@ -1,7 +1,6 @@
 // A scripted run (VANTREL_REPORT=1, e.g. headless, where there is no screen) gets what the
 // screen shows written to standard output in UTF-8: each poll's list and the alerts.
-#ifndef VANTREL_POLL_REPORT_H
-#define VANTREL_POLL_REPORT_H
+#pragma once
 
 #include <string>
 
@@ -14,5 +13,3 @@ void ReportList();
 void ReportAlert(const std::string& what);
 
 }  // namespace vantrel
-
-#endif

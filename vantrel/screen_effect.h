@@ -1,8 +1,7 @@
 // The options dialog's hidden screen effect: coloured pixels sprinkled over an 800 x 600 area.
 // A desktop program cannot paint over other programs' windows, so the pixels land in a
 // frameless 800 x 600 window of our own, which is destroyed when the dialog closes.
-#ifndef VANTREL_SCREEN_EFFECT_H
-#define VANTREL_SCREEN_EFFECT_H
+#pragma once
 
 #include <cstdint>
 
@@ -42,5 +41,3 @@ class ScreenEffect {
 };
 
 }  // namespace vantrel
-
-#endif

@@ -1,7 +1,6 @@
 // Sending one short letter through the mail library: one envelope with one recipient and the
 // text attached as the file "qzmail.txt".
-#ifndef VANTREL_SEND_LETTER_H
-#define VANTREL_SEND_LETTER_H
+#pragma once
 
 #include <string>
 
@@ -33,5 +32,3 @@ LetterOutcome SendLetter(platform::HWND client, const std::string& address, cons
 bool SendingLetter();
 
 }  // namespace vantrel
-
-#endif

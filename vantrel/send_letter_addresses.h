@@ -1,7 +1,6 @@
 // The remembered addresses of the send-letter dialog: section "Address list" of the notifier's
 // settings file, keys addr0 (used last) to addr9, most recent first, each up to 80 characters.
-#ifndef VANTREL_SEND_LETTER_ADDRESSES_H
-#define VANTREL_SEND_LETTER_ADDRESSES_H
+#pragma once
 
 #include "platform/windows.h"
 
@@ -21,5 +20,3 @@ void LoadAddressList(platform::HWND dialog);
 void SaveAddressList(platform::HWND dialog);
 
 }  // namespace vantrel
-
-#endif

@@ -1,7 +1,6 @@
 // The send-letter dialog (dialog 130): one address, a subject and a text, handed to the mail
 // library as one envelope.
-#ifndef VANTREL_SEND_LETTER_DIALOG_H
-#define VANTREL_SEND_LETTER_DIALOG_H
+#pragma once
 
 #include "platform/windows.h"
 
@@ -17,5 +16,3 @@ platform::BOOL SENDDLGPROC(platform::HWND dialog, platform::UINT message, platfo
                            platform::LPARAM lparam);
 
 }  // namespace vantrel
-
-#endif

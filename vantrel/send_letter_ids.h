@@ -1,6 +1,5 @@
 // Control and string numbers of the send-letter dialog (dialog 130).
-#ifndef VANTREL_SEND_LETTER_IDS_H
-#define VANTREL_SEND_LETTER_IDS_H
+#pragma once
 
 namespace vantrel {
 
@@ -25,5 +24,3 @@ enum : unsigned {
 };
 
 }  // namespace vantrel
-
-#endif

@@ -2,8 +2,7 @@
 // recognises as a letter's text) in a directory of its own, made for this one letter below the
 // workstation's C:\WINDOWS\TEMP, so that letters written at the same time by several programs
 // never share a file. The directory and the file are deleted with the object.
-#ifndef VANTREL_SEND_LETTER_TEXT_FILE_H
-#define VANTREL_SEND_LETTER_TEXT_FILE_H
+#pragma once
 
 #include <string>
 #include <string_view>
@@ -32,5 +31,3 @@ class LetterTextFile {
 };
 
 }  // namespace vantrel
-
-#endif

@@ -1,6 +1,5 @@
 // The notifier's settings: section "Vantrel" of "vantrel.ini" in the Windows directory.
-#ifndef VANTREL_SETTINGS_H
-#define VANTREL_SETTINGS_H
+#pragma once
 
 #include <cstdint>
 #include <string>
@@ -36,5 +35,3 @@ void SaveSettings();
 uint16_t SessionUserType();
 
 }  // namespace vantrel
-
-#endif

@@ -2,8 +2,7 @@
 // about the workstation. Headless nobody can answer a box: each is printed once on stderr as
 // "vantrel: CAPTION: TEXT" in UTF-8 and answered with its default button. On a display the
 // user reads and answers it; only its text is kept.
-#ifndef VANTREL_TERMINAL_MESSAGES_H
-#define VANTREL_TERMINAL_MESSAGES_H
+#pragma once
 
 namespace vantrel {
 
@@ -23,5 +22,3 @@ void WatchMessages(bool print);
 bool NotSetUpSaid();
 
 }  // namespace vantrel
-
-#endif

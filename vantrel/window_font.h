@@ -1,7 +1,6 @@
 // The font of the notifier's own windows: the main panel and its dialogs show every control
 // in the variable-width ANSI font, the font the envelope list draws its lines in.
-#ifndef VANTREL_WINDOW_FONT_H
-#define VANTREL_WINDOW_FONT_H
+#pragma once
 
 #include "platform/windows.h"
 
@@ -11,5 +10,3 @@ namespace vantrel {
 void UseNotifierFont(platform::HWND window);
 
 }  // namespace vantrel
-
-#endif

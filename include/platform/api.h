@@ -4,8 +4,7 @@
  * under their own names and argument order. From C++ they live in namespace `platform`; the
  * functions that carry a platform name have C linkage, so that a C client reaches the same
  * functions through these headers. */
-#ifndef PLATFORM_API_H
-#define PLATFORM_API_H
+#pragma once
 
 #ifdef __cplusplus
 #define PLATFORM_BEGIN_DECLS namespace platform { extern "C" {
@@ -16,5 +15,3 @@
 #endif
 
 #define PLATFORM_EXPORT __attribute__((visibility("default")))
-
-#endif

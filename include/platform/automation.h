@@ -16,8 +16,7 @@
  * headless mode is answered by the fallback: by default none, so the dialog is named on
  * stderr and the call fails (DialogBox -1, MessageBox 0); a scripted run may install a
  * default answer instead. Every modal dialog and message box is recorded in the history. */
-#ifndef PLATFORM_AUTOMATION_H
-#define PLATFORM_AUTOMATION_H
+#pragma once
 
 #include "platform/types.h"
 
@@ -175,6 +174,4 @@ PLATFORM_EXPORT void reset();
 
 }  // namespace automation
 }  // namespace platform
-#endif
-
 #endif

@@ -3,8 +3,7 @@
  * GetTickCount, the time of day and every wait or timeout of the layer and of the programs
  * above it go through this clock, so that a test can replace it with a FakeClock and run a
  * 20-second timeout or ten one-second retries without waiting. */
-#ifndef PLATFORM_CLOCK_H
-#define PLATFORM_CLOCK_H
+#pragma once
 
 #include "platform/types.h"
 
@@ -89,6 +88,4 @@ class ScopedClock {
 };
 
 }  // namespace platform
-#endif
-
 #endif

@@ -2,8 +2,7 @@
  * and the system's two Cyrillic code pages: 1251 on screen and in ini files, 866 in
  * post-office and dictionary files. Russian texts are written in the sources as UTF-8 and
  * turned into bytes of a code page here, never written as hand-made byte escapes. */
-#ifndef PLATFORM_CODEPAGE_H
-#define PLATFORM_CODEPAGE_H
+#pragma once
 
 #ifdef __cplusplus
 #include <string>
@@ -29,6 +28,4 @@ PLATFORM_EXPORT const char* cp1251_literal(const char* utf8);
 PLATFORM_EXPORT const char* cp866_literal(const char* utf8);
 
 }  // namespace platform
-#endif
-
 #endif

@@ -1,6 +1,5 @@
 /* The console a command-line program runs on. */
-#ifndef PLATFORM_CONSOLE_H
-#define PLATFORM_CONSOLE_H
+#pragma once
 
 #ifdef __cplusplus
 #include "platform/types.h"
@@ -11,6 +10,4 @@ namespace platform {
 PLATFORM_EXPORT bool error_output_is_terminal();
 
 }  // namespace platform
-#endif
-
 #endif

@@ -5,8 +5,7 @@
  * layer; a backend only presents it. Messages are numbered as on the 32-bit platform, and a
  * notification reaches the parent as WM_COMMAND with the control id in the low word of
  * wParam, the notification code in the high word and the control's handle in lParam. */
-#ifndef PLATFORM_CONTROLS_H
-#define PLATFORM_CONTROLS_H
+#pragma once
 
 #include "platform/types.h"
 /* WM_CTLCOLOR with CTLCOLOR_*, WM_DRAWITEM, WM_MEASUREITEM, WM_GETDLGCODE with DLGC_*. */
@@ -266,6 +265,4 @@ PLATFORM_EXPORT bool starts_with_nocase_1251(std::string_view text, std::string_
 /* Registers the control classes; done on the first dialog, safe to call again. */
 PLATFORM_EXPORT void register_control_classes();
 }  // namespace platform
-#endif
-
 #endif

@@ -8,8 +8,7 @@
  * desktop without a tray or a notification service does. Choosing a tray menu item posts
  * WM_COMMAND with the item's command to the owner window; activating the icon itself posts
  * WM_COMMAND with activate_command (when it is not 0). */
-#ifndef PLATFORM_DESKTOP_SHELL_H
-#define PLATFORM_DESKTOP_SHELL_H
+#pragma once
 
 #include "platform/window.h"
 
@@ -63,6 +62,4 @@ PLATFORM_EXPORT void set_presenter(Presenter* presenter);
 
 }  // namespace desktop
 }  // namespace platform
-#endif
-
 #endif

@@ -12,8 +12,7 @@
  * Dialog units (MapDialogRect): x pixels = x units * base width / 4, y pixels = y units *
  * base height / 8. Headless, the base units are fixed: 6 x 13 pixels for a dialog with a
  * font in its template (as "MS Sans Serif" 8 at 96 dpi), 8 x 16 for the system font. */
-#ifndef PLATFORM_DIALOG_H
-#define PLATFORM_DIALOG_H
+#pragma once
 
 #include "platform/types.h"
 #include "platform/window.h"
@@ -117,6 +116,4 @@ PLATFORM_EXPORT HWND create_dialog(HINSTANCE instance, const DialogSpec& spec, H
 PLATFORM_EXPORT bool is_dialog(HWND hwnd);
 
 }  // namespace platform
-#endif
-
 #endif

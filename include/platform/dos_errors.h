@@ -7,8 +7,7 @@
  * the run-time's errno holds it; host errno values are turned into these numbers in one place,
  * dos_error_from_errno(). The constants carry a DOS_ prefix so they never meet the host's
  * <errno.h> macros of the same names. */
-#ifndef PLATFORM_DOS_ERRORS_H
-#define PLATFORM_DOS_ERRORS_H
+#pragma once
 
 #include "platform/api.h"
 
@@ -54,6 +53,4 @@ PLATFORM_EXPORT void set_dos_errno(int dos_error);
 PLATFORM_EXPORT int set_dos_errno_from_errno(int host_errno);
 
 }  // namespace platform
-#endif
-
 #endif

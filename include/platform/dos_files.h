@@ -24,8 +24,7 @@
  * C library's too, they are C++ functions of namespace platform (call them qualified, or
  * through overloads on DosFile*). Handles (open, sopen, fileno) are host descriptors and
  * are always binary. */
-#ifndef PLATFORM_DOS_FILES_H
-#define PLATFORM_DOS_FILES_H
+#pragma once
 
 #include "platform/types.h"
 
@@ -211,6 +210,4 @@ PLATFORM_EXPORT int host_file_info(const std::string& host_path, DosFileInfo* in
 PLATFORM_EXPORT bool same_file(const char* path_a, const char* path_b);
 
 }  // namespace platform
-#endif
-
 #endif

@@ -1,8 +1,7 @@
 /* The one call through which the DOS file layer sets and tests the byte-range locks that
  * carry share modes between processes. It can be replaced, so that a test can make locks fail
  * as they do on a file system that refuses them (an NFS mount without its lock manager). */
-#ifndef PLATFORM_DOS_LOCK_CALL_H
-#define PLATFORM_DOS_LOCK_CALL_H
+#pragma once
 
 #include "platform/api.h"
 
@@ -17,5 +16,3 @@ using FileLockCall = int (*)(int fd, int command, struct flock* lock);
 PLATFORM_EXPORT FileLockCall set_file_lock_call(FileLockCall call);
 
 }  // namespace platform
-
-#endif

@@ -25,8 +25,7 @@
  * DOS name. ASCII names are the same on both sides.
  * Each process has a current drive (C at start) and a current directory per drive (its
  * root at start). Failures leave a DOS error number in dos_errno() (dos_errors.h). */
-#ifndef PLATFORM_DOS_PATHS_H
-#define PLATFORM_DOS_PATHS_H
+#pragma once
 
 #include "platform/types.h"
 
@@ -129,6 +128,4 @@ PLATFORM_EXPORT char* getcwd(char* buffer, int buflen);
 PLATFORM_EXPORT int chdir(const char* path);
 
 }  // namespace platform
-#endif
-
 #endif

@@ -15,8 +15,7 @@
  *
  * Result: 33 or more when the program was started (an instance number), else 0 out of
  * memory or resources, 2 file not found, 3 path not found, 11 not a program. */
-#ifndef PLATFORM_EXEC_H
-#define PLATFORM_EXEC_H
+#pragma once
 
 #include "platform/types.h"
 
@@ -31,6 +30,4 @@ namespace platform {
  * whose end was already reported. For tests and scripted runs. */
 PLATFORM_EXPORT int WaitForProgram(UINT instance);
 }  // namespace platform
-#endif
-
 #endif

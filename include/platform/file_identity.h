@@ -5,8 +5,7 @@
  * and inode) tells two files apart as long as both are open; the number of a deleted file that
  * nobody holds may be given to a new one at once. A name's identity adds size and times, so a
  * file rewritten in place is told apart too, without reading it. */
-#ifndef PLATFORM_FILE_IDENTITY_H
-#define PLATFORM_FILE_IDENTITY_H
+#pragma once
 
 #include "platform/types.h"
 
@@ -40,6 +39,4 @@ struct DosFileIdentity {
 PLATFORM_EXPORT int dos_file_identity(const char* path, DosFileIdentity* identity);
 
 }  // namespace platform
-#endif
-
 #endif

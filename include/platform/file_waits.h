@@ -5,8 +5,7 @@
  * waiting. The program may set a reporter, e.g. to say on its terminal what it waits for;
  * without one nothing is reported. One reporter per process: the layer is one shared
  * instance, so a library loaded by the program reports to the program's reporter. */
-#ifndef PLATFORM_FILE_WAITS_H
-#define PLATFORM_FILE_WAITS_H
+#pragma once
 
 #include "platform/types.h"
 
@@ -29,6 +28,4 @@ PLATFORM_EXPORT FileWaitReporter set_file_wait_reporter(FileWaitReporter reporte
 PLATFORM_EXPORT void report_file_wait(const FileWait& wait);
 
 }  // namespace platform
-#endif
-
 #endif

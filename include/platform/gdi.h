@@ -10,8 +10,7 @@
  * Text metrics are fixed for every font, so layouts are repeatable: each character is 6 px
  * wide, a line is 8 px high (ascent 7, descent 1, no leading). Tabs in DrawText with
  * DT_EXPANDTABS stop every 8 characters. */
-#ifndef PLATFORM_GDI_H
-#define PLATFORM_GDI_H
+#pragma once
 
 #include "platform/window.h"
 
@@ -287,6 +286,4 @@ PLATFORM_EXPORT HBITMAP create_bitmap_from_pixels(int width, int height, const s
 PLATFORM_EXPORT HICON create_icon_from_pixels(int width, int height, const std::vector<COLORREF>& pixels);
 
 }  // namespace platform
-#endif
-
 #endif

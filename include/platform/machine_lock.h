@@ -10,8 +10,7 @@
  * file and vanish with it, so a program that ends, crashes or is killed leaves no lock
  * behind. One object per lock name in a process (two objects of one process would exclude
  * each other as two programs do). */
-#ifndef PLATFORM_MACHINE_LOCK_H
-#define PLATFORM_MACHINE_LOCK_H
+#pragma once
 
 #include "platform/types.h"
 
@@ -51,6 +50,4 @@ class PLATFORM_EXPORT MachineLock {
 };
 
 }  // namespace platform
-#endif
-
 #endif

@@ -4,8 +4,7 @@
  * integer. A window's menu bar and system menu are destroyed with the window. Items appended
  * to a window's system menu arrive as WM_SYSCOMMAND with their id; other items as WM_COMMAND
  * (wParam = id, lParam = 0). Item texts are bytes in code page 1251. */
-#ifndef PLATFORM_MENU_H
-#define PLATFORM_MENU_H
+#pragma once
 
 #include "platform/window.h"
 
@@ -84,6 +83,4 @@ PLATFORM_EXPORT bool choose_menu_item(HWND hwnd, UINT id, bool system = false);
 PLATFORM_EXPORT std::string menu_item_text(HMENU menu, UINT item, UINT flags);
 
 }  // namespace platform
-#endif
-
 #endif

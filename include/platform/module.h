@@ -39,8 +39,7 @@
  * LoadLibrary results: an instance handle (32 or more), or an error number below 32:
  * 2 file not found, 3 path not found, 11 not a loadable module, 20 the module's entry
  * procedure refused to start. */
-#ifndef PLATFORM_MODULE_H
-#define PLATFORM_MODULE_H
+#pragma once
 
 #include "platform/types.h"
 
@@ -146,6 +145,4 @@ inline FARPROC export_address(Function* function) {
 }  // namespace platform
 #else
 #define PLATFORM_MODULE_NS
-#endif
-
 #endif

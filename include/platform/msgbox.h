@@ -5,8 +5,7 @@
  * and an unanswered box makes MessageBox return 0. Escape answers Cancel when the box has a
  * Cancel button, OK for a box with only OK, and nothing otherwise; Enter presses the default
  * button. MessageBeep plays the system sound of the type; headless it is only recorded. */
-#ifndef PLATFORM_MSGBOX_H
-#define PLATFORM_MSGBOX_H
+#pragma once
 
 #include "platform/types.h"
 #include "platform/dialog.h"
@@ -51,5 +50,3 @@ PLATFORM_EXPORT int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT typ
 PLATFORM_EXPORT BOOL MessageBeep(UINT type);
 
 PLATFORM_END_DECLS
-
-#endif

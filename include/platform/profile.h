@@ -17,8 +17,7 @@
  * over the old one). A name or value that would not read back as written (a line break in
  * any of them, "]" in a section name, "=" in a key, a key that is empty or starts with ";"
  * or "[") is refused: the write returns FALSE and changes nothing. */
-#ifndef PLATFORM_PROFILE_H
-#define PLATFORM_PROFILE_H
+#pragma once
 
 #include "platform/types.h"
 
@@ -36,5 +35,3 @@ PLATFORM_EXPORT UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaul
 PLATFORM_EXPORT BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);
 
 PLATFORM_END_DECLS
-
-#endif

@@ -7,8 +7,7 @@
  * is used, so programs get 1251 bytes from LoadString, dialog captions, control texts and
  * menu items. Names are numbers (MAKEINTRESOURCE(n), or the string "#n") or strings compared
  * without regard to case. */
-#ifndef PLATFORM_RESOURCES_H
-#define PLATFORM_RESOURCES_H
+#pragma once
 
 #include "platform/window.h"
 
@@ -163,6 +162,4 @@ PLATFORM_EXPORT const DialogTemplate* find_dialog_template(HINSTANCE hInstance, 
 PLATFORM_EXPORT std::string load_string(HINSTANCE hInstance, UINT id);
 
 }  // namespace platform
-#endif
-
 #endif

@@ -10,8 +10,7 @@
  * Help documents are HTML files shipped beside the program: the help file "NAME.HLP" is the
  * directory "NAME.help" beside it (a bare name: beside the program), holding index.html
  * and topic-N.html for context number N. */
-#ifndef PLATFORM_SHELL_H
-#define PLATFORM_SHELL_H
+#pragma once
 
 #include "platform/window.h"
 
@@ -157,6 +156,4 @@ PLATFORM_EXPORT std::string help_document(const std::string& help_file, UINT com
 
 }  // namespace shell
 }  // namespace platform
-#endif
-
 #endif

@@ -1,7 +1,6 @@
 /* Secrets typed by the user: a line read from standard input, without echo when standard
  * input is a terminal. */
-#ifndef PLATFORM_TERMINAL_INPUT_H
-#define PLATFORM_TERMINAL_INPUT_H
+#pragma once
 
 #include "platform/types.h"
 
@@ -21,6 +20,4 @@ PLATFORM_EXPORT bool stdin_is_terminal();
 PLATFORM_EXPORT std::optional<std::string> read_secret_line(const std::string& prompt, size_t max_length);
 
 }  // namespace platform
-#endif
-
 #endif

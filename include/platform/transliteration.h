@@ -4,8 +4,7 @@
  * the special spaces a blank, invisible marks (soft hyphen, zero-width space, byte-order
  * mark) nothing. Texts are UTF-8; a character the code page holds (the no-break space, "№")
  * is never replaced, so text that the code page can carry round-trips as it was. */
-#ifndef PLATFORM_TRANSLITERATION_H
-#define PLATFORM_TRANSLITERATION_H
+#pragma once
 
 #ifdef __cplusplus
 #include <optional>
@@ -30,6 +29,4 @@ PLATFORM_EXPORT bool dos_code_page_holds(char32_t c);
 PLATFORM_EXPORT std::string transliterate_for_dos(std::string_view utf8, std::vector<std::string>* lacking = nullptr);
 
 }  // namespace platform
-#endif
-
 #endif

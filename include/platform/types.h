@@ -1,7 +1,6 @@
 /* Basic types of the platform layer. Handles are small integers; WPARAM, LPARAM and
  * LRESULT are pointer-sized, so a pointer travels in an LPARAM as it is. */
-#ifndef PLATFORM_TYPES_H
-#define PLATFORM_TYPES_H
+#pragma once
 
 #include <stdint.h>
 #include <stddef.h>
@@ -68,5 +67,3 @@ typedef void (*FARPROC)(void);
 #define RGB(r, g, b) ((COLORREF)(((BYTE)(r)) | (((WORD)((BYTE)(g))) << 8) | (((DWORD)(BYTE)(b)) << 16)))
 
 PLATFORM_END_DECLS
-
-#endif

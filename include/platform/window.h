@@ -9,8 +9,7 @@
  *
  * Window handles are 16-bit values: 1..0x7FFF are windows of this process, 0x8000..0xFFFF
  * stand for top-level windows of other processes found with FindWindow. */
-#ifndef PLATFORM_WINDOW_H
-#define PLATFORM_WINDOW_H
+#pragma once
 
 #include "platform/types.h"
 
@@ -563,6 +562,4 @@ PLATFORM_EXPORT std::string window_class_name(HWND hwnd);
 PLATFORM_EXPORT int current_cursor_id();
 
 }  // namespace platform
-#endif
-
 #endif

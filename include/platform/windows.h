@@ -1,6 +1,5 @@
 /* Everything the platform layer offers, for programs and modules that want it all. */
-#ifndef PLATFORM_WINDOWS_H
-#define PLATFORM_WINDOWS_H
+#pragma once
 
 #include "platform/types.h"
 #include "platform/clock.h"
@@ -49,6 +48,4 @@
 #endif
 #if __has_include("platform/shell.h")
 #include "platform/shell.h"
-#endif
-
 #endif

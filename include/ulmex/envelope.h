@@ -7,8 +7,7 @@
  * (EMLFREEENVELOPE, FREEFILEITEMARRAY, EMLFREEADDRESSITEMARRAY).
  *
  * Texts are zero-terminated bytes in the DOS Cyrillic code page (866) unless noted. */
-#ifndef ULMEX_ENVELOPE_H
-#define ULMEX_ENVELOPE_H
+#pragma once
 
 #include <stdint.h>
 
@@ -120,16 +119,15 @@ typedef struct EMENVELOPE {
 #define EML_DELIVERY_FINAL 9
 
 /* ---- Window messages to a session's window ---------------------------------------------- */
-/* All are sent synchronously while the library call runs. (ulmex.h lists the same numbers.) */
-#ifndef EMLM_CONNECT
-
+/* All are sent synchronously while the library call runs. */
 #define EMLM_CONNECT 1135   /* logged on; wParam 1 (PO_TYPE_LAN), lParam 0 */
-#define EMLM_ENVELOPE 1137  /* lParam: a new EMENVELOPE* that now belongs to the client, or 0 for
-                               the end mark; answer 0 stops the listing */
-#define EMLM_SENT 1138      /* lParam: EMSENTNOTICE* (the library's, valid during the message) */
-#define EMLM_RECEIVED 1140  /* lParam: the library's EMENVELOPE*; answer exactly 1: files taken */
-#define EMLM_STATE 1141     /* lParam: the library's EMENVELOPE* of a deleted envelope, status 6 */
-#endif
+#define EMLM_ENVELOPE 1137  /* one listed envelope: lParam a new EMENVELOPE* that now belongs to the
+                               client, or 0 for the end mark; answer 0 stops the listing */
+#define EMLM_SENT 1138      /* an envelope was delivered; lParam: EMSENTNOTICE* (the library's, valid
+                               during the message) */
+#define EMLM_RECEIVED 1140  /* a received envelope or receipt; lParam: the library's EMENVELOPE*;
+                               answer exactly 1 when the client took the files */
+#define EMLM_STATE 1141     /* an envelope was deleted; lParam: the library's EMENVELOPE*, status 6 */
 
 /* Passed with EMLM_SENT. */
 typedef struct EMSENTNOTICE {
@@ -184,6 +182,4 @@ typedef uint16_t(WINAPI* LPFNEMLCHSTATENVELOPE)(uint16_t, const EMENVELOPE*, uin
 
 #ifdef __cplusplus
 }
-#endif
-
 #endif

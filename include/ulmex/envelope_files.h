@@ -1,7 +1,6 @@
 /* A look at a letter's files without receiving it: an export of our own beside the
  * envelope functions of ulmex/envelope.h. */
-#ifndef ULMEX_ENVELOPE_FILES_H
-#define ULMEX_ENVELOPE_FILES_H
+#pragma once
 
 #include "ulmex/ulmex.h"
 
@@ -18,5 +17,3 @@ ULMEX_API uint16_t WINAPI EMLCopyEnvelopeFiles(uint16_t session, const EMENVELOP
                                                EMFILEITEMARRAY** copies);
 
 ULMEX_END_DECLS
-
-#endif

@@ -1,7 +1,6 @@
 /* What a mail name is to the post office: an export of our own, for clients that explain
  * why a letter did not reach an address. */
-#ifndef ULMEX_MAIL_NAMES_H
-#define ULMEX_MAIL_NAMES_H
+#pragma once
 
 #include "ulmex/ulmex.h"
 
@@ -16,5 +15,3 @@ ULMEX_BEGIN_DECLS
 ULMEX_API uint16_t WINAPI EMLMailNameState(uint16_t session, const char* address);
 
 ULMEX_END_DECLS
-
-#endif

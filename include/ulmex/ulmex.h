@@ -8,8 +8,7 @@
  * The header compiles as C and as C++. The library can be linked directly, or loaded by
  * name ("ulmex.dll") through the platform's LoadLibrary and bound with GetProcAddress, by
  * export name (case ignored) or by ordinal. */
-#ifndef ULMEX_ULMEX_H
-#define ULMEX_ULMEX_H
+#pragma once
 
 #include <stdint.h>
 
@@ -28,14 +27,6 @@
 
 #define ULMEX_API __attribute__((visibility("default")))
 
-/* ---- Window messages the library sends to the session's window ------------------------- */
-
-#define EMLM_CONNECT 1135  /* logged on; wParam PO_TYPE_LAN, lParam 0 */
-#define EMLM_ENVELOPE 1137 /* one listed envelope (lParam: EMENVELOPE*, the client's), or 0: end mark */
-#define EMLM_SENT 1138     /* an envelope was delivered; lParam: the sent notice */
-#define EMLM_RECEIVED 1140 /* a received envelope or receipt; answer 1 when the files were taken */
-#define EMLM_STATE 1141    /* an envelope was deleted; lParam: the library's copy */
-
 /* ---- Constants ---------------------------------------------------------------------------- */
 
 /* Connection types (EMLGetConnectionType, EMLGETTASKCONNECTIONTYPE). */
@@ -49,7 +40,7 @@
  * EMENVELOPE, EMFILEITEM, EMADDRESSITEM and their arrays, box kinds and status values are
  * declared here, next to the functions that take them. */
 
-#include "ulmex/envelope.h" /* envelope records, box kinds, status values, EMLM_* parameters */
+#include "ulmex/envelope.h" /* envelope records, box kinds, status values, the EMLM_* messages */
 
 ULMEX_BEGIN_DECLS
 
@@ -199,6 +190,11 @@ ULMEX_API void LANOPENERROR(const char* file_name, const char* open_mode, int16_
 ULMEX_API ULMEX_PT(LRESULT) DEBUGWNDPROC(ULMEX_PT(HWND) window, ULMEX_PT(UINT) message,
                                          ULMEX_PT(WPARAM) wparam, ULMEX_PT(LPARAM) lparam);
 
+/* ---- The library as a module -----------------------------------------------------------------
+ * The exit procedure (export "WEP", ordinal 1): the module layer calls it with WEP_FREE_DLL
+ * when the last user frees the library (platform/module.h). Returns 1. */
+ULMEX_API int WEP(int exit_type);
+
 /* ---- Dialog procedures of the library's own dialogs -----------------------------------------
  * Exported so that the platform's dialog manager, and clients that open the library's dialog
  * templates themselves, can reach them. */
@@ -218,5 +214,3 @@ ULMEX_DLGPROC(DLGTYPEADRWNDPROC);     /* new-address type dialog 7204 */
 ULMEX_DLGPROC(DLGSORTADRESSEWNDPROC); /* sort-order dialog "SORT_ADR" */
 
 ULMEX_END_DECLS
-
-#endif

@@ -27,8 +27,7 @@
  * Options are case-sensitive as PKZIP's are; an option not listed above is refused.
  * On failure nothing half-written is left: the output is built under a temporary name
  * beside its target and renamed into place only when complete. */
-#ifndef UNIZIP_UNIZIP_H
-#define UNIZIP_UNIZIP_H
+#pragma once
 
 #include "platform/types.h"
 
@@ -53,6 +52,4 @@
 typedef platform::WORD (*UNIZIPPROC)(platform::WORD, platform::LPCSTR);
 #else
 typedef WORD (*UNIZIPPROC)(WORD, LPCSTR);
-#endif
-
 #endif

@@ -5,8 +5,7 @@
 // form (platform/transliteration.h) or "_". A host name that is not UTF-8 (made by an
 // older program, or in another code page) is its own DOS name, byte for byte. Plain ASCII
 // names are the same on both sides.
-#ifndef PLATFORM_DOS_DOS_HOST_NAMES_H
-#define PLATFORM_DOS_DOS_HOST_NAMES_H
+#pragma once
 
 #include <string>
 #include <string_view>
@@ -33,5 +32,3 @@ std::string dos_upper(std::string_view dos_name);
 bool host_entry_matches(std::string_view host_entry, std::string_view dos_name);
 
 }  // namespace platform::dos
-
-#endif

@@ -1,7 +1,6 @@
 // Private to platform/dos: the drive map and the process's current drive and directories,
 // and the case-blind lookup of a name in a host directory that path resolution builds on.
-#ifndef PLATFORM_DOS_DRIVE_STATE_H
-#define PLATFORM_DOS_DRIVE_STATE_H
+#pragma once
 
 #include <sys/stat.h>
 
@@ -74,5 +73,3 @@ std::string host_join(const std::string& dir, std::string_view name);
 bool ascii_iequal(std::string_view a, std::string_view b);
 
 }  // namespace platform::dos
-
-#endif

@@ -2,8 +2,7 @@
 // A descriptor is a host file's, or the placeholder of a file on an SMB drive (smb_drive.h);
 // each call goes to the one that holds the file and fails as its host counterpart would
 // (-1 with errno).
-#ifndef PLATFORM_DOS_FILE_IO_H
-#define PLATFORM_DOS_FILE_IO_H
+#pragma once
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,5 +30,3 @@ inline int file_ftruncate(int fd, off_t length) {
 inline int file_close(int fd) { return smb::is_handle(fd) ? smb::close(fd) : ::close(fd); }
 
 }  // namespace platform::dos
-
-#endif

@@ -1,6 +1,5 @@
 // Private to platform/dos: the one open path of every stream and handle.
-#ifndef PLATFORM_DOS_FILE_OPEN_H
-#define PLATFORM_DOS_FILE_OPEN_H
+#pragma once
 
 #include <sys/types.h>
 
@@ -29,5 +28,3 @@ struct OpenedFile {
 int open_dos_file(const char* dos_path, const OpenRequest& request, OpenedFile& out);
 
 }  // namespace platform::dos
-
-#endif

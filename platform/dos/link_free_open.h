@@ -3,8 +3,7 @@
 // directories: a link below the drive's directory could lead a write into a file beside them
 // that the user who planted it may not write himself. The drive's directory itself, and the
 // directories above it, may be links (an administrator's choice in drives.ini).
-#ifndef PLATFORM_DOS_LINK_FREE_OPEN_H
-#define PLATFORM_DOS_LINK_FREE_OPEN_H
+#pragma once
 
 #include <sys/types.h>
 
@@ -25,5 +24,3 @@ int open_parent_below_root(const std::string& root, const std::string& host, std
 int refuse_link(const std::string& dos_path, const std::string& host);
 
 }  // namespace platform::dos
-
-#endif

@@ -1,7 +1,6 @@
 // Private to platform/dos: whether byte-range locks on a file reach every host that shares it,
 // and the one report when they do not.
-#ifndef PLATFORM_DOS_LOCK_SUPPORT_H
-#define PLATFORM_DOS_LOCK_SUPPORT_H
+#pragma once
 
 #include <sys/types.h>
 
@@ -19,5 +18,3 @@ std::string local_only_locks(dev_t dev);
 int refuse_without_locks(const std::string& host_path, const std::string& cause);
 
 }  // namespace platform::dos
-
-#endif

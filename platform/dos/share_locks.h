@@ -1,7 +1,6 @@
 // Private to platform/dos: DOS share modes between opens of one file (share_locks.cpp
 // explains the protocol).
-#ifndef PLATFORM_DOS_SHARE_LOCKS_H
-#define PLATFORM_DOS_SHARE_LOCKS_H
+#pragma once
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -54,5 +53,3 @@ int unless_open(const std::string& host_path, const std::function<int()>& operat
 int unless_open(int dirfd, const std::string& name, const std::string& host_path, const std::function<int()>& operation);
 
 }  // namespace platform::dos
-
-#endif

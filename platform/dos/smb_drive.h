@@ -10,8 +10,7 @@
 // encoded); ResolvedPath::host carries them, and the layer's entry points hand them here.
 // Open files are reached through a placeholder host descriptor (a descriptor of /dev/null),
 // so handles stay small numbers that fileno, close and the handle table know.
-#ifndef PLATFORM_DOS_SMB_DRIVE_H
-#define PLATFORM_DOS_SMB_DRIVE_H
+#pragma once
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -110,5 +109,3 @@ int commit(int fd);
 int close(int fd);
 
 }  // namespace platform::dos::smb
-
-#endif

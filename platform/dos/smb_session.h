@@ -10,8 +10,7 @@
 // refused: every SMB call then fails (EACCES) and one line on stderr says why. Without the
 // file the server is asked as a guest; with a Kerberos ticket cache, Kerberos is tried first.
 // Credentials are never logged or printed.
-#ifndef PLATFORM_DOS_SMB_SESSION_H
-#define PLATFORM_DOS_SMB_SESSION_H
+#pragma once
 
 // libsmbclient's functions are the hidden ones of smb_client_library.cpp, which load the
 // library on first use; the headers it includes come first, so they keep their visibility.
@@ -60,5 +59,3 @@ class __attribute__((visibility("hidden"))) Session {
 std::string encoded(const std::string& url);
 
 }  // namespace platform::dos::smb
-
-#endif

@@ -1,8 +1,7 @@
 // DOS-style command lines: words separated by blanks or tabs; a double quote opens or
 // closes a quoted stretch in which blanks belong to the word, and two double quotes inside
 // it stand for one. Backslashes are plain characters (they separate DOS path names).
-#ifndef PLATFORM_EXEC_COMMAND_LINE_H
-#define PLATFORM_EXEC_COMMAND_LINE_H
+#pragma once
 
 #include <string>
 #include <string_view>
@@ -22,5 +21,3 @@ std::string join_command_line(const std::vector<std::string>& words);
 inline constexpr const char* kShowCommandVariable = "ULMEX_SHOW_COMMAND";
 
 }  // namespace platform::exec
-
-#endif

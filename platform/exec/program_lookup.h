@@ -1,6 +1,5 @@
 // Finding the program a command line names (rules in platform/exec.h).
-#ifndef PLATFORM_EXEC_PROGRAM_LOOKUP_H
-#define PLATFORM_EXEC_PROGRAM_LOOKUP_H
+#pragma once
 
 #include <string>
 #include <string_view>
@@ -11,5 +10,3 @@ namespace platform::exec {
 int find_program(std::string_view name, std::string& host_path);
 
 }  // namespace platform::exec
-
-#endif

@@ -3,8 +3,7 @@
 // One recursive mutex guards it. Lock order: the GDI lock may be taken before the window
 // layer's lock (a window context asks the window for its client size), never the other way:
 // the window layer calls into GDI only while it holds no lock of its own.
-#ifndef PLATFORM_GDI_GDI_STATE_H
-#define PLATFORM_GDI_GDI_STATE_H
+#pragma once
 
 #include <map>
 #include <memory>
@@ -89,5 +88,3 @@ namespace platform::win {
 // Called by the window layer when a window is destroyed.
 void gdi_forget_window(HWND hwnd);
 }
-
-#endif

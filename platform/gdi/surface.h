@@ -1,7 +1,6 @@
 // A pixel buffer (COLORREF per pixel, rows top first) with the raster operations the drawing
 // calls need. Every operation clips to the buffer.
-#ifndef PLATFORM_GDI_SURFACE_H
-#define PLATFORM_GDI_SURFACE_H
+#pragma once
 
 #include <vector>
 
@@ -32,5 +31,3 @@ struct Surface {
 };
 
 }  // namespace platform::gdi
-
-#endif

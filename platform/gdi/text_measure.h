@@ -4,8 +4,7 @@
 // repeatable where nothing is shown. A backend that draws text with real fonts installs its
 // own measure at start: programs size strips, columns and list lines from GetTextExtentPoint
 // and GetTextMetrics, and must get room for the glyphs that backend draws.
-#ifndef PLATFORM_GDI_TEXT_MEASURE_H
-#define PLATFORM_GDI_TEXT_MEASURE_H
+#pragma once
 
 #include <string_view>
 
@@ -39,5 +38,3 @@ int text_width(HGDIOBJ font, std::string_view text);
 LineMetrics line_metrics(HGDIOBJ font);
 
 }  // namespace platform::gdi
-
-#endif

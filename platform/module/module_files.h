@@ -1,8 +1,7 @@
 // Where the files of modules are: the built shared objects that stand for the platform
 // modules the system names ("ulmex.dll", the archiver "unizip"), and the directories of the
 // running program and of the platform layer.
-#ifndef PLATFORM_MODULE_MODULE_FILES_H
-#define PLATFORM_MODULE_MODULE_FILES_H
+#pragma once
 
 #include <optional>
 #include <string>
@@ -24,5 +23,3 @@ std::string program_file();
 std::string program_directory();
 
 }  // namespace platform::module
-
-#endif

@@ -1,8 +1,7 @@
 // The table of modules known to the process: every registered module definition, every
 // shared object mapped by LoadLibrary, and the program itself. Shared by the module
 // functions and the program start.
-#ifndef PLATFORM_MODULE_MODULE_TABLE_H
-#define PLATFORM_MODULE_MODULE_TABLE_H
+#pragma once
 
 #include <cstdint>
 #include <memory>
@@ -83,5 +82,3 @@ std::string object_file(const void* object);
 extern thread_local int loading_depth;
 
 }  // namespace platform::module
-
-#endif

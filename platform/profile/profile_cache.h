@@ -1,6 +1,5 @@
 // Profile files as parsed text, kept per host file and read again only when the file changed.
-#ifndef PLATFORM_PROFILE_PROFILE_CACHE_H
-#define PLATFORM_PROFILE_PROFILE_CACHE_H
+#pragma once
 
 #include <memory>
 #include <string>
@@ -15,5 +14,3 @@ namespace platform::profile {
 std::shared_ptr<const ProfileText> cached_text(const std::string& host_path);
 
 }  // namespace platform::profile
-
-#endif

@@ -1,6 +1,5 @@
 // Reading and replacing profile files on the host.
-#ifndef PLATFORM_PROFILE_PROFILE_FILE_H
-#define PLATFORM_PROFILE_PROFILE_FILE_H
+#pragma once
 
 #include <sys/stat.h>
 
@@ -37,5 +36,3 @@ class DirectoryLock {
 bool replace_file(const std::string& host_path, std::string_view bytes);
 
 }  // namespace platform::profile
-
-#endif

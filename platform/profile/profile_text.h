@@ -8,8 +8,7 @@
 // names and values do not count. When a section or a key appears twice, the first one
 // counts. Lines keep their bytes and their own line ends (CR LF or LF); lines this code
 // writes end in CR LF.
-#ifndef PLATFORM_PROFILE_PROFILE_TEXT_H
-#define PLATFORM_PROFILE_PROFILE_TEXT_H
+#pragma once
 
 #include <optional>
 #include <string>
@@ -60,5 +59,3 @@ class ProfileText {
 };
 
 }  // namespace platform::profile
-
-#endif

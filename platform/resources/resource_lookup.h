@@ -1,7 +1,6 @@
 // Finding one resource of a kind in a module's (converted) table by the name a resource
 // function was given.
-#ifndef PLATFORM_RESOURCES_RESOURCE_LOOKUP_H
-#define PLATFORM_RESOURCES_RESOURCE_LOOKUP_H
+#pragma once
 
 #include "platform/resources.h"
 
@@ -16,5 +15,3 @@ const T* find_resource(const ResourceTable* table, std::vector<T> ResourceTable:
 }
 
 }  // namespace platform
-
-#endif

@@ -10,8 +10,7 @@
 // state there but never calls a window procedure. wait() is called without the lock, from
 // the message loop of the thread whose queue is empty; a backend that has its own event
 // source (a display connection) processes it there and may send or post messages.
-#ifndef PLATFORM_WINDOW_BACKEND_H
-#define PLATFORM_WINDOW_BACKEND_H
+#pragma once
 
 #include "platform/window.h"
 
@@ -52,5 +51,3 @@ using BackendFactory = Backend* (*)();
 constexpr const char* kBackendFactorySymbol = "ulmex_create_qt_backend";
 
 }  // namespace platform::win
-
-#endif

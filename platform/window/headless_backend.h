@@ -1,6 +1,5 @@
 // The headless backend (no display, no Qt).
-#ifndef PLATFORM_WINDOW_HEADLESS_BACKEND_H
-#define PLATFORM_WINDOW_HEADLESS_BACKEND_H
+#pragma once
 
 #include "window/backend.h"
 
@@ -11,5 +10,3 @@ Backend* make_headless_backend();
 int headless_cursor_id();
 
 }  // namespace platform::win
-
-#endif

@@ -4,8 +4,7 @@
 // callback or a backend runs, so procedures may call back into the layer freely (SendMessage
 // is re-entrant). Code that needs a window's fields copies them under the lock, unlocks,
 // then calls out.
-#ifndef PLATFORM_WINDOW_WINDOW_STATE_H
-#define PLATFORM_WINDOW_WINDOW_STATE_H
+#pragma once
 
 #include <cstdint>
 #include <deque>
@@ -160,5 +159,3 @@ LRESULT erase_background(HWND hwnd, HDC hdc);
 LRESULT default_control_colour(HDC hdc, UINT kind);
 
 }  // namespace platform::win
-
-#endif

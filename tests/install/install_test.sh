@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Usage: install_test.sh BUILD_DIR [FLAGS...]
 # Installs the built tree under a scratch prefix and checks that its programs and shared
-# objects find each other there (RUNPATH relative to themselves, never the build directory);
+# objects find each other there (RUNPATH relative to themselves, never the build directory) and
+# that the library exports its API alone (nm -D against the names its installed headers declare);
 # builds a C client against it through pkg-config and through the CMake package (FLAGS go to
 # the client's compiler and linker); makes the Debian package, checks it with lintian, unpacks
 # it into a scratch root and runs `ulmex --version` and the demo from there.
@@ -23,6 +24,19 @@ for object in "$prefix"/bin/ulmex "$prefix"/bin/ulmex-po "$prefix"/bin/vantrel "
   [[ $runpath == '$ORIGIN'* ]] || fail "$object has RUNPATH '$runpath'"
   [[ $dynamic != *"(RPATH)"* && $dynamic != *"$build"* ]] || fail "$object names the build directory or an RPATH"
 done
+# The installed library exports the API its installed headers declare (the ULMEX_API functions
+# and the dialog procedures) and nothing else; a sanitizer's instrumentation names aside.
+api_names() {
+  sed -n -e 's/ULMEX_PT([A-Za-z]*)//g' \
+         -e 's/^ULMEX_API[^(]*[^A-Za-z0-9_(]\([A-Za-z_][A-Za-z0-9_]*\)(.*/\1/p' \
+         -e 's/^ULMEX_DLGPROC(\([A-Za-z_][A-Za-z0-9_]*\));.*/\1/p' "$@" | sort -u
+}
+declared=$(api_names "$prefix"/include/ulmex/*.h)
+[[ -n $declared ]] || fail "no ULMEX_API declaration found in $prefix/include/ulmex"
+exported=$(nm -D --defined-only "$libdir/libulmex.so" | awk '{print $NF}' |
+           { grep -Ev '^__(asan|ubsan|sanitizer|odr_asan)' || true; } | sort -u)
+[[ $exported == "$declared" ]] ||
+  fail "libulmex.so exports other names than its headers declare (< declared, > exported):"$'\n'"$(diff <(echo "$declared") <(echo "$exported"))"
 [[ -f $prefix/bin/vantrel.help/index.html ]] || fail "the notifier's help is not found beside it"
 for file in share/man/man1/ulmex.1.gz share/man/man1/ulmex-po.1.gz share/man/man1/vantrel.1.gz \
             share/bash-completion/completions/ulmex share/bash-completion/completions/ulmex-po \

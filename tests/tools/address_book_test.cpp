@@ -1,9 +1,9 @@
 // ulmex group and ulmex resolve against the address dictionary of a workstation set up by
 // ulmex-po.
+#include <nlohmann/json.hpp>
+#include "fixtures/dictionary_file_bytes.h"
 #include "platform/codepage.h"
 #include "tool_fixture.h"
-#include "ulmex/dictionary/dictionary_file_bytes.h"
-#include <nlohmann/json.hpp>
 
 namespace tool_tests {
 namespace {

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <thread>
 
+#include "fixtures/qt_leak_suppressions.h"
+#include "fixtures/tool_spawn.h"
 #include "platform/codepage.h"
 #include "platform/window.h"
-#include "fixtures/tool_spawn.h"
-#include "tests/platform/qt/qt_leak_suppressions.h"
 #include "tool_fixture.h"
 
 extern char** environ;

@@ -6,7 +6,7 @@
 
 #include "fixtures/post_office.h"
 #include "tool_fixture.h"
-#include "ulmex/core/is99_cnf.h"
+#include "formats/is99_cnf.h"
 
 namespace tool_tests {
 namespace {

@@ -9,7 +9,7 @@
 #include "fixtures/held_file.h"
 #include "tool_fixture.h"
 #include "tool_launch.h"
-#include "ulmex/envelopes/central_record_codec.h"
+#include "formats/central_record_codec.h"
 #include "ulmex/ulmex.h"
 #include <nlohmann/json.hpp>
 

@@ -1,8 +1,7 @@
 // A machine root with drive C, the archiver loaded the way the library loads it (by name,
 // both functions bound by ordinal), host-side file helpers, and Info-ZIP run as an
 // independent ZIP peer with fixed arguments (no shell).
-#ifndef TESTS_UNIZIP_ARCHIVER_FIXTURE_H
-#define TESTS_UNIZIP_ARCHIVER_FIXTURE_H
+#pragma once
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -19,7 +18,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/dos/machine_root.h"
+#include "fixtures/machine_root.h"
 #include "platform/module.h"
 #include "unizip/unizip.h"
 
@@ -107,5 +106,3 @@ class ArchiverTest : public ::testing::Test {
   UNIZIPPROC pack_ = nullptr;
   UNIZIPPROC unpack_ = nullptr;
 };
-
-#endif

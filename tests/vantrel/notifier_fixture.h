@@ -4,8 +4,7 @@
 // Every test program that includes this header gets a window registry of its own (a private
 // XDG_RUNTIME_DIR, inherited by its child processes): FindWindow spans the user's processes,
 // and notifiers of test programs running beside would otherwise see each other.
-#ifndef TESTS_VANTREL_NOTIFIER_FIXTURE_H
-#define TESTS_VANTREL_NOTIFIER_FIXTURE_H
+#pragma once
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -173,5 +172,3 @@ class NotifierTest : public ::testing::Test {
 };
 
 }  // namespace vantrel_test
-
-#endif

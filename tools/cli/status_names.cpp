@@ -1,6 +1,6 @@
 #include "tools/cli/status_names.h"
 
-#include "ulmex/envelopes/envelope_states.h"
+#include "formats/envelope_states.h"
 #include "ulmex/ulmex.h"
 
 namespace cli {

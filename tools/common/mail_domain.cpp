@@ -7,8 +7,8 @@
 
 #include "platform/dos_paths.h"
 #include "platform/profile.h"
-#include "ulmex/core/dbf_file.h"
-#include "ulmex/core/is99_cnf.h"
+#include "formats/dbf_file.h"
+#include "formats/is99_cnf.h"
 
 namespace tools {
 namespace {

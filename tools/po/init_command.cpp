@@ -11,7 +11,7 @@
 #include "tools/po/server_directories.h"
 #include "tools/po/registry_table.h"
 #include "tools/common/mail_domain.h"
-#include "ulmex/envelopes/counter_codecs.h"
+#include "formats/counter_codecs.h"
 
 namespace po {
 namespace {

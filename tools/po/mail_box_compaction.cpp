@@ -11,10 +11,10 @@
 
 #include "platform/dos_files.h"
 #include "tools/po/dos_file_access.h"
-#include "ulmex/core/compaction_switch.h"
-#include "ulmex/envelopes/box_entry_codec.h"
-#include "ulmex/envelopes/central_record_codec.h"
-#include "ulmex/envelopes/field_reader.h"
+#include "formats/compaction_switch.h"
+#include "formats/box_entry_codec.h"
+#include "formats/central_record_codec.h"
+#include "formats/field_reader.h"
 #include "ulmex/ulmex.h"
 
 namespace po {

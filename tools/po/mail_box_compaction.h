@@ -10,7 +10,7 @@
 // Every workstation is kept out while it runs: the tool holds MAIL.LOC, which refuses every
 // log-on, and refuses to start while anybody is logged on (a user's ".LOC" file held open).
 // The new files are built in MAILDIR\COMPACT.NEW\ and switched in by a journal
-// (ulmex/core/compaction_switch.h), so a kill at any moment leaves the old post office or
+// (formats/compaction_switch.h), so a kill at any moment leaves the old post office or
 // the new one.
 #pragma once
 

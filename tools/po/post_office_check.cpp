@@ -6,9 +6,10 @@
 #include "tools/po/dos_file_access.h"
 #include "tools/po/file_window.h"
 #include "tools/po/registry_table.h"
-#include "ulmex/envelopes/box_entry_codec.h"
-#include "ulmex/envelopes/central_record_codec.h"
-#include "ulmex/envelopes/field_reader.h"
+#include "formats/box_entry_codec.h"
+#include "formats/central_record_codec.h"
+#include "formats/envelope_states.h"
+#include "formats/field_reader.h"
 #include "ulmex/ulmex.h"
 
 namespace po {
@@ -57,7 +58,7 @@ bool KnownKindAndStatus(const envelopes::UserBox& entry, std::string& fault) {
     return false;
   }
   if (entry.kind == envelopes::kEntrySentItem) {
-    if (entry.status >= EML_STATUS_SENT_ITEM - 1 && entry.status <= EML_STATUS_CLOSED) return true;
+    if (entry.status >= envelopes::kSentItemStatusFirst && entry.status <= EML_STATUS_CLOSED) return true;
     fault = "the sent-item entry has the unknown status " + std::to_string(entry.status);
     return false;
   }

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ulmex/core/is99_cnf.h"
+#include "formats/is99_cnf.h"
 
 namespace po {
 

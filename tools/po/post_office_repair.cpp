@@ -5,7 +5,7 @@
 
 #include "platform/dos_files.h"
 #include "tools/po/dos_file_access.h"
-#include "ulmex/envelopes/box_entry_codec.h"
+#include "formats/box_entry_codec.h"
 
 namespace po {
 namespace {

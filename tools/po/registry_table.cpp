@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "tools/po/dos_file_access.h"
-#include "ulmex/core/password_crc.h"
+#include "formats/password_crc.h"
 
 namespace po {
 namespace {

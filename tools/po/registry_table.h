@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tools/po/dos_file_access.h"
-#include "ulmex/core/dbf_format.h"
+#include "formats/dbf_format.h"
 
 namespace po {
 

@@ -2,8 +2,7 @@
 // where the user made it. Shared by the type dialog, the selection dialog and the library's
 // editing exports. Each returns false, and leaves the record the caller's, when the lists
 // cannot take it.
-#ifndef ULMEX_ADDRESSBOOK_ADDRESS_CREATION_H
-#define ULMEX_ADDRESSBOOK_ADDRESS_CREATION_H
+#pragma once
 
 #include "ulmex/addressbook/address_dictionary.h"
 
@@ -20,5 +19,3 @@ bool JoinExternal(TAdrDictionary& dictionary, TExtAddresse* record, TEList* gate
 bool IsGatewayNode(const TEList* node);
 
 }  // namespace ulmex
-
-#endif

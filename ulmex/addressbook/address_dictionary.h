@@ -10,8 +10,7 @@
 // what a walk of the lists or the tree in order would give. They rely on one rule the
 // dictionary's users keep: every record the tree refers to is in one of the four lists (or is
 // the root's record), and the tree is built of TKnot nodes and TXReference leaves.
-#ifndef ULMEX_ADDRESSBOOK_ADDRESS_DICTIONARY_H
-#define ULMEX_ADDRESSBOOK_ADDRESS_DICTIONARY_H
+#pragma once
 
 #include <cstdint>
 #include <string>
@@ -120,5 +119,3 @@ class TAdrDictionary : public TElement {
 };
 
 }  // namespace ulmex
-
-#endif

@@ -6,8 +6,7 @@
 //
 // The openers run a dialog over the owner on one record of the dictionary and return 1 for
 // OK, 0 for cancel. Each dialog keeps what it works on with its own window.
-#ifndef ULMEX_ADDRESSBOOK_ADDRESS_EDIT_DIALOGS_H
-#define ULMEX_ADDRESSBOOK_ADDRESS_EDIT_DIALOGS_H
+#pragma once
 
 #include <cstdint>
 
@@ -64,5 +63,3 @@ void SetAddressOrder(AddressOrder order);
 int ChooseSortOrder(platform::HWND owner, int choice);
 
 }  // namespace ulmex
-
-#endif

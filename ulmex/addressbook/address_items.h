@@ -1,7 +1,6 @@
 // Address items (EMADDRESSITEM) made from the records of the address book, and the arrays of
 // them that the address functions hand to clients: members of a group, listed or expanded.
-#ifndef ULMEX_ADDRESSBOOK_ADDRESS_ITEMS_H
-#define ULMEX_ADDRESSBOOK_ADDRESS_ITEMS_H
+#pragma once
 
 #include <string>
 
@@ -35,5 +34,3 @@ void ExpandGroup(EMADDRESSITEMARRAY* array, TEList* node);
 void ListMembers(EMADDRESSITEMARRAY* array, TEList* node);
 
 }  // namespace ulmex
-
-#endif

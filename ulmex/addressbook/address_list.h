@@ -2,8 +2,7 @@
 // indexes kept in step with the list: by id always, and by the texts the dictionary looks the
 // list up by (mail name, description, external address). A lookup returns the first record in
 // list order among those that match, as a walk from the head would.
-#ifndef ULMEX_ADDRESSBOOK_ADDRESS_LIST_H
-#define ULMEX_ADDRESSBOOK_ADDRESS_LIST_H
+#pragma once
 
 #include <cstdint>
 #include <string>
@@ -95,5 +94,3 @@ void TAdrList::ForEachWithId(int32_t id, Visit visit) const {
 }
 
 }  // namespace ulmex
-
-#endif

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "ulmex/addressbook/address_list.h"
-#include "ulmex/core/text_scan.h"
+#include "formats/text_scan.h"
 
 namespace ulmex {
 

@@ -4,8 +4,7 @@
 //
 // The texts a record is looked up by (id, description, name, host, address) change only
 // through the setters, which keep the indexes of the record's list (TAdrList) in step.
-#ifndef ULMEX_ADDRESSBOOK_ADDRESS_RECORDS_H
-#define ULMEX_ADDRESSBOOK_ADDRESS_RECORDS_H
+#pragma once
 
 #include <cstdint>
 #include <string>
@@ -127,5 +126,3 @@ std::string FieldKey(std::string_view text, std::size_t width);
 std::string AddressKey(std::string_view text);
 
 }  // namespace ulmex
-
-#endif

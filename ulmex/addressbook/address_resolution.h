@@ -2,8 +2,7 @@
 // addressee, "NAME.HOST\address" an external addressee behind the gateway NAME.HOST, and any
 // other text the description of a group or gateway. A text the dictionary does not hold
 // gives a transient record, made for the occasion and in no list.
-#ifndef ULMEX_ADDRESSBOOK_ADDRESS_RESOLUTION_H
-#define ULMEX_ADDRESSBOOK_ADDRESS_RESOLUTION_H
+#pragma once
 
 #include <memory>
 
@@ -21,5 +20,3 @@ struct ResolvedAddress {
 ResolvedAddress ResolveAddress(TAdrDictionary& dictionary, const char* text);
 
 }  // namespace ulmex
-
-#endif

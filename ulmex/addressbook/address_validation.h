@@ -5,8 +5,7 @@
 // Texts come in the Windows code page (1251), as a dialog's edit fields hold them, and go
 // into the record in the DOS code page (866). A check looks at every field in a fixed order;
 // when several fail, the one checked last is reported (so the user is sent to that field).
-#ifndef ULMEX_ADDRESSBOOK_ADDRESS_VALIDATION_H
-#define ULMEX_ADDRESSBOOK_ADDRESS_VALIDATION_H
+#pragma once
 
 #include <cstdint>
 #include <optional>
@@ -65,5 +64,3 @@ void ApplyGroupName(TAddresse& record, std::string_view name);
 std::string WinText(const char* dosText);
 
 }  // namespace ulmex
-
-#endif

@@ -4,8 +4,7 @@
 //
 // The question goes through one seam, the asker: by default the library's confirmation
 // dialog; tests and scripted runs put their own in its place.
-#ifndef ULMEX_ADDRESSBOOK_DELETE_CONFIRMATION_H
-#define ULMEX_ADDRESSBOOK_DELETE_CONFIRMATION_H
+#pragma once
 
 #include <functional>
 #include <string>
@@ -55,5 +54,3 @@ int ConfirmState();
 int ConfirmDelete(const TBaseAdr& record);
 
 }  // namespace ulmex
-
-#endif

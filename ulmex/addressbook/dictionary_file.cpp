@@ -6,7 +6,7 @@
 #include <unordered_set>
 
 #include "platform/dos_files.h"
-#include "ulmex/addressbook/dictionary_file_format.h"
+#include "formats/dictionary_file_format.h"
 #include "ulmex/addressbook/dictionary_image.h"
 #include "ulmex/core/file_streams.h"
 #include "ulmex/core/open_retry.h"

@@ -13,8 +13,7 @@
 // ends the links. Nothing is shown to the user.
 //
 // Programs that share the files serialise these calls (dictionary_sharing.h).
-#ifndef ULMEX_ADDRESSBOOK_DICTIONARY_FILE_H
-#define ULMEX_ADDRESSBOOK_DICTIONARY_FILE_H
+#pragma once
 
 #include <string>
 #include <string_view>
@@ -41,5 +40,3 @@ bool WriteDictionaryFiles(TAdrDictionary& dictionary, std::string_view directory
                           std::string* clash = nullptr);
 
 }  // namespace ulmex
-
-#endif

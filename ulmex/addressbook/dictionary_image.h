@@ -3,15 +3,14 @@
 // what BuildFromImage makes of the files' content. Two images compare equal exactly when a
 // save of either would write the same files, which is how programs sharing the files tell
 // whether a dictionary holds changes of its own and merge their changes (dictionary_merge.h).
-#ifndef ULMEX_ADDRESSBOOK_DICTIONARY_IMAGE_H
-#define ULMEX_ADDRESSBOOK_DICTIONARY_IMAGE_H
+#pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "ulmex/addressbook/address_dictionary.h"
-#include "ulmex/addressbook/dictionary_file_format.h"
+#include "formats/dictionary_file_format.h"
 
 namespace ulmex {
 
@@ -44,5 +43,3 @@ void BuildFromImage(TAdrDictionary& dictionary, const DictionaryImage& image,
                     std::vector<std::string>* shared = nullptr);
 
 }  // namespace ulmex
-
-#endif

@@ -12,8 +12,7 @@
 // its own order. It is a conflict too when the result would not hold together: a group
 // member, or an external addressee's gateway, that is no longer there, or two gateways with
 // addressees in one file. Images that hold an id twice cannot be merged by id at all.
-#ifndef ULMEX_ADDRESSBOOK_DICTIONARY_MERGE_H
-#define ULMEX_ADDRESSBOOK_DICTIONARY_MERGE_H
+#pragma once
 
 #include <cstdint>
 #include <optional>
@@ -32,5 +31,3 @@ struct MergeResult {
 MergeResult MergeImages(const DictionaryImage& base, const DictionaryImage& ours, const DictionaryImage& theirs);
 
 }  // namespace ulmex
-
-#endif

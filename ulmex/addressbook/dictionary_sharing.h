@@ -40,8 +40,7 @@
 //
 // Files are written as dictionary_file.h says: each under ".tmp", then the ".bak"
 // generation, then renamed into place; the formats are unchanged.
-#ifndef ULMEX_ADDRESSBOOK_DICTIONARY_SHARING_H
-#define ULMEX_ADDRESSBOOK_DICTIONARY_SHARING_H
+#pragma once
 
 #include <cstdint>
 #include <memory>
@@ -142,5 +141,3 @@ class SharedDictionary {
 };
 
 }  // namespace ulmex
-
-#endif

@@ -6,8 +6,7 @@
 // TReferenceTarget (the address records). A record thus knows every place of the tree that
 // shows it, which lets the tree be searched by record without walking it, and a record that
 // is destroyed clears the references still pointing at it instead of leaving them dangling.
-#ifndef ULMEX_ADDRESSBOOK_ELEMENT_H
-#define ULMEX_ADDRESSBOOK_ELEMENT_H
+#pragma once
 
 #include <cstdint>
 #include <vector>
@@ -91,5 +90,3 @@ inline TElement* RefOf(TElement* element) {
 }
 
 }  // namespace ulmex
-
-#endif

@@ -8,8 +8,7 @@
 //
 // Ownership: a list with `owns` set deletes the elements it removes, clears or still holds
 // when it is destroyed; without it, it only unlinks them.
-#ifndef ULMEX_ADDRESSBOOK_ELEMENT_LIST_H
-#define ULMEX_ADDRESSBOOK_ELEMENT_LIST_H
+#pragma once
 
 #include <cstdint>
 
@@ -83,5 +82,3 @@ inline bool IsListKind(const TElement* element) {
 }
 
 }  // namespace ulmex
-
-#endif

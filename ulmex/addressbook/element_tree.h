@@ -5,8 +5,7 @@
 //
 // Changes (Insert, Remove, Clear, Detach) go to the list and then re-attach the view, which
 // puts its cursor back on the head.
-#ifndef ULMEX_ADDRESSBOOK_ELEMENT_TREE_H
-#define ULMEX_ADDRESSBOOK_ELEMENT_TREE_H
+#pragma once
 
 #include "ulmex/addressbook/element_list.h"
 
@@ -50,5 +49,3 @@ class ETree : public TEList {
 };
 
 }  // namespace ulmex
-
-#endif

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "ulmex/core/text_scan.h"
+#include "formats/text_scan.h"
 
 namespace ulmex {
 

@@ -3,8 +3,7 @@
 // a dictionary have names that lead to the same file. A second gateway with a name already
 // taken is refused where gateways are created or renamed (text kGatewayNameTakenText); a
 // dictionary loaded with such a pair keeps both records, and the file goes to the first.
-#ifndef ULMEX_ADDRESSBOOK_GATEWAY_NAMES_H
-#define ULMEX_ADDRESSBOOK_GATEWAY_NAMES_H
+#pragma once
 
 #include <cstdint>
 #include <string>
@@ -35,5 +34,3 @@ const TAddresse* GatewayWithFileOf(const TAdrDictionary& dictionary, std::string
 bool AddGateway(TAdrDictionary& dictionary, TAddresse* gateway);
 
 }  // namespace ulmex
-
-#endif

@@ -4,8 +4,7 @@
 // the dictionary finds the places of a record in the tree without walking it.
 //
 // TAdrList is the owning list of the records themselves (address_list.h).
-#ifndef ULMEX_ADDRESSBOOK_GROUP_KNOT_H
-#define ULMEX_ADDRESSBOOK_GROUP_KNOT_H
+#pragma once
 
 #include "ulmex/addressbook/element_list.h"
 
@@ -25,5 +24,3 @@ class TKnot : public TEList {
 };
 
 }  // namespace ulmex
-
-#endif

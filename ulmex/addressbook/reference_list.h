@@ -4,8 +4,7 @@
 //
 // Nodes belong to the list and are deleted whenever it drops them; the referred elements are
 // deleted with them only when `owns` is set.
-#ifndef ULMEX_ADDRESSBOOK_REFERENCE_LIST_H
-#define ULMEX_ADDRESSBOOK_REFERENCE_LIST_H
+#pragma once
 
 #include "ulmex/addressbook/element_list.h"
 
@@ -39,5 +38,3 @@ class TRefList : public TEList {
 };
 
 }  // namespace ulmex
-
-#endif

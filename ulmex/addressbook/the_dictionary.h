@@ -3,8 +3,7 @@
 // saved when it is destroyed while it holds changes. Programs of one workstation share the files
 // (dictionary_sharing.h): a program sees another's saved changes at its next use of the
 // dictionary, and its saves merge with them.
-#ifndef ULMEX_ADDRESSBOOK_THE_DICTIONARY_H
-#define ULMEX_ADDRESSBOOK_THE_DICTIONARY_H
+#pragma once
 
 #include <cstdint>
 
@@ -43,5 +42,3 @@ int32_t NewRecordId();
 void EndDictionary();
 
 }  // namespace ulmex
-
-#endif

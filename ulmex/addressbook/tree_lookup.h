@@ -2,8 +2,7 @@
 // same questions for its own tree through the records' tracked references
 // (TAdrDictionary::FindKnot, FindMember), falling back to these walks when a record is shown
 // in more than one place. No search moves a list's cursor.
-#ifndef ULMEX_ADDRESSBOOK_TREE_LOOKUP_H
-#define ULMEX_ADDRESSBOOK_TREE_LOOKUP_H
+#pragma once
 
 #include <cstdint>
 
@@ -24,5 +23,3 @@ TEList* FindKnot(TEList* node, int32_t id);
 TElement* FindMember(TEList* node, const TBaseAdr* record);
 
 }  // namespace ulmex
-
-#endif

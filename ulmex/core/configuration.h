@@ -1,8 +1,7 @@
 // The library's configuration steps run by the first EMLGlobalStart of a load, in this
 // order: LocateMailIni, (the debug window), ReadMailSettings, ReadArcParam. The values they
 // read are in mail_settings.h.
-#ifndef ULMEX_CORE_CONFIGURATION_H
-#define ULMEX_CORE_CONFIGURATION_H
+#pragma once
 
 #include <cstdint>
 
@@ -22,5 +21,3 @@ int CheckDirectory(const char* path);
 int16_t ReadMailSettings();
 // Reads section [ArcParam].
 void ReadArcParam();
-
-#endif

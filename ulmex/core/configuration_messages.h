@@ -1,7 +1,6 @@
 // The messages of the configuration, from the library's string table: each is shown with
 // the stop icon and one "Ok" button under the caption "Ошибка инициализации программы".
-#ifndef ULMEX_CORE_CONFIGURATION_MESSAGES_H
-#define ULMEX_CORE_CONFIGURATION_MESSAGES_H
+#pragma once
 
 constexpr int kMsgConfigurationCaption = 5100;
 constexpr int kMsgLocalMailDirMissing = 5102;
@@ -15,5 +14,3 @@ constexpr int kMsgUnknownUser = 5115;
 
 // Shows one of them.
 void ShowConfigurationMessage(int text_id);
-
-#endif

@@ -1,6 +1,5 @@
 // Whole-file copy used for the stored files of envelopes, with its own messages to the user.
-#ifndef ULMEX_CORE_COPY_FILE_H
-#define ULMEX_CORE_COPY_FILE_H
+#pragma once
 
 namespace ulmex {
 
@@ -16,5 +15,3 @@ constexpr int kCopyWriteError = -4;        // destination deleted, no message
 int CopyFile(const char* dest_file, const char* src_file, bool commit = false);
 
 }  // namespace ulmex
-
-#endif

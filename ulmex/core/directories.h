@@ -1,6 +1,5 @@
 // Directories and file sizes by DOS path.
-#ifndef ULMEX_CORE_DIRECTORIES_H
-#define ULMEX_CORE_DIRECTORIES_H
+#pragma once
 
 #include <cstdint>
 
@@ -21,5 +20,3 @@ int MakePath(const char* path);
 int32_t FileSize(const char* path);
 
 }  // namespace ulmex
-
-#endif

@@ -9,8 +9,7 @@
 // size still divides the file into fills, as if each were read whole when reached: the data
 // ending inside a fill gives state 5, at a fill's start state 2. Before either, the stream
 // looks at the file once more, so it reads what another process appended meanwhile.
-#ifndef ULMEX_CORE_FILE_STREAMS_H
-#define ULMEX_CORE_FILE_STREAMS_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -148,5 +147,3 @@ class TFOstream {
 };
 
 }  // namespace ulmex
-
-#endif

@@ -3,9 +3,11 @@
 #include "platform/module.h"
 #include "platform/resources.h"
 #include "ulmex/addressbook/the_dictionary.h"
+#include "ulmex/core/configuration.h"
 #include "ulmex/core/core_state.h"
 #include "ulmex/core/library_state.h"
 #include "ulmex/diag/debug_log.h"
+#include "ulmex/diag/diag_host.h"
 #include "ulmex/resources/ulmex_resources.h"
 
 platform::BOOL LibraryEntry(platform::HINSTANCE instance, platform::LPCSTR /*command_line*/) {
@@ -16,6 +18,8 @@ platform::BOOL LibraryEntry(platform::HINSTANCE instance, platform::LPCSTR /*com
   ResetCoreState();
   ResetDebugLog();
   SetLibraryInstance(instance);
+  // The diagnostic windows and dialogs load from this module and read the located ini file.
+  SetDiagHost({instance, MailIniPath});
   // Only the table's address is taken here; its texts are read on first use.
   platform::register_module_resources(instance, &kUlmexResources);
   return 1;

@@ -1,7 +1,6 @@
 // Library-global values other than the session table: one set per load of the library,
 // shared by every session of the process.
-#ifndef ULMEX_CORE_LIBRARY_STATE_H
-#define ULMEX_CORE_LIBRARY_STATE_H
+#pragma once
 
 #include <cstdint>
 
@@ -23,5 +22,3 @@ void SetLibraryInitialised(uint16_t value);
 
 // A fresh load: flags 0 and an empty session table.
 void ResetLibraryState();
-
-#endif

@@ -1,11 +1,10 @@
 // The reading of is99.cnf into the library-global post-office configuration: this node,
 // the post office's root and the nodes mail is routed to (codec: is99_cnf.h).
-#ifndef ULMEX_CORE_MAIL_CONFIG_H
-#define ULMEX_CORE_MAIL_CONFIG_H
+#pragma once
 
 #include <cstdint>
 
-#include "ulmex/core/is99_cnf.h"
+#include "formats/is99_cnf.h"
 
 namespace ulmex {
 
@@ -25,5 +24,3 @@ int16_t MailConfigStatus();
 void ResetMailConfig();
 
 }  // namespace ulmex
-
-#endif

@@ -1,8 +1,7 @@
 // The library's settings, read once per load from its ini file qzwmail.ini (sections
 // [QZWMail] and [ArcParam]) and from is99.cnf, and read by every other part of the library.
 // Texts are in the Windows code page as the ini file holds them.
-#ifndef ULMEX_CORE_MAIL_SETTINGS_H
-#define ULMEX_CORE_MAIL_SETTINGS_H
+#pragma once
 
 #include <cstdint>
 #include <optional>
@@ -49,5 +48,3 @@ void ResetMailSettings();
 MailSettings& MutableMailSettings();
 
 }  // namespace ulmex
-
-#endif

@@ -1,7 +1,6 @@
 // The library's one-time initialisation, run by the first EMLGlobalStart of a load and again
 // by the next start while it has not succeeded.
-#ifndef ULMEX_CORE_ONE_TIME_INIT_H
-#define ULMEX_CORE_ONE_TIME_INIT_H
+#pragma once
 
 #include <cstdint>
 
@@ -24,5 +23,3 @@ void SetOneTimeInitSteps(const OneTimeInitSteps* steps);
 // Runs the steps with the ini path of the start that runs them; true when all succeeded
 // (the initialised flag is then set).
 bool RunOneTimeInit(const char* client_ini_path);
-
-#endif

@@ -1,8 +1,7 @@
 // The open that every post-office file goes through. Other workstations hold the files open
 // in conflicting share modes for short moments; an open refused for that is tried again, up
 // to ten attempts about one second apart, and every attempt leaves a line in the debug log.
-#ifndef ULMEX_CORE_OPEN_RETRY_H
-#define ULMEX_CORE_OPEN_RETRY_H
+#pragma once
 
 #include <memory>
 
@@ -30,5 +29,3 @@ struct DosFileCloser {
 using DosFilePtr = std::unique_ptr<platform::DosFile, DosFileCloser>;
 
 }  // namespace ulmex
-
-#endif

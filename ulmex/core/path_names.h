@@ -1,7 +1,6 @@
 // Building and taking apart DOS path names. Names are bytes in the DOS code page and are
 // passed to the file functions as they are; "\" and "/" both separate.
-#ifndef ULMEX_CORE_PATH_NAMES_H
-#define ULMEX_CORE_PATH_NAMES_H
+#pragma once
 
 #include <string>
 #include <string_view>
@@ -22,5 +21,3 @@ std::string GetFileName(std::string_view path, bool with_extension);
 int DriveNumber(char letter);
 
 }  // namespace ulmex
-
-#endif

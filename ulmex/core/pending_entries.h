@@ -8,8 +8,7 @@
 // files, and the next log-on compares the box from that length on with the entries aside
 // and appends only what is missing, so no entry, and no part of one, arrives twice.
 // Entries are written in whole 13-byte entries, one write per chunk.
-#ifndef ULMEX_CORE_PENDING_ENTRIES_H
-#define ULMEX_CORE_PENDING_ENTRIES_H
+#pragma once
 
 #include <string>
 
@@ -19,5 +18,3 @@ namespace ulmex {
 void MergePendingEntries(const std::string& directory, const std::string& user);
 
 }  // namespace ulmex
-
-#endif

@@ -37,9 +37,9 @@
 #include "platform/dos_files.h"
 #include "platform/file_identity.h"
 #include "platform/machine_lock.h"
-#include "ulmex/core/compaction_switch.h"
+#include "formats/compaction_switch.h"
 #include "ulmex/core/pending_entries.h"
-#include "ulmex/core/presence_line.h"
+#include "formats/presence_line.h"
 
 namespace ulmex {
 namespace {

@@ -4,8 +4,7 @@
 // replace it and is refused.
 // All programs of one workstation share the one log-on (presence.cpp tells how). A file
 // nobody holds open (left by a workstation that died) is simply replaced.
-#ifndef ULMEX_CORE_PRESENCE_H
-#define ULMEX_CORE_PRESENCE_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -36,5 +35,3 @@ bool PresenceHeld();
 void ResetPresence();
 
 }  // namespace ulmex
-
-#endif

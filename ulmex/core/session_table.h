@@ -2,8 +2,7 @@
 // during one load of the library, so a handle stays meaningful to every client.
 // The lookups act on the first slot among 1..slots used whose handle equals the argument
 // and write no debug line.
-#ifndef ULMEX_CORE_SESSION_TABLE_H
-#define ULMEX_CORE_SESSION_TABLE_H
+#pragma once
 
 #include <cstdint>
 
@@ -33,5 +32,3 @@ const char* SessionReceiveDirectory(uint16_t session);
 int16_t SessionSlotsUsed();
 // Empties the table (a fresh load of the library).
 void ResetSessionTable();
-
-#endif

@@ -1,7 +1,6 @@
 // The 6-byte date-time stamp that envelope records carry and that identifies an envelope in
 // the post office: day, month, year - 1900, hour, minute, second, one byte each.
-#ifndef ULMEX_CORE_TIME_STAMP_H
-#define ULMEX_CORE_TIME_STAMP_H
+#pragma once
 
 #include <array>
 #include <cstdint>
@@ -35,5 +34,3 @@ void StampAddSecond(TimeStamp& stamp);
 void StampNextDay(TimeStamp& stamp);
 
 }  // namespace ulmex
-
-#endif

@@ -2,8 +2,7 @@
 // (M??????.FIL), filled with a counter that is one for the whole library: it starts above the
 // highest number found on the first call and only goes up, whatever directory or pattern
 // later calls name. The name is taken by creating it, so processes never share one.
-#ifndef ULMEX_CORE_UNIQUE_NAME_H
-#define ULMEX_CORE_UNIQUE_NAME_H
+#pragma once
 
 #include <cstdint>
 #include <optional>
@@ -41,5 +40,3 @@ std::string FillPattern(const char* pattern, int32_t number);
 void ResetUniqueNameCounter();
 
 }  // namespace ulmex
-
-#endif

@@ -8,7 +8,7 @@
 #include "platform/clock.h"
 #include "platform/profile.h"
 #include "ulmex/core/configuration.h"
-#include "ulmex/core/password_crc.h"
+#include "formats/password_crc.h"
 
 namespace ulmex {
 namespace {

@@ -6,14 +6,13 @@
 // 4 system code, 15 valid until (YYYYMMDD; a year below 1980 is read as 20xx).
 // The index of the record that matched is kept in the ini file ([QZWMail] Record), so the
 // next start usually checks one record instead of scanning the table.
-#ifndef ULMEX_CORE_USER_REGISTRY_H
-#define ULMEX_CORE_USER_REGISTRY_H
+#pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "ulmex/core/dbf_file.h"
+#include "formats/dbf_file.h"
 
 namespace ulmex {
 
@@ -35,5 +34,3 @@ std::vector<std::string> RegisteredUserNames(const char* table_path);
 std::optional<std::vector<std::string>> ReadRegisteredUserNames(const char* table_path);
 
 }  // namespace ulmex
-
-#endif

@@ -8,7 +8,6 @@
 #include "platform/dialog.h"
 #include "platform/resources.h"
 #include "platform/window.h"
-#include "ulmex/core/library_state.h"
 #include "ulmex/diag/dialog_helpers.h"
 #include "ulmex/ulmex.h"
 

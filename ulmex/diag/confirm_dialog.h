@@ -1,6 +1,5 @@
 // The four-answer confirmation dialog (7205) the address book asks before it deletes.
-#ifndef ULMEX_DIAG_CONFIRM_DIALOG_H
-#define ULMEX_DIAG_CONFIRM_DIALOG_H
+#pragma once
 
 #include <cstdint>
 
@@ -20,5 +19,3 @@ int AskConfirm(platform::HWND owner, const char* caption, const char* format, ..
 // The same with caption (at most 99 characters) and format (at most 299) from the library's
 // string table.
 int AskConfirm(platform::HWND owner, uint16_t caption_id, uint16_t format_id, ...);
-
-#endif

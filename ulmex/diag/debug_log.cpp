@@ -45,7 +45,7 @@ void ADDDEBSTR(const char* line) {
   SendMessage(g_log.list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
   ++g_log.line_counter;
   if (g_log.log_file && g_log.protocol != 0) {
-    if (std::unique_ptr<LogFile> file = LogFile::Append(g_log.log_file->c_str())) {
+    if (std::unique_ptr<ulmex::LogFile> file = ulmex::LogFile::Append(g_log.log_file->c_str())) {
       file->Write(line);
       file->Write("\n");
     }

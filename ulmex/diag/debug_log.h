@@ -2,8 +2,7 @@
 // a list box and, while the protocol is on, appending each new line to a DOS text file.
 // It exists only when the ini file's [Debug] DebugWindow is 1; without it every logging
 // call returns at once, before any formatting. One log per load of the library.
-#ifndef ULMEX_DIAG_DEBUG_LOG_H
-#define ULMEX_DIAG_DEBUG_LOG_H
+#pragma once
 
 #include <cstdint>
 #include <optional>
@@ -40,5 +39,3 @@ constexpr int kDebugCmdSave = 101;
 constexpr int kDebugCmdClear = 102;
 constexpr int kDebugCmdHide = 103;
 constexpr int kDebugCmdProtocol = 104;
-
-#endif

@@ -1,6 +1,5 @@
 // Lines of the debug log written in the source as UTF-8; the log keeps code page 1251.
-#ifndef ULMEX_DIAG_DEBUG_TEXT_H
-#define ULMEX_DIAG_DEBUG_TEXT_H
+#pragma once
 
 #include <string>
 
@@ -18,5 +17,3 @@ inline void Log(const std::string& utf8, const std::string& cp1251_tail = {}) {
 }
 
 }  // namespace ulmex
-
-#endif

@@ -11,9 +11,8 @@
 #include "platform/menu.h"
 #include "platform/profile.h"
 #include "platform/window.h"
-#include "ulmex/core/configuration.h"
-#include "ulmex/core/library_state.h"
 #include "ulmex/diag/debug_log.h"
+#include "ulmex/diag/diag_host.h"
 #include "ulmex/diag/log_file.h"
 
 using namespace platform;
@@ -29,7 +28,7 @@ constexpr int kListScrollExtent = 750;
 // that are missing or unreadable take the default's.
 RECT ReadSavedPosition() {
   char text[101];
-  GetPrivateProfileString(kSection, "DebWndPos", kDefaultPosition, text, sizeof text, MailIniPath());
+  GetPrivateProfileString(kSection, "DebWndPos", kDefaultPosition, text, sizeof text, DiagIniPath());
   LONG values[4] = {450, 300, 320, 180};
   const char* p = text;
   for (LONG& value : values) {
@@ -49,19 +48,19 @@ void SavePosition(HWND window) {
   char text[64];
   std::snprintf(text, sizeof text, "%u %u %u %u", static_cast<uint16_t>(r.left), static_cast<uint16_t>(r.top),
                 static_cast<uint16_t>(r.right - r.left), static_cast<uint16_t>(r.bottom - r.top));
-  WritePrivateProfileString(kSection, "DebWndPos", text, MailIniPath());
+  WritePrivateProfileString(kSection, "DebWndPos", text, DiagIniPath());
 }
 
 void OnCreate(HWND window) {
   DebugLog& log = TheDebugLog();
   log.window = window;  // at once: lines added while the window is being created reach the list
   log.list = CreateWindow("LISTBOX", kClassName, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL |
-                          LBS_NOINTEGRALHEIGHT, 0, 0, 100, 100, window, 0, LibraryInstance(), nullptr);
+                          LBS_NOINTEGRALHEIGHT, 0, 0, 100, 100, window, 0, DiagModule(), nullptr);
   SendMessage(log.list, LB_SETHORIZONTALEXTENT, kListScrollExtent, 0);
   HMENU menu = GetMenu(window);
   CheckMenuItem(menu, kDebugCmdProtocol, MF_BYCOMMAND | MF_UNCHECKED);
   char file[256];
-  GetPrivateProfileString(kSection, "DebLogFile", "", file, sizeof file, MailIniPath());
+  GetPrivateProfileString(kSection, "DebLogFile", "", file, sizeof file, DiagIniPath());
   if (file[0] != '\0') {
     log.log_file = file;
   } else {
@@ -83,7 +82,7 @@ void OnSize(HWND window, int width, int height) {
 void SaveList() {
   DebugLog& log = TheDebugLog();
   if (!log.log_file) return;
-  std::unique_ptr<LogFile> file = LogFile::Rewrite(log.log_file->c_str());
+  std::unique_ptr<ulmex::LogFile> file = ulmex::LogFile::Rewrite(log.log_file->c_str());
   if (!file) return;
   const LRESULT count = SendMessage(log.list, LB_GETCOUNT, 0, 0);
   if (count == LB_ERR) return;
@@ -109,7 +108,7 @@ void ToggleProtocol(HWND window) {
     CheckMenuItem(menu, kDebugCmdProtocol, MF_BYCOMMAND | MF_UNCHECKED);
     log.protocol = 0;
     if (!log.log_file) return;
-    if (std::unique_ptr<LogFile> file = LogFile::Append(log.log_file->c_str())) {
+    if (std::unique_ptr<ulmex::LogFile> file = ulmex::LogFile::Append(log.log_file->c_str())) {
       file->Write("\nLog Stop\n\n");
       file.reset();
       ADDDEBSTR("<==Log Stop==>");
@@ -117,7 +116,7 @@ void ToggleProtocol(HWND window) {
     return;
   }
   if (log.log_file) {
-    if (std::unique_ptr<LogFile> file = LogFile::Append(log.log_file->c_str())) {
+    if (std::unique_ptr<ulmex::LogFile> file = ulmex::LogFile::Append(log.log_file->c_str())) {
       ADDDEBSTR("<==Log Start==>");
       file->Write("\n\nLog Start\n\n");
     }
@@ -169,7 +168,7 @@ extern "C" LRESULT DEBUGWNDPROC(HWND window, UINT message, WPARAM wparam, LPARAM
 }
 
 void OpenDebugWindow(HWND owner) {
-  if (GetPrivateProfileInt(kSection, "DebugWindow", 0, MailIniPath()) != 1) return;
+  if (GetPrivateProfileInt(kSection, "DebugWindow", 0, DiagIniPath()) != 1) return;
   // The window of an earlier start whose initialisation failed later is still ours. A window
   // of this class that FindWindow would report from another program belongs to that program's
   // copy of the library (each process has its own), so this library opens its own.
@@ -178,7 +177,7 @@ void OpenDebugWindow(HWND owner) {
   WNDCLASS wc{};
   wc.style = CS_HREDRAW | CS_VREDRAW | CS_NOCLOSE | CS_GLOBALCLASS;
   wc.lpfnWndProc = DEBUGWNDPROC;
-  wc.hInstance = LibraryInstance();
+  wc.hInstance = DiagModule();
   wc.hCursor = LoadCursor(0, IDC_ARROW);
   wc.hbrBackground = static_cast<HBRUSH>(COLOR_WINDOW + 1);
   wc.lpszMenuName = MAKEINTRESOURCE(kDebugMenuId);
@@ -186,11 +185,11 @@ void OpenDebugWindow(HWND owner) {
   RegisterClass(&wc);  // fails harmlessly when an earlier start registered it
   // No menu given: the window gets the class's menu 14, loaded from the library.
   CreateWindow(kClassName, kClassName, WS_POPUP | WS_VISIBLE | WS_OVERLAPPEDWINDOW, 50, 19, 256, 123, owner, 0,
-               LibraryInstance(), nullptr);
+               DiagModule(), nullptr);
 }
 
 void CloseDebugWindow() {
   DebugLog& log = TheDebugLog();
   if (log.window != 0 && IsWindow(log.window)) DestroyWindow(log.window);
-  UnregisterClass(kClassName, LibraryInstance());
+  UnregisterClass(kClassName, DiagModule());
 }

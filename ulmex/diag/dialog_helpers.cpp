@@ -2,7 +2,7 @@
 
 #include "platform/resources.h"
 #include "platform/window.h"
-#include "ulmex/core/library_state.h"
+#include "ulmex/diag/diag_host.h"
 
 using namespace platform;
 
@@ -18,14 +18,14 @@ void CenterDialog(HWND window) {
 
 int RunDialog(HWND owner, DLGPROC procedure, int template_id, LPARAM param) {
   const HWND focus = GetFocus();
-  const int result = DialogBoxParam(LibraryInstance(), MAKEINTRESOURCE(template_id), owner, procedure, param);
+  const int result = DialogBoxParam(DiagModule(), MAKEINTRESOURCE(template_id), owner, procedure, param);
   SetFocus(focus);
   return result;
 }
 
 CaptionAndFormat LoadCaptionAndFormat(uint16_t caption_id, uint16_t format_id) {
   CaptionAndFormat texts;
-  if (platform::LoadString(LibraryInstance(), caption_id, texts.caption, sizeof texts.caption) <= 0) texts.caption[0] = '\0';
-  if (platform::LoadString(LibraryInstance(), format_id, texts.format, sizeof texts.format) <= 0) texts.format[0] = '\0';
+  if (platform::LoadString(DiagModule(), caption_id, texts.caption, sizeof texts.caption) <= 0) texts.caption[0] = '\0';
+  if (platform::LoadString(DiagModule(), format_id, texts.format, sizeof texts.format) <= 0) texts.format[0] = '\0';
   return texts;
 }

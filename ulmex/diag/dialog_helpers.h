@@ -1,6 +1,5 @@
 // Helpers with which the library's own dialogs centre themselves and run modally.
-#ifndef ULMEX_DIAG_DIALOG_HELPERS_H
-#define ULMEX_DIAG_DIALOG_HELPERS_H
+#pragma once
 
 #include <cstdint>
 
@@ -32,5 +31,3 @@ template <typename T>
 T* DialogParams(platform::HWND dialog) {
   return reinterpret_cast<T*>(platform::GetWindowLongPtr(dialog, DWLP_USER));
 }
-
-#endif

@@ -14,6 +14,9 @@
 #include "ulmex/ulmex.h"
 
 using namespace platform;
+using ulmex::ComputeInputBoxLayout;
+using ulmex::InputBoxLayout;
+using ulmex::kInputBoxEdit;
 
 namespace {
 
@@ -139,7 +142,7 @@ void Accept(HWND dialog, const InputBoxParams& box) {
 
 }  // namespace
 
-InputBoxLayout ComputeInputBoxLayout(int cw, int th, int pw, int ph) {
+InputBoxLayout ulmex::ComputeInputBoxLayout(int cw, int th, int pw, int ph) {
   InputBoxLayout l{};
   l.width = std::max(17 * cw + 4, 4 * cw + pw + 2 * kMarginX);
   l.title = RECT{kMarginX, kMarginY, kMarginX + l.width - 2 * kMarginX - 1, kMarginY + ph + 4};
@@ -175,7 +178,7 @@ extern "C" BOOL DLGINPUTSTRINGWNDPROC(HWND dialog, UINT message, WPARAM wparam, 
   }
 }
 
-int16_t ListSearch(HWND owner, const char* prompt, char* buffer, int16_t buffer_size) {
+int16_t ulmex::ListSearch(HWND owner, const char* prompt, char* buffer, int16_t buffer_size) {
   InputBoxParams box{prompt, buffer, buffer_size, owner};
   const HWND focus = GetFocus();
   const auto instance = static_cast<HINSTANCE>(GetWindowLongPtr(owner, GWLP_HINSTANCE));

@@ -1,12 +1,13 @@
 // The library's small input box: one line of text under a title strip that shows a prompt,
 // with OK and Cancel. Its template, "LIST_SEARCH", comes from the owner window's module and
 // must hold the edit control 101 and the buttons IDOK and IDCANCEL.
-#ifndef ULMEX_DIAG_INPUT_BOX_H
-#define ULMEX_DIAG_INPUT_BOX_H
+#pragma once
 
 #include <cstdint>
 
 #include "platform/types.h"
+
+namespace ulmex {
 
 constexpr const char* kInputBoxTemplate = "LIST_SEARCH";
 constexpr int kInputBoxEdit = 101;
@@ -24,4 +25,4 @@ struct InputBoxLayout {
 };
 InputBoxLayout ComputeInputBoxLayout(int char_width, int text_height, int prompt_width, int prompt_height);
 
-#endif
+}  // namespace ulmex

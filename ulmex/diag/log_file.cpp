@@ -2,6 +2,8 @@
 
 #include "platform/dos_files.h"
 
+namespace ulmex {
+
 std::unique_ptr<LogFile> LogFile::Open(const char* dos_path, const char* mode) {
   if (dos_path == nullptr || dos_path[0] == '\0') return nullptr;
   platform::DosFile* file = platform::fopen(dos_path, mode);
@@ -19,3 +21,5 @@ LogFile::~LogFile() {
 void LogFile::Write(std::string_view text) {
   if (!text.empty()) platform::fwrite(text.data(), 1, text.size(), file_);
 }
+
+}  // namespace ulmex

@@ -1,8 +1,7 @@
 // The debug log's file: a DOS text file written through the platform's buffered streams in
 // text mode, so each LF reaches the file as CR LF. The log opens and closes it for every
 // write; it is never held open between lines.
-#ifndef ULMEX_DIAG_LOG_FILE_H
-#define ULMEX_DIAG_LOG_FILE_H
+#pragma once
 
 #include <memory>
 #include <string_view>
@@ -10,6 +9,8 @@
 namespace platform {
 struct DosFile;
 }
+
+namespace ulmex {
 
 class LogFile {
  public:
@@ -29,4 +30,4 @@ class LogFile {
   platform::DosFile* file_;
 };
 
-#endif
+}  // namespace ulmex

@@ -12,7 +12,7 @@
 #include "platform/msgbox.h"
 #include "platform/resources.h"
 #include "platform/window.h"
-#include "ulmex/core/library_state.h"
+#include "ulmex/diag/diag_host.h"
 #include "ulmex/diag/dialog_helpers.h"
 #include "ulmex/ulmex.h"
 
@@ -168,7 +168,7 @@ extern "C" BOOL DLGMESSAGEBOXPROC(HWND dialog, UINT message, WPARAM wparam, LPAR
 int MessageBoxDialog(HWND owner, const char* text, const char* caption, uint16_t style, int16_t timeout_seconds,
                      uint16_t timeout_result) {
   MessageBoxParams box{text, caption, style, timeout_seconds, timeout_result};
-  return DialogBoxParam(LibraryInstance(), MAKEINTRESOURCE(kMessageBoxDialogId), owner, DLGMESSAGEBOXPROC,
+  return DialogBoxParam(DiagModule(), MAKEINTRESOURCE(kMessageBoxDialogId), owner, DLGMESSAGEBOXPROC,
                         reinterpret_cast<LPARAM>(&box));
 }
 

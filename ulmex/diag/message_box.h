@@ -1,8 +1,7 @@
 // The library's own message box, dialog 7500: an icon, a centred text and one to three
 // buttons with Russian captions, centred on the screen, closing itself after a timeout.
 // Results are the platform's (IDOK .. IDNO).
-#ifndef ULMEX_DIAG_MESSAGE_BOX_H
-#define ULMEX_DIAG_MESSAGE_BOX_H
+#pragma once
 
 #include <cstdarg>
 #include <cstdint>
@@ -29,5 +28,3 @@ int VShowMessage(uint16_t style, const char* caption, const char* format, va_lis
 // The same with caption (at most 99 characters) and text format (at most 299) from the
 // library's string table; a missing entry gives an empty string.
 int ShowStringMessage(uint16_t style, uint16_t caption_id, uint16_t text_id, ...);
-
-#endif

@@ -5,8 +5,8 @@
 #include "platform/dos_files.h"
 #include "ulmex/core/file_streams.h"
 #include "ulmex/core/open_retry.h"
-#include "ulmex/envelopes/envelope_states.h"
-#include "ulmex/envelopes/field_reader.h"
+#include "formats/field_reader.h"
+#include "formats/envelope_states.h"
 #include "ulmex/envelopes/mailbox_streams.h"
 #include "ulmex/ulmex.h"
 

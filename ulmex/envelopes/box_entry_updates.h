@@ -11,7 +11,7 @@
 #include <string>
 
 #include "ulmex/core/file_streams.h"
-#include "ulmex/envelopes/mailbox_records.h"
+#include "formats/mailbox_records.h"
 
 namespace envelopes {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "ulmex/core/open_retry.h"
-#include "ulmex/envelopes/central_record_codec.h"
-#include "ulmex/envelopes/field_reader.h"
+#include "formats/central_record_codec.h"
+#include "formats/field_reader.h"
 #include "ulmex/ulmex.h"
 
 namespace envelopes {

@@ -22,7 +22,7 @@
 
 #include "platform/dos_files.h"
 #include "platform/file_identity.h"
-#include "ulmex/envelopes/mailbox_records.h"
+#include "formats/mailbox_records.h"
 
 namespace envelopes {
 

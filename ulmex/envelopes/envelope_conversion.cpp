@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/envelope_records.h"
-#include "ulmex/envelopes/envelope_states.h"
+#include "formats/envelope_states.h"
 
 namespace envelopes {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ulmex/envelope.h"
-#include "ulmex/envelopes/mailbox_records.h"
+#include "formats/mailbox_records.h"
 
 namespace envelopes {
 

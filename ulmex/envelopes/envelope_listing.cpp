@@ -19,7 +19,7 @@
 #include "ulmex/core/path_names.h"
 #include "ulmex/core/session_table.h"
 #include "ulmex/envelopes/envelope_conversion.h"
-#include "ulmex/envelopes/envelope_states.h"
+#include "formats/envelope_states.h"
 #include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/mailbox_streams.h"
 #include "ulmex/ulmex.h"

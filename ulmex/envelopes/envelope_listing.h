@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "ulmex/envelope.h"
-#include "ulmex/envelopes/mailbox_records.h"
+#include "formats/mailbox_records.h"
 
 namespace envelopes {
 

@@ -39,7 +39,7 @@
 #include "ulmex/envelopes/envelope_listing.h"
 #include "ulmex/envelopes/envelope_names.h"
 #include "ulmex/envelopes/envelope_packing.h"
-#include "ulmex/envelopes/envelope_states.h"
+#include "formats/envelope_states.h"
 #include "ulmex/envelopes/local_copy_holds.h"
 #include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/mailbox_streams.h"

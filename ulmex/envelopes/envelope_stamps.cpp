@@ -7,7 +7,7 @@
 #include "ulmex/core/mail_settings.h"
 #include "ulmex/core/open_retry.h"
 #include "ulmex/core/path_names.h"
-#include "ulmex/envelopes/counter_codecs.h"
+#include "formats/counter_codecs.h"
 #include "ulmex/envelopes/envelope_counters.h"
 
 namespace envelopes {

@@ -20,7 +20,7 @@
 #include "ulmex/core/time_stamp.h"
 #include "ulmex/diag/debug_text.h"
 #include "ulmex/envelopes/box_entry_updates.h"
-#include "ulmex/envelopes/envelope_states.h"
+#include "formats/envelope_states.h"
 #include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/mailbox_streams.h"
 #include "ulmex/envelopes/owned_envelope.h"

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
+#include "formats/envelope_states.h"
 #include "platform/dos_files.h"
 #include "ulmex/core/mail_settings.h"
 #include "ulmex/core/path_names.h"
-#include "ulmex/envelopes/envelope_states.h"
 #include "ulmex/envelopes/mailbox_streams.h"
 
 namespace envelopes {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "formats/mailbox_records.h"
 #include "ulmex/core/file_streams.h"
-#include "ulmex/envelopes/mailbox_records.h"
 
 namespace envelopes {
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "ulmex/core/file_streams.h"
-#include "ulmex/envelopes/box_entry_codec.h"
-#include "ulmex/envelopes/central_record_codec.h"
+#include "formats/box_entry_codec.h"
+#include "formats/central_record_codec.h"
 
 namespace envelopes {
 

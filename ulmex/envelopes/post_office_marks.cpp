@@ -11,7 +11,8 @@
 #include "ulmex/core/path_names.h"
 #include "ulmex/core/time_stamp.h"
 #include "ulmex/envelopes/central_file_tail.h"
-#include "ulmex/envelopes/central_record_codec.h"
+#include "formats/central_record_codec.h"
+#include "formats/field_reader.h"
 #include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/shared_box_updates.h"
 #include "ulmex/envelopes/work_notes.h"
@@ -24,7 +25,7 @@ namespace {
 constexpr int32_t kRecipientStateOffset = 6;
 
 // Field reader of the record codec over a platform stream.
-class DosFileReader {
+class DosFileReader : public LittleEndianFields<DosFileReader> {
  public:
   explicit DosFileReader(platform::DosFile* file) : file_(file) {}
   uint8_t Byte() {
@@ -35,14 +36,6 @@ class DosFileReader {
       return 0;
     }
     return static_cast<uint8_t>(c);
-  }
-  uint16_t Word() {
-    const uint16_t low = Byte();
-    return static_cast<uint16_t>(low | (Byte() << 8));
-  }
-  uint32_t Long() {
-    const uint32_t low = Word();
-    return low | (static_cast<uint32_t>(Word()) << 16);
   }
   void Bytes(void* destination, size_t count) {
     auto* out = static_cast<uint8_t*>(destination);

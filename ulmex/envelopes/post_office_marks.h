@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "ulmex/envelopes/box_entry_updates.h"
-#include "ulmex/envelopes/mailbox_records.h"
+#include "formats/mailbox_records.h"
 
 namespace envelopes {
 

@@ -12,7 +12,7 @@
 #include "ulmex/core/session_table.h"
 #include "ulmex/envelopes/box_entry_updates.h"
 #include "ulmex/envelopes/envelope_receiving.h"
-#include "ulmex/envelopes/envelope_states.h"
+#include "formats/envelope_states.h"
 #include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/mailbox_streams.h"
 #include "ulmex/envelopes/post_office_marks.h"

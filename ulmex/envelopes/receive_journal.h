@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ulmex/envelopes/mailbox_records.h"
+#include "formats/mailbox_records.h"
 #include "ulmex/envelopes/work_notes.h"
 
 namespace envelopes {

@@ -9,7 +9,7 @@
 #include "ulmex/core/mail_settings.h"
 #include "ulmex/core/path_names.h"
 #include "ulmex/core/session_table.h"
-#include "ulmex/envelopes/box_entry_codec.h"
+#include "formats/box_entry_codec.h"
 #include "ulmex/envelopes/envelope_conversion.h"
 #include "ulmex/envelopes/envelope_names.h"
 #include "ulmex/envelopes/envelope_receiving.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 
+#include "formats/envelope_states.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "ulmex/core/file_streams.h"
@@ -15,7 +16,6 @@
 #include "ulmex/envelopes/box_entry_updates.h"
 #include "ulmex/envelopes/envelope_names.h"
 #include "ulmex/envelopes/envelope_sending.h"
-#include "ulmex/envelopes/envelope_states.h"
 #include "ulmex/envelopes/local_copy_holds.h"
 #include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/mailbox_streams.h"
@@ -215,8 +215,8 @@ bool DeliverCutOffSend(MailBox& record) {
     const std::optional<std::string> box = FindBoxPath(TrimmedField(recipient.name, kSenderNameLength), host, *users);
     bool written = false;
     if (box && host == own_host) {
-      written = AppendBoxEntryOnce(*box, incoming, false) != OnceAppend::kFailed &&
-                platform::commit_file(box->c_str()) == 0;
+      written =
+          AppendBoxEntryOnce(*box, incoming, false) != OnceAppend::kFailed && platform::commit_file(box->c_str()) == 0;
     } else if (box) {
       written = NodeHasEntry(DeliverToNode(nodes_sent, host, incoming, true));
     }
@@ -234,8 +234,7 @@ bool DeliverCutOffSend(MailBox& record) {
 // when the box has it now, or the sender has no box of this node.
 bool FileCutOffSentItem(const MailBox& record) {
   if (TrimmedField(record.senderHost, kHostLength) != ulmex::TheMailSettings().host) return true;
-  const std::optional<PlainName> sender =
-      PlainName::Check(TrimmedField(record.senderName, kSenderNameLength), "box");
+  const std::optional<PlainName> sender = PlainName::Check(TrimmedField(record.senderName, kSenderNameLength), "box");
   if (!sender) return true;
   const std::string box = PostOfficeFile(sender->BoxFile());
   const std::string directory = ulmex::TheMailSettings().post_office_dir.value_or(std::string());
@@ -282,12 +281,10 @@ LocalMark MarkCutOffCopySent(const NotedCopy& copy, const MailBox& central) {
   for (size_t k = 0; k < local.recipients.size() && k < central.recipients.size(); ++k) {
     AdressItem& recipient = local.recipients[k];
     recipient.stamp = central.stamp;
-    if (central.recipients[k].state == EML_DELIVERY_NONE)
-      recipient.state = EML_DELIVERY_NONE;
+    if (central.recipients[k].state == EML_DELIVERY_NONE) recipient.state = EML_DELIVERY_NONE;
     else if (TrimmedField(recipient.host, kHostLength) == own_host || recipient.host[0] == ' ')
       recipient.state = EML_DELIVERY_BOX;
-    else
-      recipient.state = EML_DELIVERY_NODE;
+    else recipient.state = EML_DELIVERY_NODE;
   }
   held.records().Seek(copy.central, SEEK_SET);
   WriteCentralRecord(held.records(), local);

@@ -33,8 +33,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/mailbox_records.h"
 #include "platform/file_identity.h"
-#include "ulmex/envelopes/mailbox_records.h"
 #include "ulmex/envelopes/work_notes.h"
 
 namespace envelopes {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ulmex/envelope.h"
-#include "ulmex/envelopes/mailbox_records.h"
+#include "formats/mailbox_records.h"
 
 namespace envelopes {
 

@@ -9,7 +9,7 @@
 #include "platform/dos_files.h"
 #include "ulmex/core/mail_settings.h"
 #include "ulmex/core/path_names.h"
-#include "ulmex/envelopes/counter_codecs.h"
+#include "formats/counter_codecs.h"
 #include "ulmex/envelopes/envelope_counters.h"
 
 namespace envelopes {

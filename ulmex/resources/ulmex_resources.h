@@ -1,7 +1,6 @@
 // The library's resources: its dialog templates, menu 14 and its string table (texts in
 // UTF-8; the platform hands them out in code page 1251).
-#ifndef ULMEX_RESOURCES_ULMEX_RESOURCES_H
-#define ULMEX_RESOURCES_ULMEX_RESOURCES_H
+#pragma once
 
 #include <vector>
 
@@ -15,5 +14,3 @@ std::vector<platform::DialogTemplate> AddressDialogTemplates();  // 7200..7204, 
 std::vector<platform::MenuResource> LibraryMenus();           // 14, the debug window's
 std::vector<platform::StringResource> LibraryStrings();       // 5000..5027, 5100..5115
 std::vector<platform::ImageResource> LibraryIcons();
-
-#endif

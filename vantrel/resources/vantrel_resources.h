@@ -1,8 +1,7 @@
 // The notifier's resources: dialogs 141 (main panel), 101 (options) and 130 (send letter),
 // accelerators 124, icons 1, 118, 119, banner bitmaps 1 and 2 and the string table (texts in
 // UTF-8; the platform hands them out in code page 1251). One function per part, one file each.
-#ifndef VANTREL_RESOURCES_VANTREL_RESOURCES_H
-#define VANTREL_RESOURCES_VANTREL_RESOURCES_H
+#pragma once
 
 #include <string>
 #include <vector>
@@ -65,5 +64,3 @@ enum : unsigned {
 std::string LoadText(unsigned id);
 
 }  // namespace vantrel
-
-#endif

@@ -1,6 +1,5 @@
 // Runs code in a forked child process: a second "workstation" on the same files.
-#ifndef TESTS_PLATFORM_DOS_CHILD_PROCESS_H
-#define TESTS_PLATFORM_DOS_CHILD_PROCESS_H
+#pragma once
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -85,5 +84,3 @@ class HoldingChild {
   int stop_ = -1;
   bool ready_ = false;
 };
-
-#endif

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "child_process.h"
-#include "machine_root.h"
+#include "fixtures/machine_root.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_files.h"
 

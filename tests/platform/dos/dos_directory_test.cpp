@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "machine_root.h"
+#include "fixtures/machine_root.h"
 #include "platform/dos_files.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "machine_root.h"
+#include "fixtures/machine_root.h"
 #include "platform/codepage.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_files.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "machine_root.h"
+#include "fixtures/machine_root.h"
 #include "platform/dos_files.h"
 #include "platform/dos_paths.h"
 #include "platform/profile.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "machine_root.h"
+#include "fixtures/machine_root.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/dos_errors.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "machine_root.h"
+#include "fixtures/machine_root.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_paths.h"
 

@@ -14,7 +14,7 @@
 #include <filesystem>
 
 #include "child_process.h"
-#include "machine_root.h"
+#include "fixtures/machine_root.h"
 #include "platform/dos_files.h"
 #include "platform/dos_lock_call.h"
 

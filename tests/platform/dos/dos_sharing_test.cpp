@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "child_process.h"
-#include "machine_root.h"
+#include "fixtures/machine_root.h"
 #include "platform/dos_files.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fixtures/bytes_read.h"
-#include "machine_root.h"
+#include "fixtures/machine_root.h"
 #include "platform/dos_files.h"
 
 namespace {

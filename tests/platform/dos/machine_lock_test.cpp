@@ -2,7 +2,7 @@
 // (door, membership, record) and the identity of an open file.
 #include <gtest/gtest.h>
 
-#include "machine_root.h"
+#include "fixtures/machine_root.h"
 #include "platform/dos_files.h"
 #include "platform/file_identity.h"
 #include "platform/machine_lock.h"

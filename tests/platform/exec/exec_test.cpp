@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/machine_root.h"
 #include "platform/dos_paths.h"
 #include "platform/exec.h"
 #include "platform/exec/command_line.h"
 #include "platform/exec/program_lookup.h"
-#include "tests/platform/dos/machine_root.h"
 
 namespace {
 

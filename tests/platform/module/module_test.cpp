@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/machine_root.h"
 #include "platform/dos_paths.h"
 #include "platform/module.h"
 #include "platform/module/module_files.h"
 #include "probes/linked_probe.h"
-#include "tests/platform/dos/machine_root.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "fixtures/machine_root.h"
 #include "platform/codepage.h"
 #include "platform/profile.h"
-#include "tests/platform/dos/machine_root.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/qt_test_support.h"
 #include "platform/automation.h"
 #include "platform/codepage.h"
 #include "platform/controls.h"
@@ -21,7 +22,6 @@
 #include "platform/gdi.h"
 #include "platform/menu.h"
 #include "platform/msgbox.h"
-#include "qt_test_support.h"
 
 extern char** environ;
 

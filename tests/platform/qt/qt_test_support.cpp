@@ -1,11 +1,11 @@
 // The test process runs the Qt backend offscreen unless told otherwise (a child process of
 // the cross-backend script is started with ULMEX_UI=headless). Set before main, before the
 // layer chooses its backend.
-#include "qt_test_support.h"
+#include "fixtures/qt_test_support.h"
 
 #include <cstdlib>
 
-#include "qt_leak_suppressions.h"
+#include "fixtures/qt_leak_suppressions.h"
 
 namespace {
 const bool environment_set = [] {

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "fixtures/machine_root.h"
 #include "platform/codepage.h"
-#include "platform/dos/machine_root.h"
 #include "platform/dos_paths.h"
 #include "platform/shell.h"
 

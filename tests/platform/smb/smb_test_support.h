@@ -1,7 +1,6 @@
 // A machine root whose drive F is a share of a Samba server the test started, and a plain
 // libsmbclient client beside the layer (as another operating system's workstation would be).
-#ifndef TESTS_PLATFORM_SMB_SMB_TEST_SUPPORT_H
-#define TESTS_PLATFORM_SMB_SMB_TEST_SUPPORT_H
+#pragma once
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,9 +10,9 @@
 #include <memory>
 #include <string>
 
+#include "fixtures/machine_root.h"
 #include "fixtures/samba_server.h"
 #include "platform/dos_files.h"
-#include "tests/platform/dos/machine_root.h"
 
 // One server for the whole test program (starting smbd takes a while); every test gets a
 // fresh directory on its share and a fresh machine root whose F: is that directory.
@@ -85,5 +84,3 @@ class PlainSmbClient {
   SMBCCTX* ctx_ = nullptr;
   SMBCFILE* file_ = nullptr;
 };
-
-#endif

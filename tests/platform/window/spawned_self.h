@@ -1,8 +1,7 @@
 // This test program started again as a child with one environment variable set (the role the
 // child plays, read by a static initialiser before the tests run), its standard output read
 // one line at a time.
-#ifndef TESTS_PLATFORM_WINDOW_SPAWNED_SELF_H
-#define TESTS_PLATFORM_WINDOW_SPAWNED_SELF_H
+#pragma once
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -76,5 +75,3 @@ class SpawnedSelf {
 };
 
 }  // namespace window_test
-
-#endif

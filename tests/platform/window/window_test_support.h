@@ -1,6 +1,5 @@
 // A window class that records the messages it gets, for the window layer's tests.
-#ifndef TESTS_PLATFORM_WINDOW_WINDOW_TEST_SUPPORT_H
-#define TESTS_PLATFORM_WINDOW_WINDOW_TEST_SUPPORT_H
+#pragma once
 
 #include <functional>
 #include <map>
@@ -89,5 +88,3 @@ class WindowTest : public ::testing::Test {
 };
 
 }  // namespace window_test
-
-#endif

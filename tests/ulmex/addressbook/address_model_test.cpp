@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "dictionary_builder.h"
+#include "fixtures/dictionary_builder.h"
 #include "platform/codepage.h"
 #include "ulmex/addressbook/address_dictionary.h"
 #include "ulmex/addressbook/tree_lookup.h"

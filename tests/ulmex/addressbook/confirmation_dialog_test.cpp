@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "dictionary_builder.h"
+#include "fixtures/dictionary_builder.h"
 #include "platform/automation.h"
 #include "platform/codepage.h"
 #include "platform/window.h"

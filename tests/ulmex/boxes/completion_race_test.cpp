@@ -3,8 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "tests/ulmex/receiving/receiving_fixture.h"
-#include "tests/ulmex/sending/compressed_clock.h"
+#include "fixtures/compressed_clock.h"
+#include "fixtures/receiving_fixture.h"
 
 namespace boxes_tests {
 namespace {

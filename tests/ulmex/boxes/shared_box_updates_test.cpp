@@ -1,10 +1,10 @@
 // Box updates shared by sending, receiving and deleting: saving into the local box, finding
 // box files, marking the user's recipient entry, pending recipients and receipts.
+#include "ulmex/envelopes/shared_box_updates.h"
 #include "fixtures/held_file.h"
-#include "tests/ulmex/sending/sending_fixture.h"
+#include "fixtures/sending_fixture.h"
 #include "ulmex/envelopes/box_entry_updates.h"
 #include "ulmex/envelopes/post_office_marks.h"
-#include "ulmex/envelopes/shared_box_updates.h"
 
 namespace sending_tests {
 namespace {

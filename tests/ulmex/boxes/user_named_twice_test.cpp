@@ -1,6 +1,6 @@
 // A letter that names one local user twice (in any case): the user gets one box entry, and
 // receiving or deleting it marks both recipient entries, so the record completes.
-#include "tests/ulmex/receiving/receiving_fixture.h"
+#include "fixtures/receiving_fixture.h"
 
 namespace boxes_tests {
 namespace {

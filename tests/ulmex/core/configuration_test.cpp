@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "fixtures/message_capture.h"
 #include "fixtures/post_office.h"
 #include "platform/automation.h"
 #include "platform/clock.h"
@@ -11,7 +12,6 @@
 #include "ulmex/core/configuration.h"
 #include "ulmex/core/core_state.h"
 #include "ulmex/core/mail_settings.h"
-#include "message_capture.h"
 
 namespace ulmex {
 namespace {

@@ -5,12 +5,12 @@
 
 #include <algorithm>
 
+#include "fixtures/message_capture.h"
 #include "fixtures/post_office.h"
 #include "platform/automation.h"
 #include "platform/codepage.h"
 #include "platform/dos_files.h"
 #include "ulmex/core/open_retry.h"
-#include "message_capture.h"
 
 namespace ulmex {
 namespace {

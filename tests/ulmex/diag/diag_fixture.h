@@ -1,8 +1,7 @@
 // A fresh load of the library on the headless backend, with a machine root of its own (a
 // configured fixture workstation, fixtures/post_office.h): the library's ini file is
 // C:\QZWMAIL.INI and the debug log's file C:\DEBUG.LOG.
-#ifndef TESTS_ULMEX_DIAG_DIAG_FIXTURE_H
-#define TESTS_ULMEX_DIAG_DIAG_FIXTURE_H
+#pragma once
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -85,5 +84,3 @@ class DiagLibrary : public ::testing::Test {
   std::unique_ptr<fixtures::Workstation> workstation_;
   std::string root_;
 };
-
-#endif

@@ -14,6 +14,9 @@ namespace {
 
 using namespace platform;  // MAKEINTRESOURCE and the GDI macros name the platform types unqualified
 namespace automation = platform::automation;
+using ulmex::ComputeInputBoxLayout;
+using ulmex::InputBoxLayout;
+using ulmex::ListSearch;
 
 // The client program's module: its instance and its "LIST_SEARCH" template.
 constexpr HINSTANCE kClientInstance = 0xF123;

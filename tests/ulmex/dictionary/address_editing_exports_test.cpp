@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "dictionary_file_bytes.h"
 #include "fixtures/child_process.h"
+#include "fixtures/dictionary_file_bytes.h"
 #include "fixtures/ivanov_workstation.h"
 #include "fixtures/post_office.h"
 #include "platform/automation.h"

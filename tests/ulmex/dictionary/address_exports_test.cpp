@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/envelope_records.h"
-#include "dictionary_file_bytes.h"
+#include "fixtures/dictionary_file_bytes.h"
 #include "fixtures/ivanov_workstation.h"
 #include "fixtures/post_office.h"
 #include "platform/module.h"
@@ -61,7 +61,9 @@ class AddressExports : public ::testing::Test {
   void SetUp() override {
     ws = std::make_unique<fixtures::Workstation>(fixtures::IvanovOnlyUser());
     LibraryEntry(LibraryInstance(), "");
-    module = platform::LoadLibrary("ulmex.dll");
+    // The library is linked into this test program (its objects, not the shared library): its
+    // module is the one named ULMEX, bound by name and ordinal as a loaded one is.
+    module = platform::GetModuleHandle("ULMEX");
     ASSERT_GE(module, 32u);
     getGroup = platform::proc_cast<LPFNEMLGETGROUP>(platform::GetProcAddress(module, "EmlGetGroup"));
     fillUserInfo = platform::proc_cast<LPFNEMLFILLUSERINFO>(
@@ -72,7 +74,6 @@ class AddressExports : public ::testing::Test {
   }
   void TearDown() override {
     EndDictionary();
-    platform::FreeLibrary(module);
     LibraryEntry(LibraryInstance(), "");
     ws.reset();
   }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/envelope_records.h"
-#include "tests/ulmex/addressbook/dictionary_builder.h"
+#include "fixtures/dictionary_builder.h"
 #include "ulmex/addressbook/address_items.h"
 #include "ulmex/addressbook/address_resolution.h"
 

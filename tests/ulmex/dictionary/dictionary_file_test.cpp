@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "dictionary_file_bytes.h"
+#include "fixtures/dictionary_builder.h"
+#include "fixtures/dictionary_file_bytes.h"
 #include "fixtures/post_office.h"
 #include "platform/clock.h"
-#include "tests/ulmex/addressbook/dictionary_builder.h"
 #include "ulmex/addressbook/dictionary_file.h"
 
 namespace ulmex {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "tests/ulmex/addressbook/dictionary_builder.h"
+#include "fixtures/dictionary_builder.h"
 #include "ulmex/addressbook/dictionary_image.h"
 #include "ulmex/addressbook/dictionary_merge.h"
 #include "ulmex/addressbook/tree_lookup.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "common/envelope_records.h"
-#include "dictionary_file_bytes.h"
 #include "fixtures/child_process.h"
+#include "fixtures/dictionary_file_bytes.h"
 #include "fixtures/ivanov_workstation.h"
 #include "fixtures/post_office.h"
 #include "platform/automation.h"

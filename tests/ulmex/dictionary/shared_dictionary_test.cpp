@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "common/envelope_records.h"
-#include "dictionary_file_bytes.h"
 #include "fixtures/child_process.h"
+#include "fixtures/dictionary_file_bytes.h"
 #include "fixtures/post_office.h"
 #include "platform/automation.h"
 #include "platform/clock.h"

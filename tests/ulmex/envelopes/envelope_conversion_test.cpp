@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "common/envelope_records.h"
-#include "ulmex/envelopes/central_record_codec.h"
+#include "formats/central_record_codec.h"
 #include "ulmex/envelopes/envelope_conversion.h"
-#include "ulmex/envelopes/field_reader.h"
+#include "formats/field_reader.h"
 #include "ulmex/envelopes/owned_envelope.h"
 
 using namespace envelopes;

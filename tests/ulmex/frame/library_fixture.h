@@ -1,8 +1,7 @@
 // A fresh load of the library for each test: the module layer restarts a library that stayed
 // mapped through its entry procedure, and so does this fixture. The machine root is a
 // configured workstation of its own (fixtures/post_office.h), so a start finds its settings.
-#ifndef TESTS_ULMEX_FRAME_LIBRARY_FIXTURE_H
-#define TESTS_ULMEX_FRAME_LIBRARY_FIXTURE_H
+#pragma once
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -32,5 +31,3 @@ class FreshLibrary : public ::testing::Test {
 
   std::unique_ptr<fixtures::Workstation> workstation_;
 };
-
-#endif

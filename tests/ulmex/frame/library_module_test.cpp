@@ -25,7 +25,9 @@ platform::FARPROC Address(F* function) {
 }
 
 TEST_F(LibraryModule, ExportsByNameWithoutCaseAndByOrdinal) {
-  const platform::HINSTANCE library = platform::LoadLibrary("ulmex.dll");
+  // The library is linked into this test program (its objects, not the shared library): its
+  // module is the one named ULMEX, bound by name and ordinal as a loaded one is.
+  const platform::HINSTANCE library = platform::GetModuleHandle("ULMEX");
   ASSERT_GE(library, 32u);
   struct Row { const char* name; int ordinal; platform::FARPROC address; };
   const Row rows[] = {
@@ -50,7 +52,6 @@ TEST_F(LibraryModule, ExportsByNameWithoutCaseAndByOrdinal) {
   EXPECT_NE(platform::GetProcAddress(library, "WEP"), nullptr);
   EXPECT_EQ(platform::GetProcAddress(library, Ordinal(1)), platform::GetProcAddress(library, "wep"));
   EXPECT_EQ(platform::GetProcAddress(library, "EMLNoSuchFunction"), nullptr);
-  platform::FreeLibrary(library);
 }
 
 TEST_F(LibraryModule, CClientBindsByName) {

@@ -17,14 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/dictionary_file_bytes.h"
 #include "fixtures/post_office.h"
+#include "fixtures/qt_test_support.h"
 #include "platform/automation.h"
 #include "platform/codepage.h"
 #include "platform/controls.h"
 #include "platform/module.h"
 #include "platform/window.h"
-#include "tests/platform/qt/qt_test_support.h"
-#include "tests/ulmex/dictionary/dictionary_file_bytes.h"
 #include "ulmex/addressbook/address_edit_dialogs.h"
 #include "ulmex/addressbook/the_dictionary.h"
 #include "ulmex/core/library_entry.h"

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fixtures/post_office.h"
+#include "fixtures/qt_test_support.h"
 #include "platform/automation.h"
 #include "platform/codepage.h"
 #include "platform/controls.h"
@@ -27,7 +28,6 @@
 #include "platform/msgbox.h"
 #include "platform/resources.h"
 #include "platform/window.h"
-#include "tests/platform/qt/qt_test_support.h"
 #include "ulmex/core/library_entry.h"
 #include "ulmex/core/library_state.h"
 #include "ulmex/diag/confirm_dialog.h"
@@ -192,14 +192,14 @@ std::string RunScript() {
   const HWND owner = CreateWindow("InputBoxOwner", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, 0, 0,
                                   kClientInstance, nullptr);
   automation::Registration input = automation::on(automation::dialog_named("LIST_SEARCH"), [&](automation::Dialog& d) {
-    out << "input focus on edit " << (GetFocus() == d.item(kInputBoxEdit)) << "\n";
+    out << "input focus on edit " << (GetFocus() == d.item(ulmex::kInputBoxEdit)) << "\n";
     Screenshot(d.hwnd(), "input_box.png", 4);
     user_.type(" Петров");
     user_.enter();
   });
   char buffer[32] = "Иванов";
   std::strcpy(buffer, cp1251("Иванов").c_str());
-  const int input_result = ListSearch(owner, cp1251("Найти адресата").c_str(), buffer, sizeof buffer);
+  const int input_result = ulmex::ListSearch(owner, cp1251("Найти адресата").c_str(), buffer, sizeof buffer);
   out << "input result " << input_result << " " << to_utf8(CodePage::Cp1251, buffer) << "\n";
   DestroyWindow(owner);
   UnregisterClass("InputBoxOwner", kClientInstance);

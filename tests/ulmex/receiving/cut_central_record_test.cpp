@@ -5,8 +5,8 @@
 #include <map>
 #include <set>
 
+#include "fixtures/receiving_fixture.h"
 #include "platform/dos_files.h"
-#include "receiving_fixture.h"
 
 namespace receiving_tests {
 namespace {

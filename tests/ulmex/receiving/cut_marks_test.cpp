@@ -4,8 +4,8 @@
 #include <chrono>
 
 #include "fixtures/cut_child.h"
+#include "fixtures/receiving_fixture.h"
 #include "platform/dos_files.h"
-#include "receiving_fixture.h"
 #include "ulmex/core/open_retry.h"
 
 namespace receiving_tests {

@@ -2,7 +2,7 @@
 // nothing in the post office or the local box changed.
 #include <gtest/gtest.h>
 
-#include "receiving_fixture.h"
+#include "fixtures/receiving_fixture.h"
 #include "ulmex/envelope_files.h"
 
 namespace receiving_tests {

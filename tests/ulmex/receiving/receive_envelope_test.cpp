@@ -7,8 +7,8 @@
 #include <functional>
 #include <map>
 
+#include "fixtures/receiving_fixture.h"
 #include "platform/dos_files.h"
-#include "receiving_fixture.h"
 #include "ulmex/core/open_retry.h"
 
 namespace receiving_tests {

@@ -8,9 +8,9 @@
 
 #include "fixtures/cut_child.h"
 #include "fixtures/post_office.h"
+#include "fixtures/receiving_fixture.h"
 #include "fixtures/scratch_dir.h"
 #include "platform/dos_files.h"
-#include "receiving_fixture.h"
 #include "ulmex/core/open_retry.h"
 
 namespace receiving_tests {

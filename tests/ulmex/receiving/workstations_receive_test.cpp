@@ -7,7 +7,7 @@
 #include <set>
 #include <utility>
 
-#include "receiving_fixture.h"
+#include "fixtures/receiving_fixture.h"
 
 namespace receiving_tests {
 namespace {

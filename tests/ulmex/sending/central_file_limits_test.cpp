@@ -7,9 +7,9 @@
 
 #include <climits>
 
-#include "compressed_clock.h"
-#include "sending_fixture.h"
-#include "tests/ulmex/core/message_capture.h"
+#include "fixtures/compressed_clock.h"
+#include "fixtures/message_capture.h"
+#include "fixtures/sending_fixture.h"
 
 namespace sending_tests {
 namespace {

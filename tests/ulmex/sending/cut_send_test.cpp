@@ -4,17 +4,16 @@
 // marked sent), so that a send of the waiting copy makes no second record.
 #include <sys/stat.h>
 
-#include <cstdio>
-
 #include <algorithm>
 #include <chrono>
-#include <optional>
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <set>
-#include <thread>
 
 #include "fixtures/cut_child.h"
+#include "fixtures/sending_fixture.h"
 #include "platform/dos_files.h"
-#include "sending_fixture.h"
 #include "ulmex/core/open_retry.h"
 
 namespace sending_tests {
@@ -219,8 +218,7 @@ TEST_F(CutSendTest, ACopyIsNotSentWhileAnotherProgramFinishesCutOffSends) {
   ASSERT_EQ(ListedEnvelopes().size(), 1u);
   const EMENVELOPE* waiting = ListedEnvelopes()[0];
   {
-    ulmex::DosFilePtr finishing(
-        platform::_fsopen(DosTestDirs::Dos(local_ / "SENDNOTE.LCK").c_str(), "w+b", SH_DENYRW));
+    ulmex::DosFilePtr finishing(platform::_fsopen(DosTestDirs::Dos(local_ / "SENDNOTE.LCK").c_str(), "w+b", SH_DENYRW));
     ASSERT_TRUE(finishing);
     EXPECT_EQ(EMLSendEnvelope(Session(1), waiting), 1);
     EXPECT_EQ(ReadEntries(local_ / "LOCAL.BOX").at(0).status, EML_STATUS_SAVED);
@@ -242,24 +240,40 @@ TEST_F(CutSendTest, ACopyIsNotSentWhileAnotherProgramFinishesCutOffSends) {
 struct CutAfterRecord {
   const char* name;
   std::vector<std::string> to;
-  const char* held;      // held SH_DENYWR by the child from the start
-  const char* then_held; // held instead of `held` once the note says "delivered"
+  const char* held;       // held SH_DENYWR by the child from the start
+  const char* then_held;  // held instead of `held` once the note says "delivered"
   std::function<bool(CutSendTest&)> reached;
   bool resend_copy_next;
 };
 
 const std::vector<CutAfterRecord>& CutsAfterRecord() {
   static const std::vector<CutAfterRecord> cuts = {
-      {"BeforeAnyEntry", {"PETROV.AAA", "W0.BBB"}, "PETROV.BOX", nullptr,
-       [](CutSendTest& t) { return t.NoteHas("record ") && !t.ReadMailBox().empty(); }, false},
-      {"AfterTwoOfThreeEntries", {"PETROV.AAA", "W0.BBB", "SIDOROV.AAA"}, "SIDOROV.BOX", nullptr,
+      {"BeforeAnyEntry",
+       {"PETROV.AAA", "W0.BBB"},
+       "PETROV.BOX",
+       nullptr,
+       [](CutSendTest& t) { return t.NoteHas("record ") && !t.ReadMailBox().empty(); },
+       false},
+      {"AfterTwoOfThreeEntries",
+       {"PETROV.AAA", "W0.BBB", "SIDOROV.AAA"},
+       "SIDOROV.BOX",
+       nullptr,
        [](CutSendTest& t) {
          return t.EntriesForLastRecord("PETROV.BOX") == 1 && t.EntriesForLastRecord("BBB.BOX") == 1;
-       }, true},
-      {"AfterTheSentItem", {"PETROV.AAA"}, "IVANOV.BOX", "LMAIL.BOX",
-       [](CutSendTest& t) { return t.NoteHas("sent-item"); }, false},
-      {"AfterTheSentItemResent", {"PETROV.AAA", "SIDOROV.AAA"}, "IVANOV.BOX", "LMAIL.BOX",
-       [](CutSendTest& t) { return t.NoteHas("sent-item"); }, true},
+       },
+       true},
+      {"AfterTheSentItem",
+       {"PETROV.AAA"},
+       "IVANOV.BOX",
+       "LMAIL.BOX",
+       [](CutSendTest& t) { return t.NoteHas("sent-item"); },
+       false},
+      {"AfterTheSentItemResent",
+       {"PETROV.AAA", "SIDOROV.AAA"},
+       "IVANOV.BOX",
+       "LMAIL.BOX",
+       [](CutSendTest& t) { return t.NoteHas("sent-item"); },
+       true},
   };
   return cuts;
 }
@@ -281,8 +295,7 @@ TEST_F(CutSendTest, ASendKilledAfterItsRecordIsFinishedOnceByTheNextSend) {
           signal_fd,
           [&, held, then_held] {
             if (cut_case.then_held != nullptr && !*then_held && NoteHas("delivered")) {
-              then_held->reset(
-                  platform::_fsopen(DosTestDirs::Dos(box(cut_case.then_held)).c_str(), "r+b", SH_DENYWR));
+              then_held->reset(platform::_fsopen(DosTestDirs::Dos(box(cut_case.then_held)).c_str(), "r+b", SH_DENYWR));
               if (*then_held) held->reset();
             }
             return cut_case.reached(*this);

@@ -4,8 +4,8 @@
 #include <set>
 #include <string>
 
+#include "fixtures/sending_fixture.h"
 #include "platform/dos_files.h"
-#include "sending_fixture.h"
 
 namespace sending_tests {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <set>
 
-#include "compressed_clock.h"
-#include "sending_fixture.h"
+#include "fixtures/compressed_clock.h"
+#include "fixtures/sending_fixture.h"
 
 namespace sending_tests {
 namespace {

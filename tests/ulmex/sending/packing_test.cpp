@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "fixtures/message_capture.h"
 #include "fixtures/scratch_dir.h"
+#include "fixtures/sending_fixture.h"
 #include "platform/automation.h"
 #include "platform/codepage.h"
 #include "platform/dos_files.h"
-#include "tests/ulmex/core/message_capture.h"
 #include "ulmex/core/open_retry.h"
-#include "sending_fixture.h"
 #include "ulmex/envelopes/envelope_packing.h"
 
 namespace sending_tests {

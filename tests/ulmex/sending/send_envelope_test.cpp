@@ -3,7 +3,7 @@
 // under.
 #include "platform/module.h"
 
-#include "sending_fixture.h"
+#include "fixtures/sending_fixture.h"
 #include "ulmex/envelopes/envelope_sending.h"
 #include "ulmex/envelopes/shared_box_updates.h"
 
@@ -208,7 +208,9 @@ TEST_F(SendingTest, RefusesNullEnvelopeUnknownSessionAndWrongStatus) {
 }
 
 TEST_F(SendingTest, ExportsAreBoundByNameAndOrdinalAndTheSelfTestSendsToTheUser) {
-  const platform::HINSTANCE library = platform::LoadLibrary("ulmex.dll");
+  // The library is linked into this test program (its objects, not the shared library): its
+  // module is the one named ULMEX, bound by name and ordinal as a loaded one is.
+  const platform::HINSTANCE library = platform::GetModuleHandle("ULMEX");
   ASSERT_GE(library, 32u);
   struct Row {
     const char* name;
@@ -226,7 +228,6 @@ TEST_F(SendingTest, ExportsAreBoundByNameAndOrdinalAndTheSelfTestSendsToTheUser)
     EXPECT_EQ(platform::GetProcAddress(library, row.name), row.address) << row.name;
     EXPECT_EQ(platform::GetProcAddress(library, reinterpret_cast<platform::LPCSTR>(row.ordinal)), row.address);
   }
-  platform::FreeLibrary(library);
 
   ASSERT_EQ(CHECKSENDENVELOPE(Session(1)), 0);
   const std::vector<UserBox> own = ReadEntries(post_ / "IVANOV.BOX");

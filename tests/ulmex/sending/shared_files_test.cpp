@@ -3,7 +3,7 @@
 // torn box tail hides nothing, and the local box is shared with the workstation's other
 // programs.
 #include "fixtures/held_file.h"
-#include "sending_fixture.h"
+#include "fixtures/sending_fixture.h"
 
 namespace sending_tests {
 namespace {

@@ -2,7 +2,7 @@
 // a second call, a stale listing or a crafted position changes nothing.
 #include <gtest/gtest.h>
 
-#include "tests/ulmex/receiving/receiving_fixture.h"
+#include "fixtures/receiving_fixture.h"
 
 namespace state_tests {
 namespace {

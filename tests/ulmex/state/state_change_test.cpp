@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/ulmex/receiving/receiving_fixture.h"
+#include "fixtures/receiving_fixture.h"
 
 namespace state_tests {
 namespace {

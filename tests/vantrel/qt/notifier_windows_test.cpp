@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "fixtures/child_process.h"
-#include "tests/platform/qt/qt_test_support.h"
+#include "fixtures/qt_test_support.h"
 #include "tests/vantrel/notifier_fixture.h"
 
 namespace vantrel_test {

@@ -1,4 +1,4 @@
 // This program's child processes run the Qt backend: Qt's own leaks are not ours.
-#include "tests/platform/qt/qt_leak_suppressions.h"
+#include "fixtures/qt_leak_suppressions.h"
 
 extern "C" const char* __lsan_default_suppressions() { return qt_test::kQtLeakSuppressions; }

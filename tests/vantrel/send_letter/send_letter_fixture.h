@@ -1,8 +1,7 @@
 // The send-letter dialog on the headless backend: IVANOV's notifier (workstation of its own)
 // and a second workstation, PETROV's, on the same post office, whose mail client (the ulmex
 // program, in a process of its own) lists and receives what the notifier sent.
-#ifndef TESTS_VANTREL_SEND_LETTER_SEND_LETTER_FIXTURE_H
-#define TESTS_VANTREL_SEND_LETTER_SEND_LETTER_FIXTURE_H
+#pragma once
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -133,5 +132,3 @@ class SendLetterTest : public NotifierTest {
 };
 
 }  // namespace vantrel_test
-
-#endif

@@ -8,7 +8,7 @@
 
 #include "tools/cli/internet/internet_addresses.h"
 #include "tools/cli/internet/message_writer.h"
-#include "ulmex/envelopes/envelope_states.h"
+#include "formats/envelope_states.h"
 #include "ulmex/ulmex.h"
 
 namespace cli::internet {

@@ -27,7 +27,7 @@
 #include "tools/cli/sent_letters.h"
 #include "tools/common/command_line.h"
 #include "tools/common/mail_domain.h"
-#include "ulmex/envelopes/envelope_states.h"
+#include "formats/envelope_states.h"
 
 namespace cli::internet {
 

@@ -1,7 +1,6 @@
 // The probe modules report their entry and exit procedures by appending lines to the file
 // named by MODULE_PROBE_EVENTS, so a test sees them even after the module is unloaded.
-#ifndef TESTS_PLATFORM_MODULE_PROBES_PROBE_EVENTS_H
-#define TESTS_PLATFORM_MODULE_PROBES_PROBE_EVENTS_H
+#pragma once
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,5 +13,3 @@ inline void probe_event(const char* module, const char* what, long value) {
     std::fclose(f);
   }
 }
-
-#endif

@@ -2,7 +2,7 @@
 // Cyrillic letter and its list of addresses opened, photographed into BUILD/screenshots and
 // checked for real content.
 #include "fixtures/child_process.h"
-#include "tests/platform/qt/qt_test_support.h"
+#include "fixtures/qt_test_support.h"
 #include "tests/vantrel/notifier_fixture.h"
 #include "vantrel/send_letter_ids.h"
 
