@@ -19,6 +19,19 @@
 namespace sending_tests {
 namespace {
 
+class CutSendTest;
+
+// A send killed once `reached` says so, held up by a file the child holds SH_DENYWR: `held`
+// from the start, `then_held` instead of it once the note says "delivered".
+struct CutAfterRecord {
+  const char* name;
+  std::vector<std::string> to;
+  const char* held;
+  const char* then_held;
+  std::function<bool(CutSendTest&)> reached;
+  bool resend_copy_next;  // the waiting copy is sent again before another letter is
+};
+
 class CutSendTest : public SendingTest {
  public:
   std::vector<envelopes::MailBox> ReadMailBox() { return ReadAllRecords(post_ / "MAIL.BOX"); }
@@ -95,6 +108,54 @@ class CutSendTest : public SendingTest {
                                            std::to_string(copy.position) + " " + hex + "\nfile m" +
                                            std::string(record.files.at(0).number, 6) + ".fil\nrecord " +
                                            std::to_string(record.position) + " " + file + "\n");
+  }
+
+  fixtures::CutOff KillSendAt(const CutAfterRecord& cut_case) {
+    const auto box = [&](const char* name) { return std::string(name) == "LMAIL.BOX" ? local_ / name : post_ / name; };
+    return fixtures::KillWhenSignalled([&](int signal_fd) {
+      platform::set_clock(nullptr);  // the held files are waited for in real time
+      auto held = std::make_shared<ulmex::DosFilePtr>(
+          platform::_fsopen(DosTestDirs::Dos(box(cut_case.held)).c_str(), "r+b", SH_DENYWR));
+      if (!*held) return;
+      auto then_held = std::make_shared<ulmex::DosFilePtr>();
+      fixtures::SignalWhen(
+          signal_fd,
+          [&, held, then_held] {
+            if (cut_case.then_held != nullptr && !*then_held && NoteHas("delivered")) {
+              then_held->reset(platform::_fsopen(DosTestDirs::Dos(box(cut_case.then_held)).c_str(), "r+b", SH_DENYWR));
+              if (*then_held) held->reset();
+            }
+            return cut_case.reached(*this);
+          },
+          2000, std::chrono::milliseconds(5));
+      Send({SourceFile("REPORT.TXT", 600)}, cut_case.to);
+    });
+  }
+
+  // One entry for each recipient, one sent item, the local copy marked sent, no note left, no
+  // stored file that no record names.
+  void ExpectFinishedOnce(const CutAfterRecord& cut_case, const envelopes::MailBox& record, size_t local_before) {
+    for (const std::string& to : cut_case.to) {
+      const std::string name = to.substr(0, to.find('.'));
+      const std::string host = to.substr(to.find('.') + 1);
+      const fs::path recipient_box = post_ / ((host == "AAA" ? name : host) + ".BOX");
+      EXPECT_EQ(EntriesFor(recipient_box, envelopes::kEntryIncoming, record.position), 1u) << to;
+    }
+    EXPECT_EQ(EntriesFor(post_ / "IVANOV.BOX", envelopes::kEntrySentItem, record.position), 1u);
+    const envelopes::MailBox settled = ReadRecord(post_ / "MAIL.BOX", record.position);
+    for (const envelopes::AdressItem& recipient : settled.recipients) EXPECT_NE(recipient.state, EML_DELIVERY_NONE);
+    const std::vector<envelopes::UserBox> local = ReadEntries(local_ / "LOCAL.BOX");
+    ASSERT_EQ(local.size(), local_before + 2);
+    const envelopes::UserBox& copy = local[local_before];
+    EXPECT_EQ(copy.status, EML_STATUS_SENT);
+    EXPECT_EQ(copy.stamp, record.stamp);
+    const envelopes::MailBox local_record = ReadRecord(local_ / "LMAIL.BOX", copy.position);
+    EXPECT_EQ(local_record.kind, envelopes::kRecordLocalSent);
+    EXPECT_EQ(local_record.stamp, record.stamp);
+    for (const envelopes::AdressItem& recipient : local_record.recipients)
+      EXPECT_TRUE(recipient.state == EML_DELIVERY_BOX || recipient.state == EML_DELIVERY_NODE);
+    EXPECT_TRUE(SendNotes().empty());
+    EXPECT_EQ(StoredFiles(), NamedFiles()) << "no stored file left that no record names";
   }
 
   uint16_t Send(const std::vector<std::string>& files, const std::vector<std::string>& to = {"PETROV.AAA"}) {
@@ -237,15 +298,6 @@ TEST_F(CutSendTest, ACopyIsNotSentWhileAnotherProgramFinishesCutOffSends) {
 // another letter or of the waiting copy itself (as `ulmex send --pending` sends it, from a
 // listing made before), finishes it: one entry per recipient, one sent item, the copy marked
 // sent, no second record.
-struct CutAfterRecord {
-  const char* name;
-  std::vector<std::string> to;
-  const char* held;       // held SH_DENYWR by the child from the start
-  const char* then_held;  // held instead of `held` once the note says "delivered"
-  std::function<bool(CutSendTest&)> reached;
-  bool resend_copy_next;
-};
-
 const std::vector<CutAfterRecord>& CutsAfterRecord() {
   static const std::vector<CutAfterRecord> cuts = {
       {"BeforeAnyEntry",
@@ -284,25 +336,7 @@ TEST_F(CutSendTest, ASendKilledAfterItsRecordIsFinishedOnceByTheNextSend) {
     SCOPED_TRACE(cut_case.name);
     const size_t records_before = ReadMailBox().size();
     const size_t local_before = ReadEntries(local_ / "LOCAL.BOX").size();
-    const auto box = [&](const char* name) { return std::string(name) == "LMAIL.BOX" ? local_ / name : post_ / name; };
-    const fixtures::CutOff cut = fixtures::KillWhenSignalled([&](int signal_fd) {
-      platform::set_clock(nullptr);  // the held files are waited for in real time
-      auto held = std::make_shared<ulmex::DosFilePtr>(
-          platform::_fsopen(DosTestDirs::Dos(box(cut_case.held)).c_str(), "r+b", SH_DENYWR));
-      if (!*held) return;
-      auto then_held = std::make_shared<ulmex::DosFilePtr>();
-      fixtures::SignalWhen(
-          signal_fd,
-          [&, held, then_held] {
-            if (cut_case.then_held != nullptr && !*then_held && NoteHas("delivered")) {
-              then_held->reset(platform::_fsopen(DosTestDirs::Dos(box(cut_case.then_held)).c_str(), "r+b", SH_DENYWR));
-              if (*then_held) held->reset();
-            }
-            return cut_case.reached(*this);
-          },
-          2000, std::chrono::milliseconds(5));
-      Send({SourceFile("REPORT.TXT", 600)}, cut_case.to);
-    });
+    const fixtures::CutOff cut = KillSendAt(cut_case);
     ASSERT_TRUE(cut.signalled);
     ASSERT_TRUE(cut.killed);
     ASSERT_EQ(ReadMailBox().size(), records_before + 1);
@@ -329,27 +363,7 @@ TEST_F(CutSendTest, ASendKilledAfterItsRecordIsFinishedOnceByTheNextSend) {
     EXPECT_EQ(EMLSendEnvelope(Session(1), waiting), 1) << "sent already by the cut send";
     EXPECT_EQ(ReadMailBox().size(), records_before + 2);
 
-    for (const std::string& to : cut_case.to) {
-      const std::string name = to.substr(0, to.find('.'));
-      const std::string host = to.substr(to.find('.') + 1);
-      const fs::path recipient_box = post_ / ((host == "AAA" ? name : host) + ".BOX");
-      EXPECT_EQ(EntriesFor(recipient_box, envelopes::kEntryIncoming, record.position), 1u) << to;
-    }
-    EXPECT_EQ(EntriesFor(post_ / "IVANOV.BOX", envelopes::kEntrySentItem, record.position), 1u);
-    const envelopes::MailBox settled = ReadRecord(post_ / "MAIL.BOX", record.position);
-    for (const envelopes::AdressItem& recipient : settled.recipients) EXPECT_NE(recipient.state, EML_DELIVERY_NONE);
-    const std::vector<envelopes::UserBox> local = ReadEntries(local_ / "LOCAL.BOX");
-    ASSERT_EQ(local.size(), local_before + 2);
-    const envelopes::UserBox& copy = local[local_before];
-    EXPECT_EQ(copy.status, EML_STATUS_SENT);
-    EXPECT_EQ(copy.stamp, record.stamp);
-    const envelopes::MailBox local_record = ReadRecord(local_ / "LMAIL.BOX", copy.position);
-    EXPECT_EQ(local_record.kind, envelopes::kRecordLocalSent);
-    EXPECT_EQ(local_record.stamp, record.stamp);
-    for (const envelopes::AdressItem& recipient : local_record.recipients)
-      EXPECT_TRUE(recipient.state == EML_DELIVERY_BOX || recipient.state == EML_DELIVERY_NODE);
-    EXPECT_TRUE(SendNotes().empty());
-    EXPECT_EQ(StoredFiles(), NamedFiles()) << "no stored file left that no record names";
+    ExpectFinishedOnce(cut_case, record, local_before);
   }
 }
 
