@@ -1,6 +1,7 @@
 #include "ulmex/envelopes/send_recovery.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -85,7 +86,8 @@ std::optional<NotedCopy> ParseCopy(const std::string& value) {
   long entry = -1, central = -1;
   char hex[13] = {};
   if (std::sscanf(value.c_str(), "%ld %ld %12s", &entry, &central, hex) != 3 || entry < 0 || central < 0 ||
-      std::strlen(hex) != 12)
+      entry > INT32_MAX || central > INT32_MAX || std::strlen(hex) != 12 ||
+      std::strspn(hex, "0123456789ABCDEF") != 12)
     return std::nullopt;
   NotedCopy copy;
   copy.entry = static_cast<int32_t>(entry);
@@ -254,26 +256,9 @@ bool FileCutOffSentItem(const MailBox& record) {
   return true;
 }
 
-enum class LocalMark { kMarked, kNotThere, kUnavailable };
-
-// Marks the local copy sent as the send does (its LMAIL.BOX record of kind "local sent" with
-// the letter's stamp and the recipients' delivery states, its LOCAL.BOX entry status sent),
-// under the same holds, while its entry is still the waiting copy.
-LocalMark MarkCutOffCopySent(const NotedCopy& copy, const MailBox& central) {
-  HeldLocalCopy held(copy.entry, copy.central);
-  if (held.state() == HeldLocalCopy::State::kUnavailable) return LocalMark::kUnavailable;
-  if (held.state() != HeldLocalCopy::State::kWaiting) return LocalMark::kNotThere;
-  MailBox local;
-  {
-    ulmex::TFIstream in(held.records_path().c_str(), kRecordReadBufferSize, SH_DENYNONE);
-    if (in.state() != ulmex::kStreamGood) return LocalMark::kUnavailable;
-    in.Seek(copy.central, SEEK_SET);
-    // A record the library did not write (a reference cut on reading) would not be written
-    // back at its own length: it is left as it is.
-    if (ReadCentralRecord(in, local) != RecordRead::kSound || local.position != copy.central ||
-        local.droppedReferenceBytes != 0)
-      return LocalMark::kNotThere;
-  }
+// The local record as the send marks it: of kind "local sent", with the letter's stamp, every
+// file sent and each recipient's delivery state as the record in MAIL.BOX has it now.
+void MarkLocalRecordSent(MailBox& local, const MailBox& central) {
   const std::string& own_host = ulmex::TheMailSettings().host;
   local.kind = kRecordLocalSent;
   local.stamp = central.stamp;
@@ -286,9 +271,36 @@ LocalMark MarkCutOffCopySent(const NotedCopy& copy, const MailBox& central) {
       recipient.state = EML_DELIVERY_BOX;
     else recipient.state = EML_DELIVERY_NODE;
   }
-  held.records().Seek(copy.central, SEEK_SET);
-  WriteCentralRecord(held.records(), local);
-  if (held.records().Flush() != ulmex::kStreamGood) return LocalMark::kUnavailable;
+}
+
+enum class LocalMark { kMarked, kNotThere, kUnavailable };
+
+// Marks the local copy sent as the send does (its LMAIL.BOX record and its LOCAL.BOX entry,
+// status sent), under the same holds, while its entry is still the waiting copy.
+LocalMark MarkCutOffCopySent(const NotedCopy& copy, const MailBox& central) {
+  HeldLocalCopy held(copy.entry, copy.central);
+  if (held.state() == HeldLocalCopy::State::kUnavailable) return LocalMark::kUnavailable;
+  if (held.state() != HeldLocalCopy::State::kWaiting) return LocalMark::kNotThere;
+  MailBox local;
+  bool record_sound = false;
+  {
+    ulmex::TFIstream in(held.records_path().c_str(), kRecordReadBufferSize, SH_DENYNONE);
+    if (in.state() == ulmex::kStreamGood) {
+      in.Seek(copy.central, SEEK_SET);
+      // A record the library did not write (a reference cut on reading) would not be written
+      // back at its own length.
+      record_sound = ReadCentralRecord(in, local) == RecordRead::kSound && local.position == copy.central &&
+                     local.droppedReferenceBytes == 0;
+    }
+  }
+  // A record that cannot be rewritten stays as it is: the entry's status alone keeps the copy
+  // from being sent again.
+  if (record_sound) {
+    MarkLocalRecordSent(local, central);
+    held.records().Seek(copy.central, SEEK_SET);
+    WriteCentralRecord(held.records(), local);
+    if (held.records().Flush() != ulmex::kStreamGood) return LocalMark::kUnavailable;
+  }
   UserBox entry;
   entry.kind = kEntryLocalOutgoing;
   entry.marker = kEntryLive;
