@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -29,7 +31,8 @@ struct CutAfterRecord {
   const char* held;
   const char* then_held;
   std::function<bool(CutSendTest&)> reached;
-  bool resend_copy_next;  // the waiting copy is sent again before another letter is
+  bool resend_copy_next;   // the waiting copy is sent again before another letter is
+  uint16_t user_type = 1;  // 4: the special client, which files no sent item
 };
 
 class CutSendTest : public SendingTest {
@@ -77,6 +80,27 @@ class CutSendTest : public SendingTest {
   bool NoteHas(const std::string& start) {
     for (const fs::path& note : SendNotes())
       if (CountLines(ReadBytes(note), start) > 0) return true;
+    return false;
+  }
+
+  // One session of each user type for the whole test: a load has a few session starts only.
+  uint16_t SessionOf(uint16_t user_type) {
+    uint16_t& session = sessions_[user_type];
+    if (session == 0) session = Session(user_type);
+    return session;
+  }
+  std::map<uint16_t, uint16_t> sessions_;
+
+  // Whether MAIL.BOX holds the record a send note says is being appended.
+  bool NotedRecordIsIn() {
+    for (const fs::path& note : SendNotes()) {
+      const std::string text = ReadBytes(note);
+      const size_t at = text.find("\nrecord ");
+      if (at == std::string::npos) continue;
+      const int32_t position = std::atoi(text.c_str() + at + 8);
+      for (const envelopes::MailBox& record : ReadMailBox())
+        if (record.position == position) return true;
+    }
     return false;
   }
 
@@ -128,7 +152,7 @@ class CutSendTest : public SendingTest {
             return cut_case.reached(*this);
           },
           2000, std::chrono::milliseconds(5));
-      Send({SourceFile("REPORT.TXT", 600)}, cut_case.to);
+      Send({SourceFile("REPORT.TXT", 600)}, cut_case.to, cut_case.user_type);
     });
   }
 
@@ -141,7 +165,8 @@ class CutSendTest : public SendingTest {
       const fs::path recipient_box = post_ / ((host == "AAA" ? name : host) + ".BOX");
       EXPECT_EQ(EntriesFor(recipient_box, envelopes::kEntryIncoming, record.position), 1u) << to;
     }
-    EXPECT_EQ(EntriesFor(post_ / "IVANOV.BOX", envelopes::kEntrySentItem, record.position), 1u);
+    EXPECT_EQ(EntriesFor(post_ / "IVANOV.BOX", envelopes::kEntrySentItem, record.position),
+              cut_case.user_type == 4 ? 0u : 1u);
     const envelopes::MailBox settled = ReadRecord(post_ / "MAIL.BOX", record.position);
     for (const envelopes::AdressItem& recipient : settled.recipients) EXPECT_NE(recipient.state, EML_DELIVERY_NONE);
     const std::vector<envelopes::UserBox> local = ReadEntries(local_ / "LOCAL.BOX");
@@ -158,9 +183,10 @@ class CutSendTest : public SendingTest {
     EXPECT_EQ(StoredFiles(), NamedFiles()) << "no stored file left that no record names";
   }
 
-  uint16_t Send(const std::vector<std::string>& files, const std::vector<std::string>& to = {"PETROV.AAA"}) {
+  uint16_t Send(const std::vector<std::string>& files, const std::vector<std::string>& to = {"PETROV.AAA"},
+                uint16_t user_type = 1) {
     EMENVELOPE* letter = Letter(to, files);
-    const uint16_t result = EMLSendEnvelope(Session(1), letter);
+    const uint16_t result = EMLSendEnvelope(SessionOf(user_type), letter);
     EMLFREEENVELOPE(letter);
     return result;
   }
@@ -275,16 +301,16 @@ TEST_F(CutSendTest, ACopyIsNotSentWhileAnotherProgramFinishesCutOffSends) {
   ASSERT_EQ(Send({SourceFile("REPORT.TXT", 600)}), 0);
   const envelopes::MailBox record = LastCentralRecord();
   LeaveAsCut(record, 0, true, true);
-  ASSERT_EQ(EMLGetEnvelopeHeader(Session(1), EML_BOX_LOCAL_OUTGOING, 0), 0);
+  ASSERT_EQ(EMLGetEnvelopeHeader(SessionOf(1), EML_BOX_LOCAL_OUTGOING, 0), 0);
   ASSERT_EQ(ListedEnvelopes().size(), 1u);
   const EMENVELOPE* waiting = ListedEnvelopes()[0];
   {
     ulmex::DosFilePtr finishing(platform::_fsopen(DosTestDirs::Dos(local_ / "SENDNOTE.LCK").c_str(), "w+b", SH_DENYRW));
     ASSERT_TRUE(finishing);
-    EXPECT_EQ(EMLSendEnvelope(Session(1), waiting), 1);
+    EXPECT_EQ(EMLSendEnvelope(SessionOf(1), waiting), 1);
     EXPECT_EQ(ReadEntries(local_ / "LOCAL.BOX").at(0).status, EML_STATUS_SAVED);
   }
-  EXPECT_EQ(EMLSendEnvelope(Session(1), waiting), 1) << "the cut-off send is finished first: it went out";
+  EXPECT_EQ(EMLSendEnvelope(SessionOf(1), waiting), 1) << "the cut-off send is finished first: it went out";
   EXPECT_EQ(ReadEntries(local_ / "LOCAL.BOX").at(0).status, EML_STATUS_SENT);
   EXPECT_EQ(ReadMailBox().size(), 1u);
   EXPECT_EQ(EntriesFor(post_ / "PETROV.BOX", envelopes::kEntryIncoming, record.position), 1u);
@@ -304,7 +330,7 @@ const std::vector<CutAfterRecord>& CutsAfterRecord() {
        {"PETROV.AAA", "W0.BBB"},
        "PETROV.BOX",
        nullptr,
-       [](CutSendTest& t) { return t.NoteHas("record ") && !t.ReadMailBox().empty(); },
+       [](CutSendTest& t) { return t.NotedRecordIsIn(); },
        false},
       {"AfterTwoOfThreeEntries",
        {"PETROV.AAA", "W0.BBB", "SIDOROV.AAA"},
@@ -326,6 +352,13 @@ const std::vector<CutAfterRecord>& CutsAfterRecord() {
        "LMAIL.BOX",
        [](CutSendTest& t) { return t.NoteHas("sent-item"); },
        true},
+      {"SpecialClientBeforeAnyEntry",
+       {"PETROV.AAA"},
+       "PETROV.BOX",
+       nullptr,
+       [](CutSendTest& t) { return t.NotedRecordIsIn(); },
+       false,
+       4},
   };
   return cuts;
 }
@@ -348,19 +381,19 @@ TEST_F(CutSendTest, ASendKilledAfterItsRecordIsFinishedOnceByTheNextSend) {
     // The waiting copy as a listing shows it before the next send.
     for (EMENVELOPE* envelope : ListedEnvelopes()) EMLFREEENVELOPE(envelope);
     ListedEnvelopes().clear();
-    ASSERT_EQ(EMLGetEnvelopeHeader(Session(1), EML_BOX_LOCAL_OUTGOING, 0), 0);
+    ASSERT_EQ(EMLGetEnvelopeHeader(SessionOf(1), EML_BOX_LOCAL_OUTGOING, 0), 0);
     const EMENVELOPE* waiting = nullptr;
     for (const EMENVELOPE* listed : ListedEnvelopes())
       if (listed->status == EML_STATUS_SAVED) waiting = listed;
     ASSERT_NE(waiting, nullptr);
 
     if (cut_case.resend_copy_next) {
-      EXPECT_EQ(EMLSendEnvelope(Session(1), waiting), 1) << "sent already by the cut send";
+      EXPECT_EQ(EMLSendEnvelope(SessionOf(1), waiting), 1) << "sent already by the cut send";
       EXPECT_EQ(ReadMailBox().size(), records_before + 1);
     }
     ASSERT_EQ(Send({SourceFile("OTHER.TXT", 30)}), 0);
     EXPECT_EQ(ReadMailBox().size(), records_before + 2);
-    EXPECT_EQ(EMLSendEnvelope(Session(1), waiting), 1) << "sent already by the cut send";
+    EXPECT_EQ(EMLSendEnvelope(SessionOf(1), waiting), 1) << "sent already by the cut send";
     EXPECT_EQ(ReadMailBox().size(), records_before + 2);
 
     ExpectFinishedOnce(cut_case, record, local_before);
