@@ -268,6 +268,9 @@ class Auditor {
     for (const FileEntry& file : record.files) ++(file.packed() ? r_.figures.packed_files : r_.figures.plain_files);
 
     const bool done = send.status == 0;
+    // A send killed after its record was appended is finished by the workstation's next send
+    // (the settling round sends one from each): its entries must all be there as well.
+    const bool killed = !send.status || *send.status < 0;
     size_t local_done = 0;
     for (const RecipientEntry& to : record.recipients) {
       const bool local = to.host == StressWorld::kNode;
@@ -277,6 +280,10 @@ class Auditor {
       if (entries == 0 && done)
         r_.Add(local ? "a recipient's box lacks a letter sent with exit 0"
                      : "the node box lacks a letter sent with exit 0",
+               Weight::kLost, who + ", " + Describe(record));
+      if (entries == 0 && killed)
+        r_.Add(local ? "a recipient's box lacks a letter of a send killed after its record"
+                     : "the node box lacks a letter of a send killed after its record",
                Weight::kLost, who + ", " + Describe(record));
       if (entries > 1)
         r_.Add(local ? "a letter lies in a recipient's box more than once"
@@ -292,9 +299,11 @@ class Auditor {
         std::any_of(own.begin(), own.end(), [&](const BoxEntry* e) { return e->stamp == record.stamp; });
     if (done && !sent_item)
       r_.Add("the sender's box lacks the sent item of a letter sent with exit 0", Weight::kOther, send.token);
-    // A send killed after the recipients' entries and before its sent item leaves no sent
-    // item, and the receipt of a delete carries the record's stamp as a sent item does: the
-    // entries of such a send are judged by their count alone.
+    if (killed && own.empty())
+      r_.Add("the sender's box lacks the sent item of a send killed after its record", Weight::kOther, send.token);
+    // A send killed after the recipients' entries gets its sent item from the workstation's
+    // next send, but the receipt of a delete carries the record's stamp as a sent item does:
+    // the entries of such a send are judged by their count alone.
     const bool cut = !send.status;
     const size_t sent_items = cut ? (own.size() > local_done ? 1 : 0) : (sent_item ? 1 : 0);
     if ((sent_item || cut) && own.size() < sent_items + local_done)

@@ -15,6 +15,7 @@ namespace {
 
 constexpr uint16_t kAppendBufferSize = 128;
 constexpr uint16_t kCheckBufferSize = 32;
+constexpr uint16_t kScanBufferSize = 4096;
 constexpr uint8_t kDamagedMarker = 0;
 
 // Made without truncating: another program may create it and append at the same moment.
@@ -64,6 +65,27 @@ int32_t AppendBoxEntry(ulmex::TFOstream& box, const UserBox& entry, const Before
   if (before && !before(at)) return -1;
   WriteBoxEntry(box, entry);
   return box.Flush() == ulmex::kStreamGood ? at : -1;
+}
+
+OnceAppend AppendBoxEntryOnce(const std::string& path, const UserBox& entry, bool create) {
+  if (path.empty()) return OnceAppend::kFailed;
+  if (create) CreateIfMissing(path);
+  ulmex::TFOstream out(path.c_str(), ulmex::TFOstream::kUpdate, kAppendBufferSize, SH_DENYWR);
+  if (out.state() != ulmex::kStreamGood) return OnceAppend::kFailed;
+  {
+    ulmex::TFIstream in(path.c_str(), kScanBufferSize, SH_DENYNONE);
+    // An empty box reads as ended at once.
+    if (in.state() != ulmex::kStreamGood && in.state() != ulmex::kStreamEnd) return OnceAppend::kFailed;
+    for (UserBox there; ReadBoxEntry(in, there).state() == ulmex::kStreamGood;)
+      if (there.kind == entry.kind && there.position == entry.position &&
+          (there.marker == kEntryLive || there.marker == kEntryDeleted))
+        return OnceAppend::kThere;
+  }
+  if (AppendBoxEntry(out, entry) < 0) {
+    ADDOEMDEBFSTR("    Entry not appended to %s", path.c_str());
+    return OnceAppend::kFailed;
+  }
+  return OnceAppend::kAppended;
 }
 
 ListedEntry IncomingEntry(int32_t entry_position, int32_t central_position) {

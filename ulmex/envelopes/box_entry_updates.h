@@ -35,6 +35,12 @@ int32_t AppendBoxEntry(const std::string& path, const UserBox& entry, bool creat
 // (after completing a torn tail) and returns its position, or -1 when the write failed.
 int32_t AppendBoxEntry(ulmex::TFOstream& box, const UserBox& entry, const BeforeBoxWrite& before = {});
 
+// The same, unless the box holds an entry of the same kind for the same central position
+// already (live or deleted): the box is read through under the hold of the append, so two
+// programs finishing the same work never both append. Not made to reach the disk.
+enum class OnceAppend { kAppended, kThere, kFailed };
+OnceAppend AppendBoxEntryOnce(const std::string& path, const UserBox& entry, bool create);
+
 // The entry at the position of a box; nothing when the box cannot be read there.
 std::optional<UserBox> ReadBoxEntryAt(const std::string& box_path, int32_t position);
 

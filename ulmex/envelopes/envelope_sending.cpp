@@ -40,6 +40,7 @@
 #include "ulmex/envelopes/envelope_names.h"
 #include "ulmex/envelopes/envelope_packing.h"
 #include "formats/envelope_states.h"
+#include "ulmex/envelopes/local_copy_holds.h"
 #include "ulmex/envelopes/mail_files.h"
 #include "ulmex/envelopes/mailbox_streams.h"
 #include "ulmex/envelopes/owned_envelope.h"
@@ -51,8 +52,6 @@
 namespace envelopes {
 namespace {
 
-constexpr uint16_t kRecordBufferSize = 2048;
-constexpr uint16_t kLocalEntryBufferSize = 512;
 constexpr int kNamingAttempts = 20;
 constexpr size_t kPathBufferSize = 260;
 constexpr size_t kMailNameMax = 31;
@@ -153,77 +152,6 @@ bool DeleteStoredFiles(const MailBox& record) {
   return RemoveStoredFiles(paths);
 }
 
-// Only one program of the workstation sends a given local copy at a time: it holds the
-// copy's claim file (local mail directory, "S" + the entry's index + ".SND") open and
-// denied to everyone until the copy is marked sent. The file is made by the first claim and
-// removed by the holder; one left behind by a program that died is claimed again, as
-// nothing holds it open any more.
-class SendingClaim {
- public:
-  explicit SendingClaim(const EMENVELOPE& copy) {
-    const ulmex::MailSettings& settings = ulmex::TheMailSettings();
-    if (copy.entryPosition < 0 || !settings.local_mail_dir) return;
-    char name[32];
-    std::snprintf(name, sizeof name, "S%ld.SND", static_cast<long>(copy.entryPosition / kBoxEntrySize));
-    path_ = ulmex::JoinPath(*settings.local_mail_dir, name);
-    handle_ = platform::sopen(path_.c_str(), O_RDWR | O_CREAT | O_BINARY, SH_DENYRW);
-  }
-  ~SendingClaim() {
-    if (handle_ < 0) return;
-    platform::close(handle_);
-    platform::remove(path_.c_str());
-  }
-  SendingClaim(const SendingClaim&) = delete;
-  SendingClaim& operator=(const SendingClaim&) = delete;
-
-  bool held() const { return handle_ >= 0; }
-
- private:
-  std::string path_;
-  int handle_ = -1;
-};
-
-// The local copy of the letter being sent, with LMAIL.BOX and LOCAL.BOX held for update
-// against the other programs of the workstation (readers stay in) while this object lives,
-// and its LOCAL.BOX entry read under that hold. The holds are short: the delivery between
-// the check and the mark runs without them, so other programs' saves never wait for it.
-class HeldLocalCopy {
- public:
-  enum class State { kUnavailable, kWaiting, kSentAlready };
-
-  explicit HeldLocalCopy(const EMENVELOPE& copy) {
-    const ulmex::MailSettings& settings = ulmex::TheMailSettings();
-    if (copy.centralPosition < 0 || copy.entryPosition < 0 || !settings.local_mail_dir) return;
-    records_path_ = ulmex::JoinPath(*settings.local_mail_dir, "LMAIL.BOX");
-    box_path_ = ulmex::JoinPath(*settings.local_mail_dir, "LOCAL.BOX");
-    records_ = std::make_unique<ulmex::TFOstream>(records_path_.c_str(), ulmex::TFOstream::kUpdate, kRecordBufferSize,
-                                                  SH_DENYWR);
-    if (records_->state() != ulmex::kStreamGood) return;
-    box_ = std::make_unique<ulmex::TFOstream>(box_path_.c_str(), ulmex::TFOstream::kUpdate, kLocalEntryBufferSize,
-                                              SH_DENYWR);
-    if (box_->state() != ulmex::kStreamGood) return;
-    ulmex::TFIstream in(box_path_.c_str(), kLocalEntryBufferSize, SH_DENYNONE);
-    if (in.state() != ulmex::kStreamGood) return;
-    in.Seek(copy.entryPosition, SEEK_SET);
-    UserBox entry;
-    ReadBoxEntry(in, entry);
-    if (in.state() != ulmex::kStreamGood || entry.marker != kEntryLive || entry.kind != kEntryLocalOutgoing ||
-        entry.position != copy.centralPosition)
-      return;
-    if (entry.status == EML_STATUS_SENT) state_ = State::kSentAlready;
-    else if (IsLocalOutgoingStatus(entry.status)) state_ = State::kWaiting;
-  }
-
-  State state() const { return state_; }
-  ulmex::TFOstream& records() { return *records_; }
-  ulmex::TFOstream& box() { return *box_; }
-
- private:
-  std::string records_path_, box_path_;
-  std::unique_ptr<ulmex::TFOstream> records_, box_;
-  State state_ = State::kUnavailable;
-};
-
 // Rewrites the saved local record as sent (kind 19) and its LOCAL.BOX entry (status 19),
 // through the held local files.
 bool MarkLocalCopySent(EMENVELOPE& copy, const RecipientBoxes& boxes, HeldLocalCopy& held) {
@@ -316,7 +244,7 @@ void MarkDelivery(MailBox& record, const RecipientBoxes& boxes) {
   }
 }
 
-NodeDelivery DeliverToNode(NodesSent& nodesSent, const std::string& host, const UserBox& entry) {
+NodeDelivery DeliverToNode(NodesSent& nodesSent, const std::string& host, const UserBox& entry, bool once) {
   if (host == ulmex::TheMailSettings().host) return NodeDelivery::kOwnNode;
   const ulmex::Is99Config& config = ulmex::ThePostOfficeConfig();
   nodesSent.resize(config.connected.size(), kNodeUntouched);
@@ -346,8 +274,9 @@ NodeDelivery DeliverToNode(NodesSent& nodesSent, const std::string& host, const 
   if (!node) return NodeDelivery::kNotDelivered;
   const std::string path = PostOfficeFile(node->BoxFile());
   if (platform::access(path.c_str(), 0) != 0) return NodeDelivery::kNotDelivered;
-  if (AppendBoxEntry(path, entry, false) < 0 || platform::commit_file(path.c_str()) != 0)
-    return NodeDelivery::kNotDelivered;
+  const bool appended =
+      once ? AppendBoxEntryOnce(path, entry, false) != OnceAppend::kFailed : AppendBoxEntry(path, entry, false) >= 0;
+  if (!appended || platform::commit_file(path.c_str()) != 0) return NodeDelivery::kNotDelivered;
   nodesSent[index] = kNodeAppended;
   return NodeDelivery::kAppended;
 }
@@ -362,7 +291,7 @@ bool MayBeSent(const EMENVELOPE& copy, const SendingClaim& claim) {
     Log("    Конверт посылает другая программа");
     return false;
   }
-  const HeldLocalCopy check(copy);
+  const HeldLocalCopy check(copy.entryPosition, copy.centralPosition);
   if (check.state() == HeldLocalCopy::State::kWaiting) return true;
   Log(check.state() == HeldLocalCopy::State::kSentAlready ? "    Конверт уже послан"
                                                            : "    Локальный почтовый ящик недоступен");
@@ -396,7 +325,7 @@ bool CopyStoredFiles(MailBox& record, SendNote& note, bool& leaving_some) {
 
 // Appends the record to MAIL.BOX and has it reach the disk; false when the letter is not
 // there for sure, and then it waits locally.
-bool AppendRecord(MailBox& record, SendNote& note, bool leaving_some) {
+bool AppendRecord(MailBox& record, SendNote& note) {
   const std::string central_path = PostOfficeFile("MAIL.BOX");
   record.kind = kRecordWritten;
   bool appending = false;
@@ -406,13 +335,9 @@ bool AppendRecord(MailBox& record, SendNote& note, bool leaving_some) {
         appending = true;
         return true;
       });
-  if (appended == CentralAppend::kAppended && platform::commit_file(central_path.c_str()) == 0) {
-    // Files made and not used that could not be deleted stay noted: the next send deletes
-    // every noted file the record does not name.
-    if (leaving_some) note.Leave();
-    else note.Finish();
-    return true;
-  }
+  // The note stays held until the local copy is marked sent: a send cut off from here on is
+  // finished by the next one.
+  if (appended == CentralAppend::kAppended && platform::commit_file(central_path.c_str()) == 0) return true;
   // A record that was being appended may have reached MAIL.BOX all the same (a file server
   // whose answer was lost): the note stays, and the next send removes the copied files only
   // when MAIL.BOX holds no record naming them. Otherwise nothing refers to the copied files,
@@ -434,19 +359,23 @@ bool AppendRecord(MailBox& record, SendNote& note, bool leaving_some) {
 }
 
 // Puts the letter into the post office: its stored files, then its record naming them and
-// the recipients' boxes found for it. The files are noted until the record names them: a
-// send cut off before that has them removed by the next one.
-bool PutIntoPostOffice(MailBox& record, RecipientBoxes& boxes) {
-  SendNote note;
-  if (!note.Begin()) {
+// the recipients' boxes found for it. The note names the local copy and the files: a send
+// cut off before the record names them has them removed by the next one, and one cut off
+// after it is finished by the next one. `leaving_some`: files made and not used could not be
+// deleted yet; the note must stay for the next send to delete them.
+bool PutIntoPostOffice(const EMENVELOPE& copy, MailBox& record, RecipientBoxes& boxes, SendNote& note,
+                       bool& leaving_some, uint16_t user_type) {
+  if (!note.Begin() || !note.LocalCopy(copy.entryPosition, copy.centralPosition, record.stamp)) {
     Log("    Ошибка записи в локальный почтовый ящик");
+    note.Finish();
     return false;
   }
-  bool leaving_some = false;
+  // The special client files no sent item: that step is done before it begins.
+  if (user_type == kSpecialClient) note.SentItemFiled();
   if (!CopyStoredFiles(record, note, leaving_some)) return false;
   boxes = FindRecipientBoxes(record);
   MarkDelivery(record, boxes);
-  return AppendRecord(record, note, leaving_some);
+  return AppendRecord(record, note);
 }
 
 // Appends the incoming entry to the box of every recipient that has one. A recipient whose
@@ -506,8 +435,9 @@ OwnedEnvelope FileSentItem(uint16_t session, const EMENVELOPE& copy, const MailB
 
 // Marks the local copy sent, under a short hold of the local box files.
 bool MarkSent(EMENVELOPE& copy, const RecipientBoxes& boxes) {
-  HeldLocalCopy local(copy);
-  return local.state() != HeldLocalCopy::State::kUnavailable && MarkLocalCopySent(copy, boxes, local);
+  HeldLocalCopy local(copy.entryPosition, copy.centralPosition);
+  return (local.state() == HeldLocalCopy::State::kWaiting || local.state() == HeldLocalCopy::State::kSentAlready) &&
+         MarkLocalCopySent(copy, boxes, local);
 }
 
 }  // namespace
@@ -520,13 +450,21 @@ uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
     Log("    Локальный почтовый ящик недоступен");
     return 1;
   }
-  RemoveFilesOfCutOffSends();
-  const SendingClaim claim(copy);
+  // The claim first: a cut-off send of this very copy is then finished here, by the claim's
+  // holder, before the check below sees the copy sent.
+  const SendingClaim claim(copy.entryPosition);
+  if (!FinishCutOffSends(claim.held() ? copy.entryPosition : -1) && claim.held()) {
+    // Another program may be finishing a cut-off send of this copy: sent now, it would go twice.
+    Log("    Другая программа завершает прерванную посылку");
+    return 1;
+  }
   if (!MayBeSent(copy, claim) || !StampLetter(copy, user_type)) return 1;
 
   MailBox record = EnvelopeToMailBox(copy);
   RecipientBoxes boxes;
-  if (!PutIntoPostOffice(record, boxes)) return 1;
+  SendNote note;
+  bool leaving_some = false;
+  if (!PutIntoPostOffice(copy, record, boxes, note, leaving_some, user_type)) return 1;
   UserBox incoming = EnvelopeToUserBox(copy, kEntryIncoming);
   UserBox sent_item = EnvelopeToUserBox(copy, kEntrySentItem);
   incoming.position = sent_item.position = record.position;
@@ -535,13 +473,22 @@ uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
   LogStamp("   Send Env Date %u %u %u %u %u %u", record.stamp.data());
 
   SettleRecord(record, DeliverEntries(record, boxes, incoming));
+  note.Delivered();
   const OwnedEnvelope listed_sent_item =
       user_type != kSpecialClient ? FileSentItem(session, copy, record, sent_item) : nullptr;
+  if (listed_sent_item) note.SentItemFiled();
   if (!MarkSent(copy, boxes)) {
-    // Delivered already: the post-office files stay, as the boxes refer to them.
+    // Delivered already: the post-office files stay, as the boxes refer to them. The note
+    // stays too: the next send marks the copy sent (and files a sent item that is missing).
     Log("    Ошибка записи в локальный почтовый ящик");
+    note.Leave();
     return 1;
   }
+  note.Marked();
+  // Files made and not used that could not be deleted stay noted: the next send deletes
+  // every noted file the record does not name.
+  if (leaving_some) note.Leave();
+  else note.Finish();
   ADDDEBSTR(" End SendEnvelope");
   return SendNotice(session, copy, listed_sent_item.get());
 }

@@ -46,8 +46,10 @@ constexpr bool NodeHasEntry(NodeDelivery delivery) {
          delivery == NodeDelivery::kRemoteHasOne;
 }
 
-// Appends the entry to the node box that serves host, once per node and sending.
-NodeDelivery DeliverToNode(NodesSent& nodesSent, const std::string& host, const UserBox& entry);
+// Appends the entry to the node box that serves host, once per node and sending. `once`:
+// not when the node box holds an entry for the record already (a cut-off send finished
+// later), which counts as appended.
+NodeDelivery DeliverToNode(NodesSent& nodesSent, const std::string& host, const UserBox& entry, bool once = false);
 
 // Sends EMLM_SENT for the working copy, with the sender's sent item when one was written;
 // a non-zero answer (user type other than 1) drops the local copy. 1 when the session has
