@@ -411,10 +411,12 @@ std::vector<size_t> DeliverEntries(MailBox& record, RecipientBoxes& boxes, const
 
 // Writes the recipients that did not get the letter into its record, and completes the
 // record when nobody waits for it.
-void SettleRecord(const MailBox& record, const std::vector<size_t>& undelivered) {
-  if (undelivered.empty() && HasPendingRecipient(record)) return;
-  if (!SettleDelivery(record.position, undelivered) || platform::commit_file(PostOfficeFile("MAIL.BOX").c_str()) != 0)
-    Log("    Ошибка записи в MAIL.BOX");
+bool SettleRecord(const MailBox& record, const std::vector<size_t>& undelivered) {
+  if (undelivered.empty() && HasPendingRecipient(record)) return true;
+  if (SettleDelivery(record.position, undelivered) && platform::commit_file(PostOfficeFile("MAIL.BOX").c_str()) == 0)
+    return true;
+  Log("    Ошибка записи в MAIL.BOX");
+  return false;
 }
 
 // Appends the sent item to the sender's box. The sent item as a listing of that box shows
@@ -472,8 +474,10 @@ uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
   sent_item.status = EML_STATUS_SENT_ITEM;
   LogStamp("   Send Env Date %u %u %u %u %u %u", record.stamp.data());
 
-  SettleRecord(record, DeliverEntries(record, boxes, incoming));
-  note.Delivered();
+  // Unsettled (MAIL.BOX out of reach), the record still says that the recipients whose entry
+  // could not be written wait: the note stays, and the next send gives them their entries.
+  const bool settled = SettleRecord(record, DeliverEntries(record, boxes, incoming));
+  if (settled) note.Delivered();
   const OwnedEnvelope listed_sent_item =
       user_type != kSpecialClient ? FileSentItem(session, copy, record, sent_item) : nullptr;
   if (listed_sent_item) note.SentItemFiled();
@@ -485,9 +489,10 @@ uint16_t SendEnvelope(uint16_t session, EMENVELOPE& copy) {
     return 1;
   }
   note.Marked();
-  // Files made and not used that could not be deleted stay noted: the next send deletes
-  // every noted file the record does not name.
-  if (leaving_some) note.Leave();
+  // What is not done yet stays noted for the next send: the entries of an unsettled record, a
+  // sent item the sender's box did not take, files made and not used that could not be
+  // deleted (the next send deletes every noted file the record does not name).
+  if (!settled || (user_type != kSpecialClient && !listed_sent_item) || leaving_some) note.Leave();
   else note.Finish();
   ADDDEBSTR(" End SendEnvelope");
   return SendNotice(session, copy, listed_sent_item.get());

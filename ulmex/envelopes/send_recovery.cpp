@@ -233,7 +233,7 @@ bool DeliverCutOffSend(MailBox& record) {
 // Files the sender's sent item unless the sender's box holds an entry of that kind for the
 // record already: the sent item itself, or a receipt (a receipt of a delete bears the stamp
 // of the sent item, so that it cannot be told from one; one is never added beside it). True
-// when the box has it now, or the sender has no box of this node.
+// when the box has it now, the sender has no box of this node, or the box refuses it.
 bool FileCutOffSentItem(const MailBox& record) {
   if (TrimmedField(record.senderHost, kHostLength) != ulmex::TheMailSettings().host) return true;
   const std::optional<PlainName> sender = PlainName::Check(TrimmedField(record.senderName, kSenderNameLength), "box");
@@ -250,8 +250,13 @@ bool FileCutOffSentItem(const MailBox& record) {
   const OnceAppend filed = AppendBoxEntryOnce(box, sent_item, true);
   if (filed == OnceAppend::kFailed || platform::commit_file(box.c_str()) != 0 ||
       (!box_existed && platform::commit_directory(directory.c_str()) != 0)) {
-    ADDDEBSTR("    The sent item of a send cut off is not filed yet");
-    return false;
+    // A box out of reach takes it later; one that refuses it (a link, a box nobody may
+    // write) never will.
+    if (platform::dos_errno() == DOS_ENODEV) {
+      ADDDEBSTR("    The sent item of a send cut off is not filed yet");
+      return false;
+    }
+    ADDDEBSTR("    The sender's box refuses the sent item of a send cut off");
   }
   return true;
 }
