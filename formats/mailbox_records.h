@@ -60,6 +60,11 @@ struct UserBox {
   uint8_t status = 0;
 };
 
+// A live box entry of the kind and status for the central record at `position`.
+inline UserBox LiveEntry(uint8_t kind, const RecordStamp& stamp, int32_t position, uint8_t status) {
+  return UserBox{kind, kEntryLive, stamp, position, status};
+}
+
 struct FileItem {
   FileItem();
   char name[kFileNameLength + 1];       // blank-padded

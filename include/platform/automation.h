@@ -165,6 +165,13 @@ PLATFORM_EXPORT void clear_history();
  * terminal what they would show in a window. */
 PLATFORM_EXPORT std::string dialog_line(const DialogInfo& info);
 
+/* Keeps what every dialog and message box of the process says, one dialog_line each, in
+ * order (dialog_lines_said). With `print` (no display), each line not said before is written
+ * once to stderr after "PROGRAM: " and the dialog is answered with Enter; without, it stays
+ * for the user. Only the first call counts. */
+PLATFORM_EXPORT void watch_dialogs(const char* program, bool print);
+PLATFORM_EXPORT const std::vector<std::string>& dialog_lines_said();
+
 /* MessageBeep calls recorded headless, oldest first. */
 PLATFORM_EXPORT std::vector<UINT> beeps();
 PLATFORM_EXPORT void clear_beeps();

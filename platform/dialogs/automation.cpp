@@ -296,4 +296,33 @@ std::string dialog_line(const DialogInfo& info) {
   return line.empty() ? "(a message without text)" : line;
 }
 
+namespace {
+std::vector<std::string>& Said() {
+  static std::vector<std::string> said;
+  return said;
+}
+}  // namespace
+
+const std::vector<std::string>& dialog_lines_said() { return Said(); }
+
+void watch_dialogs(const char* program, bool print) {
+  static const std::string prefix = program;
+  static std::vector<std::string>& said = Said();
+  const Handler handler = print ? Handler([](Dialog& dialog) {
+    const std::string line = dialog_line(dialog.info());
+    // A program may be told the same thing again (a retried start, every poll): once is enough.
+    if (std::find(said.begin(), said.end(), line) == said.end()) {
+      std::fprintf(stderr, "%s: %s\n", prefix.c_str(), line.c_str());
+      said.push_back(line);
+    }
+    dialog.enter();
+  })
+                                : Handler([](Dialog& dialog) {
+                                    said.push_back(dialog_line(dialog.info()));
+                                    leave_open()(dialog);
+                                  });
+  static Registration dialogs = on(Match{}, handler);
+  static Registration boxes = on(message_box(""), handler);
+}
+
 }  // namespace platform::automation

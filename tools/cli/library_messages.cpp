@@ -11,26 +11,8 @@
 namespace cli {
 namespace {
 
-namespace automation = platform::automation;
-
 // The texts shown so far, as printed: the cause of a failure is looked up among them.
-std::vector<std::string>& Shown() {
-  static std::vector<std::string> shown;
-  return shown;
-}
-
-void PrintAndAnswer(automation::Dialog& dialog) {
-  const std::string line = automation::dialog_line(dialog.info());
-  std::vector<std::string>& shown = Shown();
-  // The library may say the same thing again (a retried start): once is enough.
-  bool seen = false;
-  for (const std::string& earlier : shown) seen = seen || earlier == line;
-  if (!seen) {
-    std::fprintf(stderr, "ulmex: %s\n", line.c_str());
-    shown.push_back(line);
-  }
-  dialog.enter();
-}
+const std::vector<std::string>& Shown() { return platform::automation::dialog_lines_said(); }
 
 bool Said(const char* part) {
   for (const std::string& line : Shown())
@@ -38,19 +20,9 @@ bool Said(const char* part) {
   return false;
 }
 
-// On a display the user reads and answers the box; only what it said is kept.
-void Note(automation::Dialog& dialog) {
-  Shown().push_back(automation::dialog_line(dialog.info()));
-  automation::leave_open()(dialog);
-}
-
 }  // namespace
 
-void WatchLibraryMessages(bool print) {
-  const automation::Handler handler = print ? automation::Handler(PrintAndAnswer) : automation::Handler(Note);
-  static automation::Registration dialogs = automation::on(automation::Match{}, handler);
-  static automation::Registration boxes = automation::on(automation::message_box(""), handler);
-}
+void WatchLibraryMessages(bool print) { platform::automation::watch_dialogs("ulmex", print); }
 
 int StartFailed() {
   // The library's own texts name the cause; the words after them say what to do about it.

@@ -201,12 +201,7 @@ bool RemoveUnusedFiles(const std::vector<std::string>& files, const std::vector<
 bool DeliverCutOffSend(MailBox& record) {
   const std::optional<MailUsers> users = ReadMailUsers();
   if (!users) return false;
-  UserBox incoming;
-  incoming.kind = kEntryIncoming;
-  incoming.marker = kEntryLive;
-  incoming.stamp = record.stamp;
-  incoming.position = record.position;
-  incoming.status = EML_STATUS_DELIVERED;
+  const UserBox incoming = LiveEntry(kEntryIncoming, record.stamp, record.position, EML_STATUS_DELIVERED);
   const std::string& own_host = ulmex::TheMailSettings().host;
   NodesSent nodes_sent;
   std::vector<size_t> undelivered;
@@ -241,12 +236,7 @@ bool FileCutOffSentItem(const MailBox& record) {
   const std::string box = PostOfficeFile(sender->BoxFile());
   const std::string directory = ulmex::TheMailSettings().post_office_dir.value_or(std::string());
   const bool box_existed = platform::access(box.c_str(), 0) == 0;
-  UserBox sent_item;
-  sent_item.kind = kEntrySentItem;
-  sent_item.marker = kEntryLive;
-  sent_item.stamp = record.stamp;
-  sent_item.position = record.position;
-  sent_item.status = EML_STATUS_SENT_ITEM;
+  const UserBox sent_item = LiveEntry(kEntrySentItem, record.stamp, record.position, EML_STATUS_SENT_ITEM);
   const OnceAppend filed = AppendBoxEntryOnce(box, sent_item, true);
   if (filed == OnceAppend::kFailed || platform::commit_file(box.c_str()) != 0 ||
       (!box_existed && platform::commit_directory(directory.c_str()) != 0)) {
@@ -306,14 +296,8 @@ LocalMark MarkCutOffCopySent(const NotedCopy& copy, const MailBox& central) {
     WriteCentralRecord(held.records(), local);
     if (held.records().Flush() != ulmex::kStreamGood) return LocalMark::kUnavailable;
   }
-  UserBox entry;
-  entry.kind = kEntryLocalOutgoing;
-  entry.marker = kEntryLive;
-  entry.stamp = central.stamp;
-  entry.position = copy.central;
-  entry.status = EML_STATUS_SENT;
   held.box().Seek(copy.entry, SEEK_SET);
-  WriteBoxEntry(held.box(), entry);
+  WriteBoxEntry(held.box(), LiveEntry(kEntryLocalOutgoing, central.stamp, copy.central, EML_STATUS_SENT));
   return held.box().Flush() == ulmex::kStreamGood ? LocalMark::kMarked : LocalMark::kUnavailable;
 }
 

@@ -216,15 +216,9 @@ ReceiptLookup LookUpReceipt(const MailBox& record, const RecordStamp& stamp) {
                          platform::dos_errno() == DOS_ENODEV;
     return {std::nullopt, !unknown};
   }
-  ReceiptLookup lookup{Receipt{std::move(*path), {}}, true};
-  Receipt& result = *lookup.receipt;
-  UserBox& receipt = result.entry;
-  receipt.kind = kEntrySentItem;
-  receipt.marker = kEntryLive;
-  receipt.stamp = stamp;
-  receipt.position = record.position;
-  receipt.status = EML_STATUS_SENT_ITEM;
-  ReadReceiptStamp(record.position, receipt.stamp);
+  ReceiptLookup lookup{Receipt{std::move(*path), LiveEntry(kEntrySentItem, stamp, record.position, EML_STATUS_SENT_ITEM)},
+                       true};
+  ReadReceiptStamp(record.position, lookup.receipt->entry.stamp);
   return lookup;
 }
 
